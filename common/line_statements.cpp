@@ -90,6 +90,141 @@ bool offsetRefused(const StatementNode* s, int cell, MessageRef message) {
 
 enum class Values { None, Numbers, Texts, Variable };
 
+// What a reference line's values are: numbers, texts, or one variable (count 1).
+struct ReferenceValues {
+    Values kind = Values::None;
+    int32_t count = 0;
+    int32_t variable = 0;
+};
+
+ReferenceValues referenceValues(const StatementNode* s, const LineStatementCells& k) {
+    ReferenceValues v;
+    const OptionCell* valuesCell = statementCell(s, k.values);
+    if (valuesCell->kind == OPTION_TEXT) {
+        v.kind = Values::Texts;
+        v.count = textCount(s, k.values);
+    } else if (valuesCell->kind == OPTION_NUMBER) {
+        v.kind = Values::Numbers;
+        v.count = numberCount(s, k.values);
+    } else if (valuesCell->kind != OPTION_NOT_GIVEN) {
+        v.variable = cellVariable(s, k.values);
+        v.kind = Values::Variable;
+        v.count = 1;
+    }
+    return v;
+}
+
+// How a reference line's label is chosen, the same for each of its lines.
+struct ReferenceLabels {
+    bool singleLabel = false;  // LABEL='text'
+    bool labelList = false;    // LABEL=('text' ...)
+    int32_t labelVariable = 0;
+    bool constantLabelVariableNoted = false;  // a label variable beside constant values, said once
+};
+
+// CURVELABEL= of line i: the label variable or the values' variable named, or the label text
+// (the one label, the list's i-th, or the line's own value).
+void putReferenceLabel(const LineStatementCalls& calls, const StatementNode* s, ProcedureState* state, KxObject* out,
+                       const ReferenceValues& values, ReferenceLabels& labels, int32_t i, std::string_view numberText) {
+    const LineStatementCells& k = calls.cells;
+    if (values.kind == Values::Variable && !labels.singleLabel && !labels.labelList) {
+        if (labels.labelVariable != 0) {
+            calls.processVariable(out, " CURVELABEL=", 12, labels.labelVariable, state, s->keyword);
+            if (state->reflineLabelVars != nullptr) {
+                kx::listAddInt(state->reflineLabelVars, labels.labelVariable);
+            } else if (labels.labelVariable != values.variable) {
+                listAddVariable(listField(state->reflineLabelVars, out), labels.labelVariable);
+            }
+        } else {
+            VariableInfo* info = nullptr;
+            if (values.variable > 0) xvname(state->inputDataSet, values.variable, &info);
+            if (info != nullptr && info->name != nullptr) {
+                put(out, " CURVELABEL=");
+                if (stateFlag(state, kFlagNameLiterals))
+                    writeNameLiteral(out, info->name, info->nameLength);
+                else
+                    put(out, std::string_view(info->name, static_cast<size_t>(info->nameLength)));
+            }
+        }
+        return;
+    }
+    put(out, " CURVELABEL=\"");
+    std::string_view labelText;
+    if (labels.singleLabel) {
+        labelText = cellText(s, k.label);
+    } else if (labels.labelList) {
+        if (i < textCount(s, k.labelList)) labelText = textItem(s, k.labelList, i);
+    } else if (values.kind == Values::Texts || values.kind == Values::Numbers) {
+        labelText = values.kind == Values::Texts ? textItem(s, k.values, i) : numberText;
+        if (labels.labelVariable != 0 && !labels.constantLabelVariableNoted) {
+            xpmlog(calls.labelVariableIgnored.set, calls.labelVariableIgnored.number);
+            labels.constantLabelVariableNoted = true;
+        }
+    }
+    if (!labelText.empty()) putEscaped(out, labelText);
+    put(out, "\"");
+}
+
+// Where the label stands: inside the plot area (at the end of the line, or its start), or
+// outside it (automatic, start or end).
+void putReferenceLabelPlace(const StatementNode* s, const LineStatementCells& k, KxObject* out) {
+    const int32_t location = k.labelLoc != 0 ? cellCode(s, k.labelLoc) : 0;
+    const int32_t position = given(s, k.labelPos) ? cellCode(s, k.labelPos) : 0;
+    if (location == 1) {
+        put(out, " CurveLabelLocation=Inside");
+        if (position != 0) {
+            put(out, " CurveLabelPosition=");
+            if (position == 2) {
+                put(out, "Min");
+            } else {
+                // Inside the plot area a line label has no automatic place: it goes to the end.
+                if (position == 1) xpmlog(854, 82, 3, "MAX");
+                put(out, "Max");
+            }
+        }
+    } else {
+        if (location == 2) put(out, " CurveLabelLocation=Outside");
+        if (position != 0) {
+            put(out, " CurveLabelPosition=");
+            put(out, position == 1 ? "Auto" : position == 2 ? "Min" : "Max");
+        }
+    }
+}
+
+// The statement's options written after each line's value: offset, clipping, thickness, skin,
+// secondary axis, legend name and label, line attributes. False when the offset is refused.
+bool putReferenceLineOptions(const LineStatementCalls& calls, const StatementNode* s, ProcedureState* state,
+                             KxObject* out, int32_t axis, bool noClip) {
+    const LineStatementCells& k = calls.cells;
+    if (given(s, k.discreteOffset)) {
+        if (offsetRefused(s, k.discreteOffset, calls.offsetOutOfRange)) return false;
+        put(out, " discreteOffset=");
+        putNumber(out, cellNumber(s, k.discreteOffset));
+    }
+    put(out, noClip ? " clip=false" : " clip=true");
+    if (given(s, k.discreteThickness)) {
+        put(out, " useDiscreteThickness=true discreteLineThickness=");
+        putNumber(out, cellNumber(s, k.discreteThickness));
+    }
+    putDataSkin(out, calls.dataSkinLead, cellCode(s, k.dataSkin));
+    if (calls.y2AxisCode != 0 && axis == calls.y2AxisCode) put(out, " yaxis=y2");
+    if (calls.x2AxisCode != 0 && axis == calls.x2AxisCode) put(out, " xaxis=x2");
+
+    const bool named = given(s, k.name);
+    if (named) {
+        const std::string_view name = cellText(s, k.name);
+        putQuotedAfter(out, " NAME=", name);
+        kx::mapAddHandles(state->legendRegistry, textHandle(name), textHandle(kLegendEmpty));
+    }
+    if (given(s, k.legendLabel))
+        putQuotedAfter(out, " LegendLabel=", cellText(s, k.legendLabel));
+    else if (named)
+        put(out, " LegendLabel=\"Reference Line\"");
+
+    putLineAttrs(out, s, k, ")", 8);
+    return true;
+}
+
 }  // namespace
 
 int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* statement, ProcedureState* state,
@@ -97,23 +232,8 @@ int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* state
     const LineStatementCells& k = calls.cells;
     StatementNode* s = statement;
     KxObject* out = plotStream;
-    const OptionCell* valuesCell = statementCell(s, k.values);
-
-    Values kind = Values::None;
-    int32_t count = 0;
-    int32_t variable = 0;
-    if (valuesCell->kind == OPTION_TEXT) {
-        kind = Values::Texts;
-        count = textCount(s, k.values);
-    } else if (valuesCell->kind == OPTION_NUMBER) {
-        kind = Values::Numbers;
-        count = numberCount(s, k.values);
-    } else if (valuesCell->kind != OPTION_NOT_GIVEN) {
-        variable = cellVariable(s, k.values);
-        kind = Values::Variable;
-        count = 1;
-    }
-    if (kind == Values::None || count <= 0) return 0;
+    const ReferenceValues values = referenceValues(s, k);
+    if (values.kind == Values::None || values.count <= 0) return 0;
 
     const int32_t axis = cellCode(s, k.axis);
     const bool xSide = axis >= calls.firstXAxisCode;
@@ -121,21 +241,21 @@ int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* state
     const bool secondaryAxis = axis != 0 && (axis == calls.x2AxisCode || axis == calls.y2AxisCode);
     const bool noClip = flagOf(state, k.flagNoClip);
     const bool labelFlag = flagOf(state, k.flagLabel);
-    const bool singleLabel = statementCell(s, k.label)->kind == OPTION_NAMES;
-    const bool labelList = statementCell(s, k.labelList)->kind == OPTION_TEXT;
-    const int32_t labelVariable = !labelList ? cellVariable(s, k.labelList) : 0;
-    bool constantLabelVariableNoted = false;
+    ReferenceLabels labels;
+    labels.singleLabel = statementCell(s, k.label)->kind == OPTION_NAMES;
+    labels.labelList = statementCell(s, k.labelList)->kind == OPTION_TEXT;
+    labels.labelVariable = !labels.labelList ? cellVariable(s, k.labelList) : 0;
 
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < values.count; ++i) {
         put(out, "ReferenceLine");
-        if (kind == Values::Variable) {
-            calls.processVariable(out, xSide ? " X=" : " Y=", 3, variable, state, s->keyword);
-            listAddVariable(listField(state->reflineVars, out), variable);
+        if (values.kind == Values::Variable) {
+            calls.processVariable(out, xSide ? " X=" : " Y=", 3, values.variable, state, s->keyword);
+            listAddVariable(listField(state->reflineVars, out), values.variable);
         } else {
             put(out, xSide ? " x=" : " y=");
         }
         std::string numberText;
-        if (kind == Values::Numbers) {
+        if (values.kind == Values::Numbers) {
             const double value = numberItem(s, k.values, i);
             numberText = formatG(value);
             put(out, numberText);
@@ -143,76 +263,12 @@ int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* state
                                              : (secondaryAxis ? state->refValuesY2 : state->refValuesY),
                                        out);
             if (noClip) listAddDouble(list, value);
-        } else if (kind == Values::Texts) {
+        } else if (values.kind == Values::Texts) {
             putQuotedAfter(out, " ", textItem(s, k.values, i));
         }
         put(out, " /");
-
-        if (given(s, k.discreteOffset)) {
-            if (offsetRefused(s, k.discreteOffset, calls.offsetOutOfRange)) return 1;
-            put(out, " discreteOffset=");
-            putNumber(out, cellNumber(s, k.discreteOffset));
-        }
-        put(out, noClip ? " clip=false" : " clip=true");
-        if (given(s, k.discreteThickness)) {
-            put(out, " useDiscreteThickness=true discreteLineThickness=");
-            putNumber(out, cellNumber(s, k.discreteThickness));
-        }
-        putDataSkin(out, calls.dataSkinLead, cellCode(s, k.dataSkin));
-        if (calls.y2AxisCode != 0 && axis == calls.y2AxisCode) put(out, " yaxis=y2");
-        if (calls.x2AxisCode != 0 && axis == calls.x2AxisCode) put(out, " xaxis=x2");
-
-        const bool named = given(s, k.name);
-        if (named) {
-            const std::string_view name = cellText(s, k.name);
-            putQuotedAfter(out, " NAME=", name);
-            kx::mapAddHandles(state->legendRegistry, textHandle(name), textHandle(kLegendEmpty));
-        }
-        if (given(s, k.legendLabel))
-            putQuotedAfter(out, " LegendLabel=", cellText(s, k.legendLabel));
-        else if (named)
-            put(out, " LegendLabel=\"Reference Line\"");
-
-        putLineAttrs(out, s, k, ")", 8);
-
-        if (labelFlag) {
-            if (kind == Values::Variable && !singleLabel && !labelList) {
-                if (labelVariable != 0) {
-                    calls.processVariable(out, " CURVELABEL=", 12, labelVariable, state, s->keyword);
-                    if (state->reflineLabelVars != nullptr) {
-                        kx::listAddInt(state->reflineLabelVars, labelVariable);
-                    } else if (labelVariable != variable) {
-                        listAddVariable(listField(state->reflineLabelVars, out), labelVariable);
-                    }
-                } else {
-                    VariableInfo* info = nullptr;
-                    if (variable > 0) xvname(state->inputDataSet, variable, &info);
-                    if (info != nullptr && info->name != nullptr) {
-                        put(out, " CURVELABEL=");
-                        if (stateFlag(state, kFlagNameLiterals))
-                            writeNameLiteral(out, info->name, info->nameLength);
-                        else
-                            put(out, std::string_view(info->name, static_cast<size_t>(info->nameLength)));
-                    }
-                }
-            } else {
-                put(out, " CURVELABEL=\"");
-                std::string_view labelText;
-                if (singleLabel) {
-                    labelText = cellText(s, k.label);
-                } else if (labelList) {
-                    if (i < textCount(s, k.labelList)) labelText = textItem(s, k.labelList, i);
-                } else if (kind == Values::Texts || kind == Values::Numbers) {
-                    labelText = kind == Values::Texts ? textItem(s, k.values, i) : std::string_view(numberText);
-                    if (labelVariable != 0 && !constantLabelVariableNoted) {
-                        xpmlog(calls.labelVariableIgnored.set, calls.labelVariableIgnored.number);
-                        constantLabelVariableNoted = true;
-                    }
-                }
-                if (!labelText.empty()) putEscaped(out, labelText);
-                put(out, "\"");
-            }
-        }
+        if (!putReferenceLineOptions(calls, s, state, out, axis, noClip)) return 1;
+        if (labelFlag) putReferenceLabel(calls, s, state, out, values, labels, i, numberText);
 
         if (given(s, k.splitChar)) {
             putQuotedAfter(out, " CurveLabelSplit=true CurveLabelSplitChar=", cellText(s, k.splitChar));
@@ -223,28 +279,7 @@ int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* state
             }
         }
         putLabelAttrs(out, s, k, k.refLabelStyle, " CurveLabelAttrs=", calls.labelFamilyBeforeSize);
-
-        const int32_t location = k.labelLoc != 0 ? cellCode(s, k.labelLoc) : 0;
-        const int32_t position = given(s, k.labelPos) ? cellCode(s, k.labelPos) : 0;
-        if (location == 1) {
-            put(out, " CurveLabelLocation=Inside");
-            if (position != 0) {
-                put(out, " CurveLabelPosition=");
-                if (position == 2) {
-                    put(out, "Min");
-                } else {
-                    // Inside the plot area a line label has no automatic place: it goes to the end.
-                    if (position == 1) xpmlog(854, 82, 3, "MAX");
-                    put(out, "Max");
-                }
-            }
-        } else {
-            if (location == 2) put(out, " CurveLabelLocation=Outside");
-            if (position != 0) {
-                put(out, " CurveLabelPosition=");
-                put(out, position == 1 ? "Auto" : position == 2 ? "Min" : "Max");
-            }
-        }
+        putReferenceLabelPlace(s, k, out);
         if (given(s, k.transparency)) {
             put(out, " DataTransparency=");
             putNumber(out, cellNumber(s, k.transparency));
@@ -253,6 +288,7 @@ int32_t parseReferenceLine(const LineStatementCalls& calls, StatementNode* state
     }
     return 0;
 }
+
 
 int32_t parseDropLine(const LineStatementCalls& calls, StatementNode* statement, ProcedureState* state,
                       KxObject* plotStream) {

@@ -159,6 +159,147 @@ TransferList* setupDataIDColumns(DataSet* dataSet, KxObject* dataObject, Procedu
     return failed ? nullptr : list;
 }
 
+namespace {
+
+// The first columns of the tag data: every input variable.
+bool addInputColumns(ProcedureState* state, KxObject* tagData) {
+    int32_t variableCount = 0;
+    if (xvallvr(state->inputDataSet, &variableCount) != 0) return false;
+    for (int32_t v = 1; v <= variableCount; ++v) {
+        VariableInfo* info = nullptr;
+        if (xvname(state->inputDataSet, v, &info) < 0 || info == nullptr) return false;
+        MethodArg cells[] = {argAddress(A_variableInfo, info)};
+        if (kxCall(tagData, M_addColumn, cells) < 0) return false;
+    }
+    return true;
+}
+
+// Then one number column __ClsFmtIdx<k>__ per class variable (also added to the procedure's
+// data object), each reading tags[k - 1]; the columns end there.
+bool addClassTagColumns(ProcedureState* state, KxObject* tagData, int32_t nClass, double* tags) {
+    for (int32_t k = 1; k <= nClass; ++k) {
+        char name[21];
+        const int32_t length = xpsstr(name, 20, "__ClsFmtIdx%d__", k);
+        TextHandle handle = qmttxt(name, length);
+        MethodArg tagColumn[] = {argHandle(A_nameText, handle), argHandle(A_labelText, handle),
+                                 argInt(A_valueType, kValueDouble), argData(A_valueAddress, &tags[k - 1])};
+        if (kxCall(tagData, M_addColumn, tagColumn) < 0) return false;
+        MethodArg dataColumn[] = {argHandle(A_nameText, handle), argHandle(A_labelText, handle),
+                                  argInt(A_valueType, kValueDouble)};
+        if (kxCall(state->dataObject, M_addColumn, dataColumn) < 0) return false;
+    }
+    return kxCall(tagData, M_endColumns) >= 0;
+}
+
+// Reads class variable `variable`'s column of the tag data into `column`: where its value lies,
+// its type and length, and the format its keys are written with (a number column with a width
+// and no format takes F; a format without a width takes the format's default width).
+bool describeClassColumn(ProcedureState* state, KxObject* tagData, int32_t variable, ClassColumn& column) {
+    VariableInfo* info = nullptr;
+    if (xvname(state->inputDataSet, variable, &info) < 0 || info == nullptr) return false;
+    TextHandle columnName = qmttxt(info->name, info->nameLength);
+    MethodArg get[] = {argHandle(A_columnName, columnName), argIntOut(A_valueType),  argAddressOut(A_valueAddress),
+                       argIntOut(A_textLength),             argHandleOut(A_formatName), argIntOut(A_formatDecimals),
+                       argIntOut(A_formatWidth)};
+    if (kxCall(tagData, M_getColumn, get) < 0) return false;
+    column.valueType = cellInt(get[1]);
+    column.valueAddress = cellAddress(get[2]);
+    column.length = cellInt(get[3]);
+    TextHandle formatName = cellHandle(get[4]);
+    column.decimals = cellInt(get[5]);
+    column.width = cellInt(get[6]);
+    const char* fmt = nullptr;
+    int32_t fmtLength = 0;
+    qmtgstr(state->stringManager, formatName, &fmt, &fmtLength);
+    if (fmtLength == 0 && column.valueType == kValueDouble && column.width > 0) {
+        fmt = "F";
+        fmtLength = 1;
+    }
+    if (fmtLength > 0) {
+        FormatInfo formatInfo{};
+        SlotContext* env = controlBlock()->task->sessionEnv;
+        if (xfrname(env, fmt, fmtLength, kFileCode, &formatInfo, &column.format) == 0) {
+            if (column.decimals <= 0) column.decimals = formatInfo.defaultDecimals;
+            if (column.width <= 0) {
+                column.width = formatInfo.defaultWidth;
+                MethodArg set[] = {argHandle(A_columnName, columnName), argInt(A_formatWidth, column.width)};
+                kxCall(tagData, M_setColumn, set);
+            }
+        } else {
+            column.format = nullptr;
+        }
+    }
+    return true;
+}
+
+// The key of the current row's value of column `c`: its formatted text when it has a format
+// (written into `buffer`, 256 bytes of blanks), else the number or the text itself.
+MethodArg classKey(const ClassColumn& c, char* buffer) {
+    if (c.format != nullptr) {
+        // The formatted value; a format wider than the buffer is held to its 256 bytes.
+        const int32_t width = c.width > 0 && c.width <= 256 ? c.width : 256;
+        if (c.valueType == kValueDouble) {
+            double value;
+            std::memcpy(&value, c.valueAddress, sizeof value);
+            xfxpn(width, c.decimals, c.format, buffer, value);
+        } else {
+            xfxpc(static_cast<const char*>(c.valueAddress), c.length, c.format, buffer, width);
+        }
+        return argText(0, buffer, wzstrip(buffer, 256));
+    }
+    if (c.valueType == kValueDouble) {
+        double value;
+        std::memcpy(&value, c.valueAddress, sizeof value);
+        return argDouble(0, value);
+    }
+    return argText(0, static_cast<const char*>(c.valueAddress), c.length);
+}
+
+// Reads every input row and adds it to the tag data with, per class column, the position of
+// its key among the keys seen so far (a new key is added at the end). False when a call fails.
+bool tagRows(ProcedureState* state, TransferList* transfer, KxObject* tagData, std::vector<ClassColumn>& columns,
+             double* tags) {
+    xbyrwnd(state->inputDataSet, kFileCode);
+    ReadHolder holder{};
+    holder.dataSet = state->inputDataSet;
+    char buffer[256];
+    std::memset(buffer, ' ', sizeof buffer);
+    while (xybyget(&holder) == 0) {
+        transfer->deliver(transfer, 0);
+        for (size_t k = 0; k < columns.size(); ++k) {
+            ClassColumn& c = columns[k];
+            MethodArg key[] = {classKey(c, buffer), argIntOut(0)};
+            if (kxCall(c.keys, M_indexOf, key) < 0) return false;
+            int32_t position = cellInt(key[1]);
+            if (position == 0) {
+                MethodArg add[] = {key[0]};
+                if (kxCall(c.keys, M_add, add) < 0) return false;
+                position = listCount(c.keys);
+            }
+            tags[k] = position;
+            std::memset(buffer, ' ', sizeof buffer);
+        }
+        if (kxCall(tagData, M_addRow) < 0) return false;
+    }
+    return true;
+}
+
+// The tag columns' variable numbers in the work data set `opened`, listed in order in the
+// procedure's classFmtIndexVars.
+void listTagVariables(ProcedureState* state, DataSet* opened, int32_t nClass) {
+    for (int32_t k = 1; k <= nClass; ++k) {
+        char name[21];
+        const int32_t length = xpsstr(name, 20, "__ClsFmtIdx%d__", k);
+        int32_t number = 0;
+        if (xvfind(opened, name, length, &number, 0) == 0) {
+            MethodArg add[] = {argInt(0, number)};
+            kxCall(state->classFmtIndexVars, M_add, add);
+        }
+    }
+}
+
+}  // namespace
+
 DataSet* addTagColumns(ProcedureState* state, int32_t nClass) {
     TextHandle tableTemplate = qmttxt("base.datastep.table", 19);
     TextHandle tempName = qmttxt("tempdata", 8);
@@ -186,74 +327,20 @@ DataSet* addTagColumns(ProcedureState* state, int32_t nClass) {
         tagData = cellObject(cells[2]);
     }
 
-    int32_t variableCount = 0;
-    if (xvallvr(state->inputDataSet, &variableCount) != 0) return finish();
-    for (int32_t v = 1; v <= variableCount; ++v) {
-        VariableInfo* info = nullptr;
-        if (xvname(state->inputDataSet, v, &info) < 0 || info == nullptr) return finish();
-        MethodArg cells[] = {argAddress(A_variableInfo, info)};
-        if (kxCall(tagData, M_addColumn, cells) < 0) return finish();
-    }
-
+    if (!addInputColumns(state, tagData)) return finish();
     auto* tags = static_cast<double*>(scratch.take(int64_t{nClass > 0 ? nClass : 1} * 8));
     if (tags == nullptr) return finish();
-    for (int32_t k = 1; k <= nClass; ++k) {
-        char name[21];
-        const int32_t length = xpsstr(name, 20, "__ClsFmtIdx%d__", k);
-        TextHandle handle = qmttxt(name, length);
-        MethodArg tagColumn[] = {argHandle(A_nameText, handle), argHandle(A_labelText, handle),
-                                 argInt(A_valueType, kValueDouble), argData(A_valueAddress, &tags[k - 1])};
-        if (kxCall(tagData, M_addColumn, tagColumn) < 0) return finish();
-        MethodArg dataColumn[] = {argHandle(A_nameText, handle), argHandle(A_labelText, handle),
-                                  argInt(A_valueType, kValueDouble)};
-        if (kxCall(state->dataObject, M_addColumn, dataColumn) < 0) return finish();
-    }
-    if (kxCall(tagData, M_endColumns) < 0) return finish();
+    if (!addClassTagColumns(state, tagData, nClass, tags)) return finish();
 
     TransferList* transfer = setupDataIDColumns(state->inputDataSet, tagData, state, kBindInputVariables);
     if (transfer == nullptr) return finish();
 
-    SlotContext* env = controlBlock()->task->sessionEnv;
     for (int32_t k = 1; k <= nClass; ++k) {
         ClassColumn c;
         c.keys = createObject(rootOf(state->classVars), "collection", "list");
         if (c.keys == nullptr) return finish();
         columns.push_back(c);
-        ClassColumn& column = columns.back();
-        VariableInfo* info = nullptr;
-        if (xvname(state->inputDataSet, listInt(state->classVars, k), &info) < 0 || info == nullptr) return finish();
-        TextHandle columnName = qmttxt(info->name, info->nameLength);
-        TextHandle formatName = nullptr;
-        MethodArg get[] = {argHandle(A_columnName, columnName), argIntOut(A_valueType),  argAddressOut(A_valueAddress),
-                           argIntOut(A_textLength),             argHandleOut(A_formatName), argIntOut(A_formatDecimals),
-                           argIntOut(A_formatWidth)};
-        if (kxCall(tagData, M_getColumn, get) < 0) return finish();
-        column.valueType = cellInt(get[1]);
-        column.valueAddress = cellAddress(get[2]);
-        column.length = cellInt(get[3]);
-        formatName = cellHandle(get[4]);
-        column.decimals = cellInt(get[5]);
-        column.width = cellInt(get[6]);
-        const char* fmt = nullptr;
-        int32_t fmtLength = 0;
-        qmtgstr(state->stringManager, formatName, &fmt, &fmtLength);
-        if (fmtLength == 0 && column.valueType == kValueDouble && column.width > 0) {
-            fmt = "F";
-            fmtLength = 1;
-        }
-        if (fmtLength > 0) {
-            FormatInfo formatInfo{};
-            if (xfrname(env, fmt, fmtLength, kFileCode, &formatInfo, &column.format) == 0) {
-                if (column.decimals <= 0) column.decimals = formatInfo.defaultDecimals;
-                if (column.width <= 0) {
-                    column.width = formatInfo.defaultWidth;
-                    MethodArg set[] = {argHandle(A_columnName, columnName), argInt(A_formatWidth, column.width)};
-                    kxCall(tagData, M_setColumn, set);
-                }
-            } else {
-                column.format = nullptr;
-            }
-        }
+        if (!describeClassColumn(state, tagData, listInt(state->classVars, k), columns.back())) return finish();
     }
 
     TextHandle outputPath = nullptr;
@@ -272,55 +359,9 @@ DataSet* addTagColumns(ProcedureState* state, int32_t nClass) {
         MethodArg end[] = {argObject(0, output), argHandleAt(A_outputPath, &outputPath)};
         return kxCall(state->outputManager, M_endOutput, end);
     };
-
-    xbyrwnd(state->inputDataSet, kFileCode);
-    ReadHolder holder{};
-    holder.dataSet = state->inputDataSet;
-    char buffer[256];
-    std::memset(buffer, ' ', sizeof buffer);
-    while (xybyget(&holder) == 0) {
-        transfer->deliver(transfer, 0);
-        for (int32_t k = 0; k < nClass; ++k) {
-            ClassColumn& c = columns[static_cast<size_t>(k)];
-            MethodArg key[] = {argNone(0), argIntOut(0)};
-            if (c.format != nullptr) {
-                // The formatted value; a format wider than the buffer is held to its 256 bytes.
-                const int32_t width = c.width > 0 && c.width <= 256 ? c.width : 256;
-                if (c.valueType == kValueDouble) {
-                    double value;
-                    std::memcpy(&value, c.valueAddress, sizeof value);
-                    xfxpn(width, c.decimals, c.format, buffer, value);
-                } else {
-                    xfxpc(static_cast<const char*>(c.valueAddress), c.length, c.format, buffer, width);
-                }
-                key[0] = argText(0, buffer, wzstrip(buffer, 256));
-            } else if (c.valueType == kValueDouble) {
-                double value;
-                std::memcpy(&value, c.valueAddress, sizeof value);
-                key[0] = argDouble(0, value);
-            } else {
-                key[0] = argText(0, static_cast<const char*>(c.valueAddress), c.length);
-            }
-            if (kxCall(c.keys, M_indexOf, key) < 0) {
-                endOutput();
-                return finish();
-            }
-            int32_t position = cellInt(key[1]);
-            if (position == 0) {
-                MethodArg add[] = {key[0]};
-                if (kxCall(c.keys, M_add, add) < 0) {
-                    endOutput();
-                    return finish();
-                }
-                position = listCount(c.keys);
-            }
-            tags[k] = position;
-            std::memset(buffer, ' ', sizeof buffer);
-        }
-        if (kxCall(tagData, M_addRow) < 0) {
-            endOutput();
-            return finish();
-        }
+    if (!tagRows(state, transfer, tagData, columns, tags)) {
+        endOutput();
+        return finish();
     }
     {
         MethodArg end[] = {argInt(A_endOfRows, 1), argInt(A_endStatus, 0)};
@@ -333,15 +374,7 @@ DataSet* addTagColumns(ProcedureState* state, int32_t nClass) {
         if (kxCall(state->outputManager, M_open, open) < 0) return finish();
         opened = static_cast<DataSet*>(cellAddress(open[1]));
     }
-    for (int32_t k = 1; k <= nClass; ++k) {
-        char name[21];
-        const int32_t length = xpsstr(name, 20, "__ClsFmtIdx%d__", k);
-        int32_t number = 0;
-        if (xvfind(opened, name, length, &number, 0) == 0) {
-            MethodArg add[] = {argInt(0, number)};
-            kxCall(state->classFmtIndexVars, M_add, add);
-        }
-    }
+    listTagVariables(state, opened, nClass);
     result = opened;
     return finish();
 }

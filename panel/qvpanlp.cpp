@@ -773,13 +773,18 @@ int32_t writeBlockAndFringeOptions(PlotWork& w) {
     return 0;
 }
 
-// POLYGON's offsets, labels and rotation, the baseline, bubble scaling and order, TEXT's pad,
-// offsets, backlight, size response, position and splitting, and the line-thickness response.
-int32_t writePolygonTextAndSizeOptions(PlotWork& w) {
+// SPLITJUSTIFY= after `option`, when given.
+void putSplitJustify(PlotWork& w, std::string_view option) {
+    StatementNode* s = w.statement;
+    if (!zor::given(s, pl::cell::SPLITJUSTIFY)) return;
+    put(w.stream, option);
+    put(w.stream, wordOf(cellOrdinal(s, pl::cell::SPLITJUSTIFY), {"Left", "Right", "Center"}, ""));
+}
+
+// POLYGON's offsets (numbers or variables), where its label stands and which variable it shows.
+int32_t writePolygonLabelPlace(PlotWork& w) {
     StatementNode* s = w.statement;
     ProcedureState* st = w.state;
-    const bool polygon = kindIs(w, "POLYGON");
-    const bool text = kindIs(w, "TEXT");
     auto numberOrVariable = [&](int cell, const char* role, int32_t roleLength) -> int32_t {
         const zor::OptionCell& c = cellOf(s, cell);
         if (c.kind == zor::OPTION_NAMES) return processVariable(w.stream, role, roleLength, variableOf(s, cell), st, nullptr);
@@ -789,37 +794,37 @@ int32_t writePolygonTextAndSizeOptions(PlotWork& w) {
         }
         return 0;
     };
-    auto splitJustify = [&](std::string_view option) {
-        if (!zor::given(s, pl::cell::SPLITJUSTIFY)) return;
-        put(w.stream, option);
-        put(w.stream, wordOf(cellOrdinal(s, pl::cell::SPLITJUSTIFY), {"Left", "Right", "Center"}, ""));
-    };
-    if (polygon) {
-        if (int32_t rc = numberOrVariable(pl::cell::XOFFSET, " xOffset=", 9); rc != 0) return rc;
-        if (int32_t rc = numberOrVariable(pl::cell::YOFFSET, " yOffset=", 9); rc != 0) return rc;
-        bool outside = false;
-        if (zor::given(s, pl::cell::LABELLOC_POLYGON)) {
-            outside = cellOrdinal(s, pl::cell::LABELLOC_POLYGON) == 2;
-            put(w.stream, outside ? " labelLocation=outsideBBox" : " labelLocation=insideBBox");
-        }
-        if (zor::given(s, pl::cell::LABELPOS_POLYGON)) {
-            const int32_t position = cellOrdinal(s, pl::cell::LABELPOS_POLYGON);
-            if (position == 1) {
-                if (outside)
-                    zor::xpmlog(kMessageSet, kMsgCentreOutsideBox);
-                else
-                    put(w.stream, " labelPosition=Center");
-            } else {
-                put(w.stream, wordOf(position - 1, {" labelPosition=xMin", " labelPosition=xMax", " labelPosition=yMin",
-                                                    " labelPosition=yMax"}, ""));
-            }
-        }
-        if (zor::stateFlag(st, pl::flag::LABEL_POLYGON)) {
-            int32_t label = variableOf(s, pl::cell::LABEL_POLYGON);
-            if (label == 0) label = w.polygonIdVar;
-            if (int32_t rc = processVariable(w.stream, " Label=", 7, label, st, nullptr); rc != 0) return rc;
+    if (int32_t rc = numberOrVariable(pl::cell::XOFFSET, " xOffset=", 9); rc != 0) return rc;
+    if (int32_t rc = numberOrVariable(pl::cell::YOFFSET, " yOffset=", 9); rc != 0) return rc;
+    bool outside = false;
+    if (zor::given(s, pl::cell::LABELLOC_POLYGON)) {
+        outside = cellOrdinal(s, pl::cell::LABELLOC_POLYGON) == 2;
+        put(w.stream, outside ? " labelLocation=outsideBBox" : " labelLocation=insideBBox");
+    }
+    if (zor::given(s, pl::cell::LABELPOS_POLYGON)) {
+        const int32_t position = cellOrdinal(s, pl::cell::LABELPOS_POLYGON);
+        if (position == 1) {
+            if (outside)
+                zor::xpmlog(kMessageSet, kMsgCentreOutsideBox);
+            else
+                put(w.stream, " labelPosition=Center");
+        } else {
+            put(w.stream, wordOf(position - 1, {" labelPosition=xMin", " labelPosition=xMax", " labelPosition=yMin",
+                                                " labelPosition=yMax"}, ""));
         }
     }
+    if (zor::stateFlag(st, pl::flag::LABEL_POLYGON)) {
+        int32_t label = variableOf(s, pl::cell::LABEL_POLYGON);
+        if (label == 0) label = w.polygonIdVar;
+        if (int32_t rc = processVariable(w.stream, " Label=", 7, label, st, nullptr); rc != 0) return rc;
+    }
+    return 0;
+}
+
+// ROTATE= (a number or a variable), and a polygon's label rotation and splitting.
+int32_t writeRotationAndPolygonSplit(PlotWork& w, bool polygon) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
     if (cellOf(s, pl::cell::ROTATE).kind == zor::OPTION_NUMBER) {
         put(w.stream, " Rotate=");
         zor::putNumber(w.stream, cellOf(s, pl::cell::ROTATE).value.number);
@@ -834,59 +839,50 @@ int32_t writePolygonTextAndSizeOptions(PlotWork& w) {
         put(w.stream, " LabelSplit=true LabelSplitChar=");
         zor::putQuoted(w.stream, textOf(s, pl::cell::SPLITCHAR));
         if (zor::stateFlag(st, pl::flag::SPLITCHARNODROP)) put(w.stream, " LabelSplitCharDrop=false");
-        splitJustify(" LabelSplitJustify=");
+        putSplitJustify(w, " LabelSplitJustify=");
     }
-    const AttrMembers baseline = {{AttrKind::Color, pl::cell::BASELINEATTRS_COLOR},
-                                  {AttrKind::Pattern, pl::cell::BASELINEATTRS_PATTERN},
-                                  {AttrKind::Thickness, pl::cell::BASELINEATTRS_THICKNESS, pl::cell::BASELINEATTRS_THICKNESS_UNIT}};
-    if (zor::attrGroupGiven(s, pl::cell::BASELINEATTRS, baseline))
-        if (int32_t rc = zor::writeAttrGroup(s, w.stream, " BaseLineAttrs=", pl::cell::BASELINEATTRS, baseline, ")"); rc != 0)
-            return rc;
-    if (zor::stateFlag(st, pl::flag::ABSSCALE)) put(w.stream, " RelativeScale=false");
-    if (text) {
-        const int sides[] = {pl::cell::PAD_LEFT, pl::cell::PAD_RIGHT, pl::cell::PAD_TOP, pl::cell::PAD_BOTTOM};
-        const int sideUnits[] = {pl::cell::PAD_LEFT_UNIT, pl::cell::PAD_RIGHT_UNIT, pl::cell::PAD_TOP_UNIT,
-                                 pl::cell::PAD_BOTTOM_UNIT};
-        const std::string_view sideWords[] = {" left=", " right=", " top=", " bottom="};
-        bool anySide = false;
-        for (int side : sides) anySide = anySide || zor::given(s, side);
-        if (zor::given(s, pl::cell::PAD)) {
-            put(w.stream, " pad=");
-            putNumberUnit(w, pl::cell::PAD, pl::cell::PAD_UNIT);
-        } else if (anySide) {
-            put(w.stream, " pad=(");
-            for (int i = 0; i < 4; ++i)
-                if (zor::given(s, sides[i])) {
-                    put(w.stream, sideWords[i]);
-                    putNumberUnit(w, sides[i], sideUnits[i]);
-                }
-            put(w.stream, ")");
-        }
-        if (zor::given(s, pl::cell::CONTRIBUTEOFFSETS)) {
-            put(w.stream, cellOrdinal(s, pl::cell::CONTRIBUTEOFFSETS) == 2 ? " contributeOffsets=None"
-                                                                            : " contributeOffsets=All");
-        } else if (const int32_t n = zor::numberListCount(s, pl::cell::CONTRIBUTEOFFSETS_LIST); n > 0) {
-            put(w.stream, " contributeOffsets=(");
-            for (int32_t i = 0; i < n; ++i)
-                put(w.stream, wordOf(zor::numberListItem(s, pl::cell::CONTRIBUTEOFFSETS_LIST, i),
-                                     {" XMIN", " XMAX", " YMIN", " YMAX"}, ""));
-            put(w.stream, ")");
-        }
+    return 0;
+}
+
+// TEXT's pad (one value, or the sides given) and the offsets it contributes to its axes.
+void writeTextPadAndOffsets(PlotWork& w) {
+    StatementNode* s = w.statement;
+    const int sides[] = {pl::cell::PAD_LEFT, pl::cell::PAD_RIGHT, pl::cell::PAD_TOP, pl::cell::PAD_BOTTOM};
+    const int sideUnits[] = {pl::cell::PAD_LEFT_UNIT, pl::cell::PAD_RIGHT_UNIT, pl::cell::PAD_TOP_UNIT,
+                             pl::cell::PAD_BOTTOM_UNIT};
+    const std::string_view sideWords[] = {" left=", " right=", " top=", " bottom="};
+    bool anySide = false;
+    for (int side : sides) anySide = anySide || zor::given(s, side);
+    if (zor::given(s, pl::cell::PAD)) {
+        put(w.stream, " pad=");
+        putNumberUnit(w, pl::cell::PAD, pl::cell::PAD_UNIT);
+    } else if (anySide) {
+        put(w.stream, " pad=(");
+        for (int i = 0; i < 4; ++i)
+            if (zor::given(s, sides[i])) {
+                put(w.stream, sideWords[i]);
+                putNumberUnit(w, sides[i], sideUnits[i]);
+            }
+        put(w.stream, ")");
     }
-    if (zor::given(s, pl::cell::DRAWORDER)) {
-        put(w.stream, " DrawOrder=");
-        put(w.stream, wordOf(cellOrdinal(s, pl::cell::DRAWORDER), {"Size", "Data"}, ""));
+    if (zor::given(s, pl::cell::CONTRIBUTEOFFSETS)) {
+        put(w.stream, cellOrdinal(s, pl::cell::CONTRIBUTEOFFSETS) == 2 ? " contributeOffsets=None"
+                                                                        : " contributeOffsets=All");
+    } else if (const int32_t n = zor::numberListCount(s, pl::cell::CONTRIBUTEOFFSETS_LIST); n > 0) {
+        put(w.stream, " contributeOffsets=(");
+        for (int32_t i = 0; i < n; ++i)
+            put(w.stream, wordOf(zor::numberListItem(s, pl::cell::CONTRIBUTEOFFSETS_LIST, i),
+                                 {" XMIN", " XMAX", " YMIN", " YMAX"}, ""));
+        put(w.stream, ")");
     }
-    if (zor::stateFlag(st, pl::flag::BACKLIGHT)) {
-        put(w.stream, " backlight=");
-        if (cellOf(s, pl::cell::BACKLIGHT).kind == zor::OPTION_NUMBER)
-            zor::putNumber(w.stream, cellOf(s, pl::cell::BACKLIGHT).value.number);
-        else
-            put(w.stream, "auto");
-    }
+}
+
+// The size response and its bounds: TEXT's text size, else the line thickness.
+int32_t writeSizeResponse(PlotWork& w, bool text) {
+    StatementNode* s = w.statement;
     if (const int32_t v = variableOf(s, pl::cell::SIZERESPONSE); v != 0) {
         const char* role = text ? " SizeResponse=" : " LineThicknessResponse=";
-        if (int32_t rc = processVariable(w.stream, role, static_cast<int32_t>(std::strlen(role)), v, st, nullptr); rc != 0)
+        if (int32_t rc = processVariable(w.stream, role, static_cast<int32_t>(std::strlen(role)), v, w.state, nullptr); rc != 0)
             return rc;
     }
     if (zor::given(s, pl::cell::SIZEMIN)) {
@@ -901,6 +897,14 @@ int32_t writePolygonTextAndSizeOptions(PlotWork& w) {
         put(w.stream, text ? " SizeMaxResponse=" : " LineThicknessMaxResponse=");
         zor::putNumber(w.stream, cellOf(s, pl::cell::SIZEMAXRESPONSE).value.number);
     }
+    return 0;
+}
+
+// TEXT's position (a variable or a word), the split width and vertical centring, TEXT's split
+// policy, the cluster axis and TEXT's outline and fill.
+int32_t writeTextPlacementAndSplit(PlotWork& w, bool text) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
     if (text) {
         if (const int32_t v = variableOf(s, pl::cell::POSITION_TEXT); v != 0) {
             if (int32_t rc = processVariable(w.stream, " position=", 10, v, st, nullptr); rc != 0) return rc;
@@ -924,7 +928,7 @@ int32_t writePolygonTextAndSizeOptions(PlotWork& w) {
             zor::putQuoted(w.stream, textOf(s, pl::cell::SPLITCHAR));
         }
         if (zor::stateFlag(st, pl::flag::SPLITCHARNODROP)) put(w.stream, " SplitCharDrop=false");
-        splitJustify(" SplitJustify=");
+        putSplitJustify(w, " SplitJustify=");
     }
     if (zor::given(s, pl::cell::CLUSTERAXIS))
         put(w.stream, cellOrdinal(s, pl::cell::CLUSTERAXIS) == 2 ? " clusteraxis=Y" : " clusteraxis=X");
@@ -935,6 +939,39 @@ int32_t writePolygonTextAndSizeOptions(PlotWork& w) {
         put(w.stream, ")");
     }
     return 0;
+}
+
+// POLYGON's offsets, labels and rotation, the baseline, bubble scaling and order, TEXT's pad,
+// offsets, backlight, size response, position and splitting, and the line-thickness response.
+int32_t writePolygonTextAndSizeOptions(PlotWork& w) {
+    StatementNode* s = w.statement;
+    ProcedureState* st = w.state;
+    const bool polygon = kindIs(w, "POLYGON");
+    const bool text = kindIs(w, "TEXT");
+    if (polygon)
+        if (int32_t rc = writePolygonLabelPlace(w); rc != 0) return rc;
+    if (int32_t rc = writeRotationAndPolygonSplit(w, polygon); rc != 0) return rc;
+    const AttrMembers baseline = {{AttrKind::Color, pl::cell::BASELINEATTRS_COLOR},
+                                  {AttrKind::Pattern, pl::cell::BASELINEATTRS_PATTERN},
+                                  {AttrKind::Thickness, pl::cell::BASELINEATTRS_THICKNESS, pl::cell::BASELINEATTRS_THICKNESS_UNIT}};
+    if (zor::attrGroupGiven(s, pl::cell::BASELINEATTRS, baseline))
+        if (int32_t rc = zor::writeAttrGroup(s, w.stream, " BaseLineAttrs=", pl::cell::BASELINEATTRS, baseline, ")"); rc != 0)
+            return rc;
+    if (zor::stateFlag(st, pl::flag::ABSSCALE)) put(w.stream, " RelativeScale=false");
+    if (text) writeTextPadAndOffsets(w);
+    if (zor::given(s, pl::cell::DRAWORDER)) {
+        put(w.stream, " DrawOrder=");
+        put(w.stream, wordOf(cellOrdinal(s, pl::cell::DRAWORDER), {"Size", "Data"}, ""));
+    }
+    if (zor::stateFlag(st, pl::flag::BACKLIGHT)) {
+        put(w.stream, " backlight=");
+        if (cellOf(s, pl::cell::BACKLIGHT).kind == zor::OPTION_NUMBER)
+            zor::putNumber(w.stream, cellOf(s, pl::cell::BACKLIGHT).value.number);
+        else
+            put(w.stream, "auto");
+    }
+    if (int32_t rc = writeSizeResponse(w, text); rc != 0) return rc;
+    return writeTextPlacementAndSplit(w, text);
 }
 
 // Arrow heads, cap scale, error-bar attributes and marker-character attributes.

@@ -67,38 +67,42 @@ void logText(int32_t set, int32_t number, std::string_view insert) {
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-// Writes the template statement name and sets the plot-kind properties. The literals are tested
-// in this order, each as a prefix of the blank-padded keyword, so VBARBASIC is taken before
-// VBAR, ELLIPSEPARM before ELLIPSE and HEATMAPPARM before HEATMAP.
-int32_t dispatchKeyword(PlotWork& w) {
+// The plot kind of the statement whose keyword is `w.keyword`: its template statement name and
+// kind properties. The literals are tested in this order, each as a prefix of the blank-padded
+// keyword, so VBARBASIC is taken before VBAR, ELLIPSEPARM before ELLIPSE and HEATMAPPARM before
+// HEATMAP; each group below says whether the keyword was one of its own.
+
+// A later SCATTER or SERIES beside the first scatter's X variable.
+void noteLaterScatter(ProcedureState* st) {
+    if (st->firstScatterXVar != 0) st->laterScatterSeen = 1;
+}
+
+// Lines and areas are drawn on the subpixel grid unless the user chose otherwise.
+void preferSubpixelGrid(ProcedureState* st) {
+    if (st->subpixelMode == kSubpixelNone) st->subpixelMode = kSubpixelPreferred;
+}
+
+// Plots of X and Y values: points, lines, bands, bubbles, ellipses, high-low and heat maps.
+bool setXyPlotKind(PlotWork& w) {
     ProcedureState* st = w.state;
     PlotKind& k = w.kind;
-    const char* kw = w.keyword;
-    auto starts = [kw](std::string_view p) { return keywordStarts(kw, p); };
-    auto laterScatter = [st] {
-        if (st->firstScatterXVar != 0) st->laterScatterSeen = 1;
-    };
-    auto preferSubpixel = [st] {
-        if (st->subpixelMode == kSubpixelNone) st->subpixelMode = kSubpixelPreferred;
-    };
-    auto categoryFollows = [&] { k.followsCategoryChart = st->catVarNum != 0; };
-
+    auto starts = [kw = w.keyword](std::string_view p) { return keywordStarts(kw, p); };
     if (starts("SCATTER")) {
         w.templateName = "ScatterPlot";
         k.elementClass = 1;
         k.isScatter = true;
-        laterScatter();
+        noteLaterScatter(st);
     } else if (starts("SERIES")) {
         w.templateName = "SeriesPlot";
         k.elementClass = 2;
         k.isSeries = true;
-        preferSubpixel();
-        laterScatter();
+        preferSubpixelGrid(st);
+        noteLaterScatter(st);
     } else if (starts("SPLINE")) {
         w.templateName = "SeriesPlot";
         k.elementClass = 2;
         k.isSpline = true;
-        preferSubpixel();
+        preferSubpixelGrid(st);
     } else if (starts("NEEDLE")) {
         w.templateName = "NeedlePlot";
         k.elementClass = 2;
@@ -115,7 +119,7 @@ int32_t dispatchKeyword(PlotWork& w) {
         k.elementClass = 3;
         k.fillStyleKind = 2;
         k.isBand = true;
-        preferSubpixel();
+        preferSubpixelGrid(st);
     } else if (starts("BUBBLE")) {
         w.templateName = "BubblePlot";
         k.elementClass = 3;
@@ -140,7 +144,19 @@ int32_t dispatchKeyword(PlotWork& w) {
         k.elementClass = 3;
         k.isHeatMap = true;
         st->hasHeatMap = 1;
-    } else if (starts("VBARBASIC") || starts("HBARBASIC")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Plots of a category: bars, line charts, dot charts and box plots.
+bool setCategoryPlotKind(PlotWork& w) {
+    ProcedureState* st = w.state;
+    PlotKind& k = w.kind;
+    auto starts = [kw = w.keyword](std::string_view p) { return keywordStarts(kw, p); };
+    auto categoryFollows = [&] { k.followsCategoryChart = st->catVarNum != 0; };
+    if (starts("VBARBASIC") || starts("HBARBASIC")) {
         w.templateName = "BarChart";
         k.elementClass = 3;
         k.isHorizontal = starts("HBAR");
@@ -186,7 +202,19 @@ int32_t dispatchKeyword(PlotWork& w) {
         // "integer response" after the call, so the box section takes it from here.
         w.boxNoCaps = flag(st, pflag::NOCAPS);
         clearFlag(st, pflag::NOCAPS);
-    } else if (starts("HISTOGRAM")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Distributions (histogram, density), and the plots that stand alone: LINEPARM, WATERFALL,
+// FRINGE, POLYGON, TEXT. A density that asks for its hidden histogram writes it first (`rc`).
+bool setOtherPlotKind(PlotWork& w, int32_t& rc) {
+    ProcedureState* st = w.state;
+    PlotKind& k = w.kind;
+    auto starts = [kw = w.keyword](std::string_view p) { return keywordStarts(kw, p); };
+    if (starts("HISTOGRAM")) {
         w.templateName = "Histogram";
         k.elementClass = 3;
         k.isDistribution = true;
@@ -200,9 +228,9 @@ int32_t dispatchKeyword(PlotWork& w) {
         k.elementClass = 2;
         k.isDistribution = true;
         k.isDensity = true;
-        preferSubpixel();
+        preferSubpixelGrid(st);
         if (flag(st, zor::kFlagHiddenHistogram)) {
-            if (int32_t rc = genHiddenHist(w); rc != 0) return rc;
+            rc = genHiddenHist(w);
         }
     } else if (starts("WATERFALL")) {
         w.templateName = "WaterfallChart";
@@ -220,25 +248,43 @@ int32_t dispatchKeyword(PlotWork& w) {
         w.templateName = "TextPlot";
         k.elementClass = 3;
         k.isText = true;
-    } else if (starts("BLOCK")) {
-        w.templateName = "BlockPlot";
-        k.elementClass = 3;
-        k.isBlock = true;
-        const int32_t position =
-            given(w.statement, pcell::POSITION_BLOCK) ? cellCode(w.statement, pcell::POSITION_BLOCK) : 0;
-        if (position == 1) {
-            put(w.stream, "InnerMargin / align=top; ");
-            k.inInnerMargin = true;
-        } else if (position == 2) {
-            put(w.stream, "InnerMargin / align=bottom; ");
-            k.inInnerMargin = true;
-        }
-        // Complete the display flags as if the user had written them.
-        if (!flag(st, pflag::NOFILL)) setFlagOn(st, pflag::FILL);
-        if (!flag(st, pflag::NOOUTLINE)) setFlagOn(st, pflag::OUTLINE);
-        if (!flag(st, pflag::NOVALUES)) setFlagOn(st, pflag::VALUES);
-        if (k.inInnerMargin && !flag(st, pflag::NOLABEL)) setFlagOn(st, pflag::LABEL_BLOCK);
+    } else {
+        return false;
     }
+    return true;
+}
+
+// BLOCK: in an inner margin when POSITION= says so, with its display flags completed.
+bool setBlockPlotKind(PlotWork& w) {
+    ProcedureState* st = w.state;
+    PlotKind& k = w.kind;
+    auto starts = [kw = w.keyword](std::string_view p) { return keywordStarts(kw, p); };
+    if (!starts("BLOCK")) return false;
+    w.templateName = "BlockPlot";
+    k.elementClass = 3;
+    k.isBlock = true;
+    const int32_t position =
+        given(w.statement, pcell::POSITION_BLOCK) ? cellCode(w.statement, pcell::POSITION_BLOCK) : 0;
+    if (position == 1) {
+        put(w.stream, "InnerMargin / align=top; ");
+        k.inInnerMargin = true;
+    } else if (position == 2) {
+        put(w.stream, "InnerMargin / align=bottom; ");
+        k.inInnerMargin = true;
+    }
+    // Complete the display flags as if the user had written them.
+    if (!flag(st, pflag::NOFILL)) setFlagOn(st, pflag::FILL);
+    if (!flag(st, pflag::NOOUTLINE)) setFlagOn(st, pflag::OUTLINE);
+    if (!flag(st, pflag::NOVALUES)) setFlagOn(st, pflag::VALUES);
+    if (k.inInnerMargin && !flag(st, pflag::NOLABEL)) setFlagOn(st, pflag::LABEL_BLOCK);
+    return true;
+}
+
+// Writes the template statement name and sets the plot-kind properties.
+int32_t dispatchKeyword(PlotWork& w) {
+    int32_t rc = 0;
+    if (!setXyPlotKind(w) && !setCategoryPlotKind(w) && !setOtherPlotKind(w, rc)) setBlockPlotKind(w);
+    if (rc != 0) return rc;
     put(w.stream, w.templateName);
     return 0;
 }

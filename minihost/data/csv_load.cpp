@@ -29,6 +29,14 @@
 #include "zor/spelling.h"
 
 namespace minihost::data {
+
+using support::TaskGroup;
+using support::UnclearedVector;
+using support::appendValues;
+using support::reserveValues;
+using support::trimBlanks;
+using support::trimTrailingBlanks;
+using support::upperCase;
 namespace {
 
 namespace fs = std::filesystem;
@@ -838,11 +846,10 @@ private:
         return p.string();
     }
 
-    PassResult pass(Table& table) {
-        CsvReader reader(csv_);
-        if (!reader.ok()) failDataSet(name_, csv_.string() + ": cannot be read");
-        std::vector<std::string_view> fields;
-        int64_t line = 0;
+    // The header row: the variables' names, each checked (its length, not empty, not named
+    // twice, no lone carriage return), and a file of one column whose header holds semicolons or
+    // tabs between names refused as a file of another separator.
+    std::vector<std::string> readHeader(CsvReader& reader, std::vector<std::string_view>& fields, int64_t& line) {
         reader.setLimits({static_cast<size_t>(kMaxCharacterLength), 0, kMaxHeaderBytes});
         if (!reader.next(fields, line)) fail(1, "no header row");
         if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
@@ -878,6 +885,96 @@ private:
             if (!seen.insert(upperCase(n)).second) fail(line, "variable " + n + " is named twice in the header row");
             names.push_back(std::move(n));
         }
+        return names;
+    }
+
+    // What a pass keeps of its columns while it reads the rows one by one.
+    struct PassColumns {
+        std::vector<CharBuilder> chars;
+        // Columns found to be character after numeric rows: their values in this pass are
+        // dropped and the file is read again with the column as character.
+        std::vector<char> discard;
+        std::vector<int64_t> numbersSeen;  // columns not converted: their numbers so far
+        size_t rows = 0;
+    };
+
+    // Adds one row's values (from line `valueLine`): a converted column keeps its value; one
+    // not converted is only checked (type, errors, longest value). A numeric column that meets a
+    // value that is no number becomes character (after numeric rows: noted in `result`).
+    void addRow(Table& table, PassColumns& pass, PassResult& result, const std::vector<std::string_view>& values,
+                int64_t valueLine) {
+        const size_t ncols = table.columns.size();
+        for (size_t c = 0; c < ncols; ++c) {
+            std::string_view v = values[c];
+            Column& col = table.columns[c];
+            if (!convert_[c]) {
+                // Checked as a converted column is (type, errors, longest value), not kept.
+                if (col.type == VarType::Numeric && !numberOf(v, plans_[c])) {
+                    if (plans_[c].typeFixed) fail(valueLine, notANumber(c, col.name, v));
+                    col.type = VarType::Character;
+                    startWatching(c, valueLine, v, pass.numbersSeen[c]);
+                } else if (col.type == VarType::Numeric) {
+                    if (!isMissingText(v)) ++pass.numbersSeen[c];
+                } else {
+                    watch(c, valueLine, v);
+                }
+                if (col.type == VarType::Character && v.size() > kMaxCharacterLength)
+                    fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
+                pass.chars[c].longest = std::max(pass.chars[c].longest, trimTrailingBlanks(v).size());
+                continue;
+            }
+            if (col.type == VarType::Numeric) {
+                if (std::optional<double> x = numberOf(v, plans_[c])) {
+                    col.numbers.push_back(*x);
+                    continue;
+                }
+                if (plans_[c].typeFixed) fail(valueLine, notANumber(c, col.name, v));
+                col.type = VarType::Character;
+                startWatching(c, valueLine, v,
+                              std::count_if(col.numbers.begin(), col.numbers.end(), [](double x) { return !isMissing(x); }));
+                col.numbers = {};
+                if (pass.rows > 0) {
+                    pass.discard[c] = 1;
+                    result.flipped.push_back(static_cast<int>(c));
+                    continue;
+                }
+            } else {
+                watch(c, valueLine, v);
+            }
+            if (pass.discard[c]) continue;
+            CharBuilder& cb = pass.chars[c];
+            if (v.size() > kMaxCharacterLength)
+                fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
+            cb.add(trimTrailingBlanks(v));
+        }
+        ++pass.rows;
+    }
+
+    // The table once every row is read: its columns finished, and what the sidecar says of it.
+    void finishTable(Table& table, PassColumns& pass) {
+        table.rows = pass.rows;
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            table.columns[c].deferred = !convert_[c];
+            finishColumn(table.columns[c], pass.chars[c], plans_[c], pass.rows);
+        }
+        if (sidecar_) {
+            if (sidecar_->label) table.label = *sidecar_->label;
+            table.sideDataAllowed = sidecar_->sideDataAllowed;
+            table.validateVariables = sidecar_->validateVariables;
+            for (const auto& key : sidecar_->sortedBy) {
+                bool descending = key[0] == '-';
+                int c = table.findColumn(descending ? std::string_view(key).substr(1) : std::string_view(key));
+                table.sortedBy.push_back(descending ? -(c + 1) : c + 1);
+            }
+        }
+    }
+
+    PassResult pass(Table& table) {
+        CsvReader reader(csv_);
+        if (!reader.ok()) failDataSet(name_, csv_.string() + ": cannot be read");
+        std::vector<std::string_view> fields;
+        int64_t line = 0;
+        const std::vector<std::string> names = readHeader(reader, fields, line);
         if (plans_.empty()) planColumns(names);
         const size_t ncols = names.size();
         reader.setLimits({static_cast<size_t>(kMaxCharacterLength), ncols, 0});
@@ -889,66 +986,17 @@ private:
 
         table.source = csv_.string();
         table.columns.resize(ncols);
-        std::vector<CharBuilder> chars(ncols);
+        PassColumns columns;
+        columns.chars.resize(ncols);
+        columns.discard.assign(ncols, 0);
+        columns.numbersSeen.assign(ncols, 0);
         for (size_t c = 0; c < ncols; ++c) {
             table.columns[c].name = names[c];
             table.columns[c].type = plans_[c].type;
         }
-        // Columns found to be character after numeric rows: their values in this pass are
-        // dropped and the file is read again with the column as character.
-        std::vector<char> discard(ncols, 0);
-        std::vector<int64_t> numbersSeen(ncols, 0);  // columns not converted: their numbers so far
         PassResult result;
-        size_t rows = 0;
         int64_t pendingEmpty = 0, pendingEmptyLine = 0;
         bool reserved = false;
-
-        auto addRow = [&](const std::vector<std::string_view>& values, int64_t valueLine) {
-            for (size_t c = 0; c < ncols; ++c) {
-                std::string_view v = values[c];
-                Column& col = table.columns[c];
-                if (!convert_[c]) {
-                    // Checked as a converted column is (type, errors, longest value), not kept.
-                    if (col.type == VarType::Numeric && !numberOf(v, plans_[c])) {
-                        if (plans_[c].typeFixed) fail(valueLine, notANumber(c, col.name, v));
-                        col.type = VarType::Character;
-                        startWatching(c, valueLine, v, numbersSeen[c]);
-                    } else if (col.type == VarType::Numeric) {
-                        if (!isMissingText(v)) ++numbersSeen[c];
-                    } else {
-                        watch(c, valueLine, v);
-                    }
-                    if (col.type == VarType::Character && v.size() > kMaxCharacterLength)
-                        fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
-                    chars[c].longest = std::max(chars[c].longest, trimTrailingBlanks(v).size());
-                    continue;
-                }
-                if (col.type == VarType::Numeric) {
-                    if (std::optional<double> x = numberOf(v, plans_[c])) {
-                        col.numbers.push_back(*x);
-                        continue;
-                    }
-                    if (plans_[c].typeFixed) fail(valueLine, notANumber(c, col.name, v));
-                    col.type = VarType::Character;
-                    startWatching(c, valueLine, v,
-                                  std::count_if(col.numbers.begin(), col.numbers.end(), [](double x) { return !isMissing(x); }));
-                    col.numbers = {};
-                    if (rows > 0) {
-                        discard[c] = 1;
-                        result.flipped.push_back(static_cast<int>(c));
-                        continue;
-                    }
-                } else {
-                    watch(c, valueLine, v);
-                }
-                if (discard[c]) continue;
-                CharBuilder& cb = chars[c];
-                if (v.size() > kMaxCharacterLength)
-                    fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
-                cb.add(trimTrailingBlanks(v));
-            }
-            ++rows;
-        };
 
         while (reader.next(fields, line)) {
             if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
@@ -957,13 +1005,14 @@ private:
                                std::to_string(kMaxCharacterLength) + " bytes");
             if (reader.overlong() != CsvReader::Overlong::None)
                 fail(line, "more than " + std::to_string(ncols) + " values where the header row names " + std::to_string(ncols));
-            if (!reserved && rows == 1024) {
+            if (!reserved && columns.rows == 1024) {
                 reserved = true;
                 // The first rows have settled the column types: the rest of a plain file is
                 // read by several threads at once (this record included), which makes room in
                 // the columns itself; else the rows go on one by one into room for the rows
                 // the file's size promises.
-                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, chars, rows, line)) break;
+                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, columns.chars, columns.rows, line))
+                    break;
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)
                     if (table.columns[c].type == VarType::Numeric && convert_[c]) table.columns[c].numbers.reserve(estimate);
@@ -977,31 +1026,16 @@ private:
             if (pendingEmpty > 0) {
                 if (ncols != 1) fail(pendingEmptyLine, "an empty line where " + std::to_string(ncols) + " values are needed");
                 std::vector<std::string_view> blank(1);
-                for (; pendingEmpty > 0; --pendingEmpty) addRow(blank, pendingEmptyLine);
+                for (; pendingEmpty > 0; --pendingEmpty) addRow(table, columns, result, blank, pendingEmptyLine);
             }
             if (fields.size() != ncols)
                 fail(line, std::to_string(fields.size()) + " values where the header row names " + std::to_string(ncols));
-            addRow(fields, line);
+            addRow(table, columns, result, fields, line);
         }
         if (reader.readError()) failDataSet(name_, csv_.string() + ": read error");
         for (auto& [column, reason] : textReasons_) reason.complete = true;
         if (!result.flipped.empty()) return result;
-
-        table.rows = rows;
-        for (size_t c = 0; c < ncols; ++c) {
-            table.columns[c].deferred = !convert_[c];
-            finishColumn(table.columns[c], chars[c], plans_[c], rows);
-        }
-        if (sidecar_) {
-            if (sidecar_->label) table.label = *sidecar_->label;
-            table.sideDataAllowed = sidecar_->sideDataAllowed;
-            table.validateVariables = sidecar_->validateVariables;
-            for (const auto& key : sidecar_->sortedBy) {
-                bool descending = key[0] == '-';
-                int c = table.findColumn(descending ? std::string_view(key).substr(1) : std::string_view(key));
-                table.sortedBy.push_back(descending ? -(c + 1) : c + 1);
-            }
-        }
+        finishTable(table, columns);
         return result;
     }
 

@@ -10,7 +10,7 @@
 #include <numeric>
 
 #include "minihost/data/formats.h"
-#include "minihost/data/in_parts.h"
+#include "minihost/support/in_parts.h"
 #include "minihost/data/parser_access.h"
 #include "minihost/data/value_codes.h"
 #include "minihost/parser/step_text.h"
@@ -19,6 +19,18 @@
 #include "zor/status.h"
 
 namespace minihost::data {
+
+using support::LargeArray;
+using support::UnclearedVector;
+using support::equalsCaseBlind;
+using support::firstItemWhere;
+using support::inParts;
+using support::itemsWhere;
+using support::makeLargeArray;
+using support::partsFor;
+using support::trimBlanks;
+using support::trimTrailingBlanks;
+using support::upperCase;
 
 namespace fs = std::filesystem;
 

@@ -63,9 +63,6 @@ struct DataSetOptions {
 // Raw text inside "( )" after a data-set name: MAXROWS=n SKIPROWS=n KEEP=list DROP=list, names
 // case-blind. Anything else: DataError 990/5 naming it.
 DataSetOptions parseDataSetOptions(std::string_view text);
-// What follows "The data-set option X is not supported." (990/5) for an option named `name`:
-// the supported option spelt closest to it, else the list of them.
-std::string dataSetOptionHint(std::string_view name);
 
 // ---- open data sets ----
 

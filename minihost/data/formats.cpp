@@ -13,6 +13,11 @@
 
 namespace minihost::data {
 
+using support::equalsCaseBlind;
+using support::trimBlanks;
+using support::trimTrailingBlanks;
+using support::upperCase;
+
 // "-1234567.5" -> "-1,234,567.5".
 std::string groupThousands(const std::string& s) {
     const size_t start = !s.empty() && s[0] == '-' ? 1 : 0;

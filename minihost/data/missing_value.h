@@ -1,24 +1,11 @@
-// The missing numeric value. One bit pattern is written for it; every double whose top 16 bits
-// are all set reads as missing (the special missing values among them).
+// The missing numeric value as the data room names it (the supervisor keeps the one definition,
+// as the log writes values too).
 #pragma once
-#include <cstdint>
-#include <cstring>
-
-#include "zor/records.h"
+#include "minihost/supervisor/missing_value.h"
 
 namespace minihost::data {
 
-inline double missingValue() {
-    double d;
-    std::memcpy(&d, &zor::kMissingBits, sizeof d);
-    return d;
-}
-
-// Inline: read once for every value of every row read or drawn.
-inline bool isMissing(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits >> 48) == 0xFFFFu;
-}
+using minihost::isMissing;
+using minihost::missingValue;
 
 }  // namespace minihost::data

@@ -4,6 +4,8 @@
 
 namespace minihost::data {
 
+using support::equalsCaseBlind;
+
 namespace {
 std::string describe(msg::Id id, const std::vector<Insert>& inserts) {
     std::string text = std::to_string(id.set) + "/" + std::to_string(id.number);

@@ -52,8 +52,8 @@ struct FormatSpec {
 
 // Column values live in large buffers (see large_buffer.h): filling a column of a million
 // observations takes a few page faults instead of thousands.
-using NumberValues = UnclearedVector<double>;
-using TextValues = UnclearedVector<char>;
+using NumberValues = support::UnclearedVector<double>;
+using TextValues = support::UnclearedVector<char>;
 
 struct Column {
     std::string name;
@@ -90,7 +90,7 @@ struct RowOrder {
     std::shared_ptr<const Table> source;
     std::vector<int> vars;
     size_t first = 0;
-    UnclearedVector<uint32_t> order;
+    support::UnclearedVector<uint32_t> order;
 };
 
 // A column's values as a reader takes them: in place, or through a row order. Name, type,

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
-#include "minihost/data/in_parts.h"
+#include "minihost/support/in_parts.h"
 #include "minihost/data/table.h"
 
 namespace minihost::data {
+
+using support::inParts;
+using support::partsFor;
 
 namespace {
 

@@ -2,9 +2,14 @@
 #include <cctype>
 
 #include "minihost/data/data_sets.h"
+#include "minihost/parser/data_access.h"
 #include "zor/spelling.h"
 
 namespace minihost::data {
+
+using support::equalsCaseBlind;
+using support::trimBlanks;
+using support::upperCase;
 namespace {
 
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -211,13 +216,6 @@ DataSetOptions parseDataSetOptions(std::string_view text) {
         }
     }
     return options;
-}
-
-std::string dataSetOptionHint(std::string_view name) {
-    static const std::vector<std::string> kSupported{"KEEP", "DROP", "MAXROWS", "SKIPROWS"};
-    const std::string close = zor::spelling::closestWord(name, kSupported);
-    if (!close.empty()) return " Did you mean " + close + "=?";
-    return " The data-set options supported are KEEP=, DROP=, MAXROWS= and SKIPROWS=.";
 }
 
 }  // namespace minihost::data

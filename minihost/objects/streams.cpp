@@ -1,12 +1,11 @@
 #include "minihost/objects/streams.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "minihost/objects/builtin_classes.h"
-#include "minihost/output/settings.h"
 #include "minihost/parser/parser.h"
 #include "minihost/parser/user_statements.h"
 #include "minihost/supervisor/files.h"
@@ -133,7 +132,7 @@ void FlatFileStream::reportFailure(const std::string& reason) const {
     // What stands at the name is not a file (a FIFO, a device, a folder): it is left as it is,
     // and the step fails as for one of its own files.
     if (auto problem = folder_ ? files::replaceProblemAt(folder_->fd(), name_) : files::replaceProblem(path_)) {
-        output::markStepFileFailed();
+        minihost::markStepFileFailed();
         logAtOption(msg::m990_45, {path_.string(), *problem});
     } else {
         // With the system's reason. The step goes on: the graph is drawn.
@@ -151,7 +150,7 @@ std::unique_ptr<files::PendingFile> FlatFileStream::newFile() const {
 // The run's own outputs (its log, a step folder's files) and its inputs (the program, the data
 // sets and sidecars of its libraries) are never a module's file.
 bool FlatFileStream::refused() {
-    const bool output = minihost::isRunOutput(path_);
+    const bool output = folder_ ? minihost::isRunOutputAt(folder_->fd(), name_) : minihost::isRunOutput(path_);
     if (!output && !minihost::isRunInput(path_)) return false;
     if (pending_) pending_->discard();
     pending_.reset();
@@ -166,13 +165,10 @@ bool FlatFileStream::appendBytes(std::string_view bytes) {
         // Appending to a file that is not open for writing continues the file: its text and the
         // bytes go to a new file that replaces it whole.
         if (refused()) return false;
+        // Read through the output folder's handle when the name is relative to it.
         std::string text;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path_, ec)) {
-            std::ifstream in(path_, std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(in), {});
-            if (in.bad()) return fail();
-        }
+        if (!(folder_ ? files::readRegularFileAt(folder_->fd(), name_, text) : files::readRegularFileAt(AT_FDCWD, path_, text)))
+            return fail();
         text.append(bytes);
         auto file = newFile();
         if (!(file->open() && file->write(text) && file->commit())) return fail(file->error());

@@ -47,7 +47,7 @@ Colour rgbColour(uint32_t rgb, uint8_t alpha, char form) {
 }  // namespace
 
 std::optional<Colour> parseColour(std::string_view text) {
-    std::string u = data::upperCase(text);
+    std::string u = support::upperCase(text);
     while (!u.empty() && u.back() == ' ') u.pop_back();
     while (!u.empty() && u.front() == ' ') u.erase(u.begin());
     auto prefixed = [&](std::string_view prefix, std::size_t digits) -> std::optional<uint32_t> {

@@ -47,7 +47,7 @@ std::string plotId(const Statement& plot) {
         }
         if (!id.empty()) return id;
     }
-    return data::upperCase(plot.info().name) + std::to_string(plot.ordinal);
+    return support::upperCase(plot.info().name) + std::to_string(plot.ordinal);
 }
 
 std::vector<ComputedColumn> computedColumns(const Statement& s) {

@@ -83,12 +83,12 @@ zor::HostColumnRecord& DataObject::newColumn(zor::TextHandle name, int32_t type,
     r.rowOffset = rowLength_;
     rowLength_ = alignTo8(rowLength_ + r.valueLength);
     (r.valueLength == 8 ? numberColumns_ : otherColumns_).push_back(RowColumn{&r, r.rowOffset, r.valueLength});
-    columnNamed_.try_emplace(data::upperCase(objects::handleText(name)), &r);
+    columnNamed_.try_emplace(support::upperCase(objects::handleText(name)), &r);
     return r;
 }
 
 zor::HostColumnRecord* DataObject::findColumn(std::string_view name) {
-    const auto it = columnNamed_.find(data::upperCase(name));
+    const auto it = columnNamed_.find(support::upperCase(name));
     return it == columnNamed_.end() ? nullptr : it->second;
 }
 
@@ -269,7 +269,7 @@ void keepResidentAhead(PendingOutput& out) {
     }
     if (out.residentTo > out.rowBytes.size() + kStretch) return;
     const std::size_t to = std::min(limit, out.residentTo + 2 * kStretch);
-    out.resident = data::makeResidentInBackground(out.rowBytes.data() + out.residentTo, to - out.residentTo);
+    out.resident = support::makeResidentInBackground(out.rowBytes.data() + out.residentTo, to - out.residentTo);
     out.residentTo = to;
 }
 
@@ -281,7 +281,7 @@ void takeMatchedRows(PendingOutput& out) {
     out.rowCount = 0;
     out.makeRoom(same->rowLength(), matched + 1 + data::rowsLeftToRead());
     out.rowRuns.push_back(PendingOutput::RowRun{0, 0, same->rowLength()});
-    data::appendValues(out.rowBytes, same->row(0), static_cast<std::size_t>(matched * same->rowLength()));
+    support::appendValues(out.rowBytes, same->row(0), static_cast<std::size_t>(matched * same->rowLength()));
     out.rowCount = matched;
 }
 

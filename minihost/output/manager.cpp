@@ -119,7 +119,7 @@ std::shared_ptr<const OutputTable> collectRows(DataObject& data, PendingOutput& 
         out.resident.wait();
         RowBytes rows = std::move(out.rowBytes);
         rows.resize(static_cast<std::size_t>(out.rowCount * rowLength));
-        if (rows.capacity() / 2 > rows.size()) data::shrinkValues(rows);  // room made for rows that never came
+        if (rows.capacity() / 2 > rows.size()) support::shrinkValues(rows);  // room made for rows that never came
         out.rowBytes = {};
         out.rowRuns.clear();
         layout.setRows(out.rowCount, std::move(rows));
@@ -183,7 +183,7 @@ OutputItem* storeRender(const RenderResult& r, const RenderRequest& request, std
 }  // namespace
 
 bool isTableTemplate(std::string_view name) {
-    return data::equalsCaseBlind(name, "base.datastep.table") || data::equalsCaseBlind(name, "base.document.table");
+    return support::equalsCaseBlind(name, "base.datastep.table") || support::equalsCaseBlind(name, "base.document.table");
 }
 
 int32_t Manager::setIntermediateMode(Cells& cells) {
@@ -323,7 +323,7 @@ int32_t Manager::renderPages(Cells& cells) {
     std::unordered_map<std::string, std::size_t> unitedAt;  // by name in upper case
     for (const OutputTable* t : tables) {
         for (const TableColumn& c : t->columns()) {
-            const auto [at, fresh] = unitedAt.try_emplace(data::upperCase(c.name), columns.size());
+            const auto [at, fresh] = unitedAt.try_emplace(support::upperCase(c.name), columns.size());
             if (fresh) {
                 columns.push_back(c);
             } else if (TableColumn* it = &columns[at->second]; isTextType(it->type) && isTextType(c.type)) {
@@ -340,7 +340,7 @@ int32_t Manager::renderPages(Cells& cells) {
     // written value by value).
     RowBytes rows;
     rows.reserve(static_cast<std::size_t>(total * united.rowLength()));
-    data::makeResident(rows.data(), rows.capacity());
+    support::makeResident(rows.data(), rows.capacity());
     int64_t at = 0;
     for (const OutputTable* t : tables) {
         // A table whose values lie where the united one's do (the panels of one graph usually
@@ -350,11 +350,11 @@ int32_t Manager::renderPages(Cells& cells) {
                    std::equal(t->columns().begin(), t->columns().end(), united.columns().begin(),
                               [](const TableColumn& x, const TableColumn& y) {
                                   return x.offset == y.offset && x.type == y.type && x.length == y.length &&
-                                         data::equalsCaseBlind(x.name, y.name);
+                                         support::equalsCaseBlind(x.name, y.name);
                               });
         };
         if (samePlaces() && t->bytes().size() >= static_cast<std::size_t>(t->rows() * t->rowLength())) {
-            data::appendValues(rows, t->bytes().data(), static_cast<std::size_t>(t->rows() * t->rowLength()));
+            support::appendValues(rows, t->bytes().data(), static_cast<std::size_t>(t->rows() * t->rowLength()));
             at += t->rows();
             continue;
         }

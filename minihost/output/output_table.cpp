@@ -122,14 +122,14 @@ int ColumnIndex::find(const std::vector<TableColumn>& columns, std::string_view 
         s.indexed = 0;
     }
     for (; s.indexed < columns.size(); ++s.indexed)
-        s.first.emplace(data::upperCase(columns[s.indexed].name), static_cast<int>(s.indexed));
-    const auto it = s.first.find(data::upperCase(name));
+        s.first.emplace(support::upperCase(columns[s.indexed].name), static_cast<int>(s.indexed));
+    const auto it = s.first.find(support::upperCase(name));
     return it == s.first.end() ? -1 : it->second;
 }
 
 std::optional<double> attributeNumber(const TableColumn& c, std::string_view name) {
     for (auto it = c.attributes.rbegin(); it != c.attributes.rend(); ++it) {
-        if (!data::equalsCaseBlind(it->name, name)) continue;
+        if (!support::equalsCaseBlind(it->name, name)) continue;
         if (auto d = std::get_if<double>(&it->value)) return *d;
         if (auto i = std::get_if<int64_t>(&it->value)) return static_cast<double>(*i);
         if (auto i = std::get_if<int32_t>(&it->value)) return *i;
@@ -247,7 +247,7 @@ std::string textValue(const char* src, int32_t type, int32_t length) {
         return std::string(objects::handleText(h));
     }
     if (!isTextType(type)) return {};
-    return std::string(data::trimTrailingBlanks(std::string_view(src, static_cast<std::size_t>(std::max(length, 0)))));
+    return std::string(support::trimTrailingBlanks(std::string_view(src, static_cast<std::size_t>(std::max(length, 0)))));
 }
 
 void convertValue(char* dest, int32_t destType, int32_t destLength, const char* src, int32_t srcType,
@@ -285,7 +285,7 @@ void convertValue(char* dest, int32_t destType, int32_t destLength, const char* 
         return;
     }
     if (destType == 66 && isTextType(srcType)) {
-        const zor::TextHandle h = objects::internText(data::trimTrailingBlanks(
+        const zor::TextHandle h = objects::internText(support::trimTrailingBlanks(
             std::string_view(src, static_cast<std::size_t>(std::max(srcLength, 0)))));
         std::memcpy(dest, &h, sizeof h);
         return;
@@ -323,7 +323,7 @@ std::shared_ptr<data::Table> toDataTable(const std::shared_ptr<const OutputTable
         col.label = c.label;
         col.hasLabel = !c.label.empty();
         col.columnFlags = c.flags;
-        col.format.name = data::upperCase(c.format);
+        col.format.name = support::upperCase(c.format);
         col.format.width = static_cast<int16_t>(std::max(c.width, 0));
         col.format.decimals = static_cast<int16_t>(std::max(c.decimals, 0));
         if (isNumericType(c.type)) {

@@ -138,7 +138,7 @@ private:
 };
 
 // Rows of a table (values made by resize are unset: every resize gives the value to fill with).
-using RowBytes = data::UnclearedVector<char>;
+using RowBytes = support::UnclearedVector<char>;
 
 // The rows of a built table and what is kept worked out from them. They never change, and every
 // table made from them (an output item's, a render's, a picture's) holds the same bytes: nothing

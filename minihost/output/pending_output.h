@@ -49,7 +49,7 @@ struct PendingOutput {
         std::size_t firstByte = 0;
         int32_t length = 0;
     };
-    data::UnclearedVector<char> rowBytes;
+    support::UnclearedVector<char> rowBytes;
     // Where rowBytes (its buffer at residentBase) has been made resident up to, ahead of the
     // rows appended.
     const char* residentBase = nullptr;
@@ -57,7 +57,7 @@ struct PendingOutput {
     std::size_t expectedBytes = 0;  // what rowBytes was made room for, for the rows expected
     // The pages of rowBytes being made resident ahead of the rows: waited for before the buffer
     // moves or goes (declared after it, so it ends first).
-    data::Task resident;
+    support::Task resident;
 
     // Room in rowBytes for `rows` rows of `length` bytes, the rows expected.
     void makeRoom(int32_t length, int64_t rows) {
@@ -79,7 +79,7 @@ struct PendingOutput {
         if (rowRuns.empty() || rowRuns.back().length != length)
             rowRuns.push_back(RowRun{rowCount, rowBytes.size(), length});
         if (rowBytes.capacity() - rowBytes.size() < static_cast<std::size_t>(length)) resident.wait();  // about to move
-        data::appendValues(rowBytes, bytes, static_cast<std::size_t>(length));
+        support::appendValues(rowBytes, bytes, static_cast<std::size_t>(length));
         ++rowCount;
     }
     // Calls f(row number, row bytes, row length) for every row, in order.

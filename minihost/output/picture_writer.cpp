@@ -84,7 +84,7 @@ Failures drawPictures(const draw::GraphPicture& picture, const std::shared_ptr<c
         files::PendingFile pngFile(folder, name + ".png"), svgFile(folder, name + ".svg");
         // The two pictures only read the figure: the PNG is drawn beside the SVG.
         {
-            data::TaskGroup beside;
+            support::TaskGroup beside;
             if (png) beside.run([&] { draw(pngFile, true); });
             if (svg) draw(svgFile, false);
             beside.wait();
@@ -108,12 +108,12 @@ public:
 
     void submit(std::unique_ptr<draw::GraphPicture> picture, std::shared_ptr<const files::Folder> folder,
                 std::string name, bool png, bool svg, double resolution) {
-        const auto most = static_cast<std::size_t>(std::clamp(data::threadBudget() / 2, 1, 3));
+        const auto most = static_cast<std::size_t>(std::clamp(support::threadBudget() / 2, 1, 3));
         while (writing_.size() >= most) retireOldest();
         auto failed = std::make_shared<Failures>();
         std::shared_ptr<const draw::GraphPicture> drawn = std::move(picture);
-        Writing writing{data::Task(), failed, (folder->path() / name).string(), png, svg};
-        writing.task = data::Task::start([failed, drawn, folder = std::move(folder), name = std::move(name), png, svg,
+        Writing writing{support::Task(), failed, (folder->path() / name).string(), png, svg};
+        writing.task = support::Task::start([failed, drawn, folder = std::move(folder), name = std::move(name), png, svg,
                                           resolution] { *failed = drawPictures(*drawn, folder, name, png, svg, resolution); });
         writing_.push_back(std::move(writing));
     }
@@ -124,7 +124,7 @@ public:
     // The failures of a picture written on the calling thread, reported after those of the
     // pictures handed over before it.
     void written(Failures failed) {
-        writing_.push_back(Writing{data::Task(), std::make_shared<Failures>(std::move(failed)), {}, false, false});
+        writing_.push_back(Writing{support::Task(), std::make_shared<Failures>(std::move(failed)), {}, false, false});
     }
 
     Failures finish() {
@@ -138,7 +138,7 @@ public:
 
 private:
     struct Writing {
-        data::Task task;
+        support::Task task;
         std::shared_ptr<Failures> failed;  // set by the task, read once it has ended
         std::string base;
         bool png = false, svg = false;

@@ -142,7 +142,7 @@ void joinComputed(const OutputTable& data, const TableBuilder& computed, TableBu
     const auto bytes = static_cast<std::size_t>(count * rowLength);
     RowBytes rows;
     rows.reserve(bytes);
-    data::makeResident(rows.data(), bytes);
+    support::makeResident(rows.data(), bytes);
     rows.assign(bytes, 0);
     const std::vector<TableColumn>& columns = table.columns();
     const std::size_t dataColumns = data.columns().size();
@@ -266,7 +266,7 @@ bool isStyleElement(std::string_view element) {
         "GraphWalls", "GraphOutlines"};
     for (const char* e : kElements)
         if (tmpl::equalsIgnoreCase(e, element)) return true;
-    const std::string u = data::upperCase(element);
+    const std::string u = support::upperCase(element);
     if (u.rfind("GRAPHDATA", 0) == 0 && u.size() > 9) {
         const std::string digits = u.substr(9);
         if (std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
@@ -279,7 +279,7 @@ bool isStyleElement(std::string_view element) {
 
 void checkStyles(const Value& v, OutputStep& step) {
     if (v.kind == ValueKind::StyleRef && !isStyleElement(v.text)) {
-        if (step.reportedStyles.insert(data::upperCase(v.text)).second) logMessage(msg::m990_12, {v.text});
+        if (step.reportedStyles.insert(support::upperCase(v.text)).second) logMessage(msg::m990_12, {v.text});
     }
     for (const tmpl::Item& item : v.items) checkStyles(item.value, step);
 }
@@ -424,7 +424,7 @@ TableBuilder renderTable(const OutputTable& data) {
     for (const TableColumn& c : data.columns()) {
         TableColumn copy = c;
         copy.attributes.erase(std::remove_if(copy.attributes.begin(), copy.attributes.end(),
-                                             [](const Attribute& a) { return data::equalsCaseBlind(a.name, kNobsAttribute); }),
+                                             [](const Attribute& a) { return support::equalsCaseBlind(a.name, kNobsAttribute); }),
                               copy.attributes.end());
         copy.attributes.push_back(Attribute{std::string(kNobsAttribute), AttributeValue(static_cast<double>(data.rows()))});
         columns.push_back(std::move(copy));
@@ -496,7 +496,7 @@ AttributeVariables attributeVariables(const Statement& graph, const Dynamics& dy
             if (given.kind != Resolved::Text) return;
             column = given.text;
         }
-        out.try_emplace(data::upperCase(name.text), column);
+        out.try_emplace(support::upperCase(name.text), column);
     });
     return out;
 }
@@ -563,7 +563,7 @@ PlotRoles resolveRoles(const Statement& s, const Dynamics& dyn, const OutputTabl
     auto skipFor = [&](const std::string& column, const char* why) {
         if (!out.skip.empty()) return;
         out.skip = "column " + column + why;
-        if (step.reportedSkips.insert({data::upperCase(s.keywordText), data::upperCase(column)}).second) logMessageAt(at, msg::m990_11, {keyword, column});
+        if (step.reportedSkips.insert({support::upperCase(s.keywordText), support::upperCase(column)}).second) logMessageAt(at, msg::m990_11, {keyword, column});
     };
     for (const RoleSpec& role : kRoles) {
         const Value* v = roleValue(s, role);
@@ -584,7 +584,7 @@ PlotRoles resolveRoles(const Statement& s, const Dynamics& dyn, const OutputTabl
         }
         int k = data.findColumn(res.text);
         if (k < 0) {
-            if (auto a = attributeVars.find(data::upperCase(res.text)); a != attributeVars.end()) {
+            if (auto a = attributeVars.find(support::upperCase(res.text)); a != attributeVars.end()) {
                 r["attributeVariable"] = res.text;
                 k = data.findColumn(a->second);
             }

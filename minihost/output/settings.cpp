@@ -89,7 +89,7 @@ OutputStep::OutputStep() {
     settings.subpixel = 0;
     if (programRunOpen()) {
         auto it = runOptions().text.find("SUBPIXEL");
-        if (it != runOptions().text.end() && data::equalsCaseBlind(it->second, "ON")) settings.subpixel = 1;
+        if (it != runOptions().text.end() && support::equalsCaseBlind(it->second, "ON")) settings.subpixel = 1;
     }
     settings.panelPageCount = 0;
     context.settings = &settings;
@@ -192,10 +192,9 @@ StepFolder& stepFolderState() {
 }
 
 // The files of the current step being written: the appended ones (renders.jsonl) stay open
-// until the step ends; and whether any of the step's files failed.
+// until the step ends.
 struct StepFiles {
     int step = 0;
-    bool failed = false;
     std::map<std::string, std::unique_ptr<files::PendingFile>> appended;  // path -> its file
 };
 
@@ -204,7 +203,6 @@ StepFiles& stepFiles() {
     const int step = currentStep();
     if (files.step != step) {
         files.appended.clear();  // a step that never finished: its files are dropped
-        files.failed = false;
         files.step = step;
     }
     return files;
@@ -212,15 +210,13 @@ StepFiles& stepFiles() {
 
 }  // namespace
 
-void markStepFileFailed() { stepFiles().failed = true; }
-
 void stepFileFailed(const std::string& path, const std::string& reason) {
     markStepFileFailed();
     logMessage(msg::m990_45, {path, reason});
 }
 
 void stepPictureFailed(const std::string& graph, const std::string& reason) {
-    stepFiles().failed = true;
+    markStepFileFailed();
     logMessage(msg::m990_130, {graph, reason});
 }
 
@@ -292,9 +288,7 @@ bool finishStepFiles() {
     for (auto& [name, file] : state.appended)
         if (file->isOpen() && !file->commit()) stepFileFailed(file->target().string(), file->error());
     state.appended.clear();
-    const bool ok = !state.failed;
-    state.failed = false;
-    return ok;
+    return !takeStepFileFailed();
 }
 
 }  // namespace minihost::output

@@ -110,8 +110,6 @@ bool writeStepFile(const std::string& fileName, std::string_view content, bool a
 // Records that one of the step's own files (at `path`) cannot be written, for `reason`: logs
 // 990/45; the step fails.
 void stepFileFailed(const std::string& path, const std::string& reason);
-// The step fails as stepFileFailed makes it fail; the caller logs the message.
-void markStepFileFailed();
 // Records that one of the step's pictures could not be drawn (its file holds the empty frame):
 // logs 990/130 naming the graph and the reason; the step fails.
 void stepPictureFailed(const std::string& graph, const std::string& reason);

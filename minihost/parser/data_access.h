@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zor/forward.h"
@@ -18,6 +19,10 @@ struct DataSetOptions {
     std::vector<std::string> keep;
     std::vector<std::string> drop;
 };
+// What follows "The data-set option X is not supported." (990/5) for an option named `name`:
+// the supported option spelt closest to it, else the list of them. Said by the parser, which
+// checks the options written after a data set's name, and by the data room, which reads them.
+std::string dataSetOptionHint(std::string_view name);
 
 // A data set not in BY order: the first variable out of order and the observation (1-based).
 struct ByOrderError {

@@ -16,13 +16,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "minihost/data/data_sets.h"
 #include "minihost/support/text_util.h"
 #include "minihost/parser/data_access.h"
+#include "minihost/parser/grammar.h"
 #include "minihost/parser/procedure_words.h"
 #include "minihost/parser/step_text.h"
 #include "minihost/parser/tokenizer.h"
 #include "minihost/parser/user_statements.h"
+#include "minihost/parser/wording.h"
 #include "minihost/supervisor/host.h"
 #include "zor/spelling.h"
 
@@ -79,7 +80,7 @@ std::string closeSpelling(ParserDataAccess& access, zor::DataSet* ds, const std:
     std::vector<std::string> names;
     const int count = access.variableCount(ds);
     for (int v = 1; v <= count; ++v) names.push_back(access.variableName(ds, v));
-    return data::closestWord(name, names);
+    return support::closestWord(name, names);
 }
 
 // Text list of an option cell (kind 5, host byte 0x01): cell data points to one of these.
@@ -118,67 +119,6 @@ std::function<void(const std::deque<UserStatement>&)>& stepReadObserver() {
     return observer;
 }
 
-struct Grammar {
-    const zor::GrammarDescriptor* d = nullptr;
-    int T = 0;
-    int L = 0;
-    std::map<std::string, std::vector<int>> keywords;  // upper-case text (alias without "$") -> codes
-    std::vector<std::string> names;                    // terminal t at t-1
-
-    bool load(const zor::GrammarDescriptor* desc) {
-        d = desc;
-        T = d->terminalCount;
-        L = d->parseTableLength;
-        const auto& tb = d->tables;
-        const void* ptrs[] = {tb.prdlst, tb.prdndx, tb.lhstbl, tb.prslst, tb.prsndx, tb.actmap, tb.argndx, tb.argtbl,
-                              tb.symtbl, tb.symndx, tb.symmap, tb.delcost, tb.inscost, tb.insndx, tb.instbl};
-        for (const void* p : ptrs)
-            if (!p) return false;
-        if (d->formatVersion != zor::kGrammarFormatVersion || d->firstNonterminalCode != T + 1 ||
-            d->tokenClassCount != zor::kGrammarTokenClassCount || d->costInfinity != zor::kGrammarCostInfinity ||
-            T <= zor::term::EQUALS || L <= 0)
-            return false;
-        names.clear();
-        keywords.clear();
-        for (int t = 1; t <= T; ++t) {
-            int off = tb.symndx[t - 1];
-            if (off < 0) return false;
-            int len = tb.symtbl[off];
-            std::string name(reinterpret_cast<const char*>(tb.symtbl + off + 1), static_cast<size_t>(len));
-            names.push_back(name);
-            if (t >= zor::term::FIRST_KEYWORD && t < T) {
-                std::string key = name;
-                if (!key.empty() && key.back() == '$') key.pop_back();
-                keywords[data::upperCase(key)].push_back(t);
-            }
-        }
-        return true;
-    }
-
-    int lookup(int i, int t) const {
-        if (i < 0) return -1;
-        int k = d->tables.prsndx[i] + t;
-        if (k < 0 || k >= L) return -1;
-        int v = d->tables.prslst[k];
-        if (v == 0) return -1;
-        int p = std::abs(v) - 1;
-        if (d->tables.lhstbl[p] != i) return -1;
-        return p;
-    }
-    bool isNonterminal(int code) const { return code > T; }
-    std::string name(int code) const {
-        if (code >= 1 && code <= T) return names[static_cast<size_t>(code - 1)];
-        if (code > T) return "N" + std::to_string(code - T - 1);
-        return "@" + std::to_string(-code - 1);
-    }
-};
-
-struct ActionRec {
-    int kind = 0;
-    std::vector<int> args;
-    int arg(size_t i, int dflt = 0) const { return i < args.size() ? args[i] : dflt; }
-};
-
 class Parser;
 Parser*& activeParser() {
     static Parser* parser = nullptr;
@@ -199,7 +139,7 @@ public:
     int run() {
         const std::string& text = stepText();
         tok_.reset(&text, static_cast<int16_t>(g_.T));
-        procName_ = data::upperCase(stepProcedureName());
+        procName_ = support::upperCase(stepProcedureName());
         stack_.push_back(g_.T + 1);  // the goal
         {
             // Cleared however reading ends: a host failure thrown while a statement is read
@@ -219,8 +159,7 @@ public:
     // Where a message logged now points: the token a check names, else the token being read.
     SourcePosition messagePosition() const {
         const size_t at = messageAt_ != std::string::npos ? messageAt_ : la_ ? la_->begin : pos_;
-        auto [l, c] = tok_.lineCol(at);
-        return {l + stepFirstLine() - 1, c};
+        return programPosition(tok_, at);
     }
 
 private:
@@ -252,12 +191,6 @@ private:
         return 0;
     }
 
-    bool accepts(int symbol, int terminal) const {
-        if (symbol <= 0) return false;
-        if (!g_.isNonterminal(symbol)) return symbol == terminal;
-        return g_.lookup(symbol - g_.T - 1, terminal) >= 0;
-    }
-
     // The terminal a token is where `symbol` is expected: keywords only where accepted, and a
     // number written w.d as a format only where FMT is accepted and no number is.
     int terminalFor(const Token& t, int symbol) const {
@@ -265,11 +198,11 @@ private:
             auto it = g_.keywords.find(t.upper);
             if (it != g_.keywords.end())
                 for (int k : it->second)
-                    if (accepts(symbol, k)) return k;
+                    if (g_.accepts(symbol, k)) return k;
             return zor::term::NAMEX;
         }
-        if (t.formatShaped && accepts(symbol, zor::term::FMT) && !accepts(symbol, zor::term::INT) &&
-            !accepts(symbol, zor::term::NBR))
+        if (t.formatShaped && g_.accepts(symbol, zor::term::FMT) && !g_.accepts(symbol, zor::term::INT) &&
+            !g_.accepts(symbol, zor::term::NBR))
             return zor::term::FMT;
         return t.cls;
     }
@@ -282,7 +215,7 @@ private:
         signAllowed_ = t.word && lastTerminal_ >= zor::term::FIRST_KEYWORD ? Sign::Allowed : signAfter(t);
         mode_.dataSetName = false;
         if (statementStart_) {
-            statementKeyword_ = t.word ? t.upper : data::upperCase(t.text);
+            statementKeyword_ = t.word ? t.upper : support::upperCase(t.text);
             statementLine_ = lineOf(t.begin);
             statementColumn_ = tok_.lineCol(t.begin).second;
         }
@@ -290,13 +223,13 @@ private:
         statementStart_ = t.cls == zor::term::ENDJB;
         consumed_.push_back(t);
         if (trace_ & 2) {
-            auto [l, c] = tok_.lineCol(t.begin);
-            traceLine("token " + g_.name(lastTerminal_) + " '" + t.text + "' line " +
-                      std::to_string(l + stepFirstLine() - 1) + " column " + std::to_string(c));
+            const SourcePosition at = programPosition(tok_, t.begin);
+            traceLine("token " + g_.name(lastTerminal_) + " '" + t.text + "' line " + std::to_string(at.line) +
+                      " column " + std::to_string(at.column));
         }
     }
 
-    int lineOf(size_t pos) const { return tok_.lineCol(pos).first + stepFirstLine() - 1; }
+    int lineOf(size_t pos) const { return programPosition(tok_, pos).line; }
 
     // The statement being read as the user wrote it (made when its first token is read, or
     // when it opens before any: the PROC statement).
@@ -362,8 +295,8 @@ private:
         const SourcePosition givenBy = userDepth_ > 0 && userInnerDepth_ > 0 ? userInnerAt_ : option.at;
         const size_t before = option.values.size();
         if (t.word) option.values.push_back(t.upper);
-        else if (t.cls == zor::term::QS || t.cls == zor::term::VLITERAL) option.values.push_back(data::upperCase(unquote(t.text)));
-        else if (t.cls != zor::term::LPAREN && t.cls != zor::term::RPAREN) option.values.push_back(data::upperCase(t.text));
+        else if (t.cls == zor::term::QS || t.cls == zor::term::VLITERAL) option.values.push_back(support::upperCase(unquote(t.text)));
+        else if (t.cls != zor::term::LPAREN && t.cls != zor::term::RPAREN) option.values.push_back(support::upperCase(t.text));
         if (option.values.size() > before) option.valueOptionAt.push_back(givenBy);
     }
 
@@ -424,73 +357,10 @@ private:
         if (++repairs_ > kMaxRepairs) stopped_ = true;
         // The repair of a mistake already reported (up to the end of what it named) is silent.
         if (quietUntil_ != std::string::npos && at.begin < quietUntil_ && !stopped_) return;
-        auto [l, c] = tok_.lineCol(at.begin);
-        const int line = l + stepFirstLine() - 1;
+        const SourcePosition where = programPosition(tok_, at.begin);
         logAt(at.begin, msg::m990_2,
-              {static_cast<int32_t>(line), static_cast<int32_t>(characterColumn(line, c)), shownText(at), repairText});
-    }
-
-    // A token as the user wrote it; the end of the step in words.
-    std::string shownText(const Token& t) const {
-        if (t.cls == g_.T) return "end of step";
-        if (t.cls == zor::term::ENDJB) return ";";
-        return t.text;
-    }
-
-    // What the user writes for a grammar symbol, in the words of a repair message: a keyword
-    // as its name, punctuation quoted, a value class by what it takes.
-    std::string terminalWords(int code) const {
-        switch (code) {
-            case zor::term::ENDJB: return "';'";
-            case zor::term::NAMEX: return "a name";
-            case zor::term::QS: return "a quoted text";
-            case zor::term::INT: return "a whole number";
-            case zor::term::NBR: return "a number";
-            case zor::term::COMPOUND: return "a data set name";
-            case zor::term::FMT: return "a format";
-            case zor::term::DATE: return "a date";
-            case zor::term::TIME: return "a time";
-            case zor::term::DATETIME: return "a date-time";
-            case zor::term::MISSING: return "'.'";
-            case zor::term::VLITERAL: return "a name literal";
-            default: break;
-        }
-        if (code == g_.T) return "the end of the step";
-        if (code > zor::term::EQUALS && code < g_.T) {
-            std::string name = g_.name(code);
-            if (!name.empty() && name.back() == '$') name.pop_back();
-            return data::upperCase(name);
-        }
-        if (code >= zor::term::PERCENT && code <= zor::term::EQUALS) return "'" + g_.name(code) + "'";
-        return "a value";
-    }
-
-    // Keywords the symbol accepts next, in the grammar's order, without repeats.
-    std::vector<std::string> acceptedKeywords(int symbol) const {
-        std::vector<std::string> words;
-        for (int k = zor::term::FIRST_KEYWORD; k < g_.T; ++k) {
-            if (!accepts(symbol, k)) continue;
-            std::string name = g_.name(k);
-            if (!name.empty() && name.back() == '$') name.pop_back();
-            name = data::upperCase(name);
-            if (std::find(words.begin(), words.end(), name) == words.end()) words.push_back(name);
-        }
-        return words;
-    }
-
-    static std::string joinList(const std::vector<std::string>& words) {
-        std::string out;
-        for (size_t k = 0; k < words.size(); ++k) out += (k == 0 ? "" : k + 1 == words.size() ? " or " : ", ") + words[k];
-        return out;
-    }
-
-    // " Did you mean X?" for a close spelling, else " Valid here: A, B or C." (what follows the
-    // message's first sentence).
-    static std::string validHint(const std::string& word, const std::vector<std::string>& valid) {
-        if (valid.empty()) return {};
-        const std::string close = data::closestWord(word, valid);
-        if (!close.empty()) return " Did you mean " + close + "?";
-        return " Valid here: " + joinList(valid) + ".";
+              {static_cast<int32_t>(where.line), static_cast<int32_t>(characterColumn(where.line, where.column)),
+               words_.shownText(at), repairText});
     }
 
     // The statement the parser is in, as the user knows it.
@@ -503,14 +373,14 @@ private:
     // an unknown option is dropped with its "=" and value, an unknown value is dropped with
     // whatever the repair after it takes. Returns false when the mistake is not of these kinds.
     bool unknownWord(const Token& la, int X) {
-        if (!la.word || X <= 0 || !g_.isNonterminal(X) || accepts(X, zor::term::NAMEX)) return false;
+        if (!la.word || X <= 0 || !g_.isNonterminal(X) || g_.accepts(X, zor::term::NAMEX)) return false;
         if (terminalFor(la, X) != zor::term::NAMEX) return false;
-        const std::vector<std::string> valid = acceptedKeywords(X);
+        const std::vector<std::string> valid = words_.acceptedKeywords(X);
         if (valid.empty()) return false;
         const bool afterEquals = !consumed_.empty() && consumed_.back().cls == zor::term::EQUALS;
         // An option of another statement or procedure is named as such and dropped.
         if (!statementStart_ && !afterEquals) {
-            if (const std::string hint = foreignOptionHint(la.upper); !hint.empty()) {
+            if (const std::string hint = words_.foreignOptionHint(la.upper, statementWord(), grammarSymbol()); !hint.empty()) {
                 logAt(la.begin, msg::m990_63, {la.upper, statementName(), hint});
                 pc_->parseError = 1;
                 dropOption(la);
@@ -521,7 +391,7 @@ private:
         // before its "/" or of another statement) is left to the repair.
         if (g_.keywords.count(la.upper) && !statementStart_ && !afterEquals) return false;
         if (statementStart_) {
-            logAt(la.begin, msg::m990_62, {la.upper, procName_, statementHint(la.upper, valid)});
+            logAt(la.begin, msg::m990_62, {la.upper, procName_, words_.statementHint(la.upper, valid)});
             quietUntil_ = la.end;
             pc_->parseError = 1;
             skipStatement(la, false);
@@ -529,7 +399,7 @@ private:
         }
         if (afterEquals) {
             const std::string option = optionName();
-            logAt(la.begin, msg::m990_64, {la.upper, option, statementName(), validHint(la.upper, valid)});
+            logAt(la.begin, msg::m990_64, {la.upper, option, statementName(), words_.validHint(la.upper, valid)});
             quietUntil_ = la.end;
             pc_->parseError = 1;
             return false;  // the repair goes on, silently for this token
@@ -538,9 +408,9 @@ private:
         // MARKERATTRS=(COLR=RED)): named as one, with the items the list takes.
         const std::string list = enclosingListOption();
         if (!list.empty())
-            logAt(la.begin, msg::m990_184, {la.upper, list, statementName(), validHint(la.upper, valid)});
+            logAt(la.begin, msg::m990_184, {la.upper, list, statementName(), words_.validHint(la.upper, valid)});
         else
-            logAt(la.begin, msg::m990_63, {la.upper, statementName(), validHint(la.upper, valid)});
+            logAt(la.begin, msg::m990_63, {la.upper, statementName(), words_.validHint(la.upper, valid)});
         pc_->parseError = 1;
         const bool firstOfList = !list.empty() && !consumed_.empty() && consumed_.back().cls == zor::term::LPAREN;
         dropOption(la);
@@ -566,7 +436,7 @@ private:
                 continue;
             }
             if (k >= 2 && consumed_[k - 1].cls == zor::term::EQUALS && consumed_[k - 2].word)
-                return data::upperCase(consumed_[k - 2].text) + "=";
+                return support::upperCase(consumed_[k - 2].text) + "=";
             return {};
         }
         return {};
@@ -586,63 +456,13 @@ private:
         return true;
     }
 
-    // Actions the parser runs before it reads `terminal` where `symbol` is expected, in order.
-    void leadingActions(int symbol, int terminal, std::vector<ActionRec>& out, int depth = 0) const {
-        if (depth > 30 || !g_.isNonterminal(symbol)) return;
-        const int p = g_.lookup(symbol - g_.T - 1, terminal);
-        if (p < 0) return;
-        const auto& tb = g_.d->tables;
-        const int off = tb.prdndx[p];
-        for (int k = tb.prdlst[off]; k >= 1; --k) {  // the last symbol listed is read first
-            const int s = tb.prdlst[off + k];
-            if (s < 0) {
-                out.push_back(action(-s - 1));
-                continue;
-            }
-            leadingActions(s, terminal, out, depth + 1);
-            return;
-        }
-    }
-
     // What the user may write where `symbol` is expected after "=", in words ("" when it is not
     // one value of a plain kind).
     std::string expectedValue(int symbol) const {
-        if (!g_.isNonterminal(symbol)) {
-            std::string range;  // the range the grammar checked the value against, just now
-            if (lastCheck_.first == (la_ ? la_->begin : pos_) && !lastCheck_.second.args.empty())
-                range = rangeWords(lastCheck_.second);
-            switch (symbol) {
-                case zor::term::QS: return "a quoted text";
-                case zor::term::INT: return "a whole number" + range;
-                case zor::term::NBR: return "a number" + range;
-                default: return {};
-            }
-        }
-        std::vector<ActionRec> actions;
-        leadingActions(symbol, zor::term::NAMEX, actions);
-        if (accepts(symbol, zor::term::NAMEX))
-            for (const ActionRec& a : actions)
-                if (a.kind == 9) return "a variable name";
-        const bool whole = accepts(symbol, zor::term::INT), real = accepts(symbol, zor::term::NBR);
-        if ((whole || real) && !accepts(symbol, zor::term::NAMEX) && !accepts(symbol, zor::term::QS) &&
-            acceptedKeywords(symbol).empty()) {
-            std::string what = real ? "a number" : "a whole number";
-            actions.clear();
-            leadingActions(symbol, real ? zor::term::NBR : zor::term::INT, actions);
-            for (const ActionRec& a : actions)
-                if (a.kind == 20 && !a.args.empty()) what += rangeWords(a);
-            return what;
-        }
-        if (accepts(symbol, zor::term::QS) && !accepts(symbol, zor::term::NAMEX) && !whole && !real)
-            return "a quoted text";
-        return {};
-    }
-
-    // " from A to B" or " of A or more": the range of a range check.
-    static std::string rangeWords(const ActionRec& check) {
-        if (check.args.size() > 1)
-            return " from " + std::to_string(check.args[0]) + " to " + std::to_string(check.args[1]);
-        return " of " + std::to_string(check.args[0]) + " or more";
+        std::string range;  // the range the grammar checked the value against, just now
+        if (!g_.isNonterminal(symbol) && lastCheck_.first == (la_ ? la_->begin : pos_) && !lastCheck_.second.args.empty())
+            range = Wording::rangeWords(lastCheck_.second);
+        return words_.expectedValue(symbol, range);
     }
 
     // A value of the wrong kind after "=": a number or a quoted text where a variable goes, a
@@ -712,96 +532,9 @@ private:
     // The statement keyword the parser is in, as the word table names it.
     std::string statementWord() const { return statementKeyword_.empty() ? "PROC" : statementKeyword_; }
 
-    // What follows "X is not a statement of PROC P.": a statement of another procedure is named
-    // as such, with this procedure's statements for the same purpose; else a close spelling (the
-    // runner's own statements, which a step may hold, included), else the valid statements.
-    std::string statementHint(const std::string& word, const std::vector<std::string>& valid) const {
-        auto listOf = [&](auto keep) {
-            std::vector<std::string> out;
-            for (const auto& v : valid)
-                if (keep(v)) out.push_back(v);
-            return out;
-        };
-        auto endsWith = [](const std::string& w, const std::string& end) {
-            return w.size() > end.size() && w.compare(w.size() - end.size(), end.size(), end) == 0;
-        };
-        auto isValid = [&](const char* w) { return std::find(valid.begin(), valid.end(), w) != valid.end(); };
-        std::string same;
-        if (endsWith(word, "AXIS") && isValid("COLAXIS") && isValid("ROWAXIS")) {
-            same = " The axis statements of PROC " + procName_ + " are COLAXIS (the column axes) and ROWAXIS (the row axes).";
-        } else if (endsWith(word, "AXIS") || endsWith(word, "AXISTABLE")) {
-            const bool table = endsWith(word, "AXISTABLE");
-            auto axes = listOf([&](const std::string& v) { return endsWith(v, table ? "AXISTABLE" : "AXIS"); });
-            // XAXIS before X2AXIS, the X axes before the Y axes.
-            std::sort(axes.begin(), axes.end(), [](const std::string& a, const std::string& b) {
-                auto key = [](std::string w) {
-                    const bool second = w.find('2') != std::string::npos;
-                    w.erase(std::remove(w.begin(), w.end(), '2'), w.end());
-                    return std::make_pair(w, second);
-                };
-                return key(a) < key(b);
-            });
-            if (!axes.empty()) {
-                std::string names;
-                for (size_t k = 0; k < axes.size(); ++k)
-                    names += (k == 0 ? "" : k + 1 == axes.size() ? " and " : ", ") + axes[k];
-                same = std::string(" The axis ") + (table ? "tables" : "statements") + " of PROC " + procName_ + " are " +
-                       names + ".";
-            }
-        }
-        const auto others = proceduresWithStatement(word, procName_);
-        if (!others.empty()) return " " + word + " is a statement of PROC " + std::string(others[0]) + "." + same;
-        if (!same.empty()) return same;
-        std::vector<std::string> candidates = valid;
-        for (const char* own : {"TITLE", "FOOTNOTE", "OPTIONS", "LIBNAME", "RUN", "QUIT"}) candidates.push_back(own);
-        if (const std::string close = closestWord(word, candidates); !close.empty()) return " Did you mean " + close + "?";
-        return validHint(word, valid);
-    }
-
-    // What follows "X is not an option of the S statement." when X is another statement's or
-    // another procedure's option (with the option of this procedure that serves the same
-    // purpose); "" when X is none of these, or is an option of this statement written out of
-    // place, or a statement of this procedure (after a missing ";"), which the repair reports.
-    std::string foreignOptionHint(const std::string& word) const {
-        if (!knowsProcedure(procName_)) return {};
-        const std::string statement = statementWord();
-        if (hasOption(procName_, statement, word) || hasOption(procName_, word, "")) return {};
-        auto named = [](const std::string& st) { return st == "PROC" ? std::string("the PROC statement") : st; };
-        auto listed = [&](const std::vector<std::string_view>& statements) {
-            std::vector<std::string> names;
-            for (const auto& st : statements) names.push_back(named(std::string(st)));
-            if (names.size() > 4) names.resize(4), names.push_back("others");
-            return joinList(names);
-        };
-        // Options of one procedure that serve the purpose of another's.
-        static const std::pair<const char*, const char*> kCounterparts[] = {
-            {"UNIFORM", "UNISCALE"}, {"UNISCALE", "UNIFORM"}, {"TMPLOUT", "__TMPLOUT__"}, {"__TMPLOUT__", "TMPLOUT"}};
-        std::string counterpart;
-        for (const auto& [from, to] : kCounterparts) {
-            if (word != from) continue;
-            const auto where = statementsWithOption(procName_, to);
-            if (!where.empty())
-                counterpart = " In PROC " + procName_ + ", " + to + "= of " + listed(where) + " serves that purpose.";
-        }
-        const auto here = statementsWithOption(procName_, word);
-        if (!here.empty()) {
-            // Written in a statement that has no such option, with no close spelling among its own.
-            if (!closestWord(word, acceptedKeywords(grammarSymbol())).empty()) return {};
-            return " It is an option of " + listed(here) + "." + counterpart;
-        }
-        for (const ProcedureWord* w = kProcedureWords; w != kProcedureWords + kProcedureWordCount; ++w) {
-            if (w->procedure == procName_ || word != w->word) continue;
-            const std::string other = w->procedure;
-            const auto where = statementsWithOption(other, word);
-            const std::string shown = word + (w->takesValue ? "=" : "");
-            return " " + shown + " is an option of PROC " + other + " (" + listed(where) + ")." + counterpart;
-        }
-        return counterpart;
-    }
-
     // An option of the statement written before the "/" that its options follow.
     bool optionBeforeSlash(const Token& la, int X) {
-        if (!la.word || !accepts(X, zor::term::SLASH) || !knowsProcedure(procName_)) return false;
+        if (!la.word || !g_.accepts(X, zor::term::SLASH) || !knowsProcedure(procName_)) return false;
         if (!hasOption(procName_, statementWord(), la.upper) || hasOption(procName_, la.upper, "")) return false;
         syntaxError(la, "expected '/' before " + la.upper + ": the options of " + statementWord() + " follow a '/'");
         quietUntil_ = la.end;
@@ -850,7 +583,7 @@ private:
             if (gone.cls == g_.T) break;
             int term = terminalFor(gone, X);
             cost += term >= 1 && term <= g_.T ? g_.d->tables.delcost[term - 1] : 10;
-            if (accepts(X, terminalFor(ahead[k], X)) && cost < bestCost) {
+            if (g_.accepts(X, terminalFor(ahead[k], X)) && cost < bestCost) {
                 bestCost = cost;
                 bestDelete = static_cast<int>(k);
             }
@@ -867,7 +600,7 @@ private:
             ++depth;
             ++popped;
             int below = grammarSymbol(depth);
-            if (below && accepts(below, terminalFor(la, below)) && cost < bestCost) {
+            if (below && g_.accepts(below, terminalFor(la, below)) && cost < bestCost) {
                 bestCost = cost;
                 bestDelete = 0;
                 bestPop = popped;
@@ -891,7 +624,7 @@ private:
             while (!stack_.empty() && stack_.back() < 0) stack_.pop_back();
             int sym = stack_.back();
             stack_.pop_back();
-            for (int code : insertedTerminals(sym)) inserted.push_back(terminalWords(code));
+            for (int code : insertedTerminals(sym)) inserted.push_back(words_.terminalWords(code));
             // An inserted statement end makes the next token a statement's keyword.
             if (int last = lastInsertedTerminal(sym); last != 0) statementStart_ = last == zor::term::ENDJB;
         }
@@ -945,30 +678,17 @@ private:
         const Token& next = lookahead();
         while (!stack_.empty()) {
             int s = stack_.back();
-            if (g_.isNonterminal(s) && accepts(s, terminalFor(next, s))) break;
+            if (g_.isNonterminal(s) && g_.accepts(s, terminalFor(next, s))) break;
             stack_.pop_back();
         }
         if (stack_.empty()) {
             stopped_ = true;
-            syntaxError(at, shownText(at) + " is not expected here; the rest of the step is not read");
+            syntaxError(at, words_.shownText(at) + " is not expected here; the rest of the step is not read");
             return;
         }
         if (report)
-            syntaxError(at, (at.word ? at.upper : "'" + shownText(at) + "'") +
+            syntaxError(at, (at.word ? at.upper : "'" + words_.shownText(at) + "'") +
                                 " is not expected here; the rest of the statement is skipped");
-    }
-
-    // ---------------------------------------------------------------- actions
-    ActionRec action(int a) const {
-        ActionRec r;
-        const auto& tb = g_.d->tables;
-        r.kind = tb.actmap[a];
-        int off = tb.argndx[a];
-        if (off >= 0) {
-            int n = tb.argtbl[off];
-            for (int k = 1; k <= n; ++k) r.args.push_back(tb.argtbl[off + k]);
-        }
-        return r;
     }
 
     // The token the action acts on, and its terminal where the grammar goes on.
@@ -1004,7 +724,7 @@ private:
     }
 
     void runAction(int a) {
-        ActionRec r = action(a);
+        ActionRec r = g_.action(a);
         if (trace_ & 1) {
             std::string s = "action " + std::to_string(a) + " kind " + std::to_string(r.kind);
             if (!r.args.empty()) {
@@ -1169,8 +889,7 @@ private:
                 break;
             }
         }
-        auto [l, c] = tok_.lineCol(at);
-        return {l + stepFirstLine() - 1, c};
+        return programPosition(tok_, at);
     }
 
     void appendValue(int cellNo, int type) {
@@ -1212,7 +931,7 @@ private:
         if (!finiteNumber(t)) return false;
         if (t.cls != zor::term::INT || t.word) return true;
         const int symbol = grammarSymbol();
-        if (!accepts(symbol, zor::term::INT) || accepts(symbol, zor::term::NBR)) return true;
+        if (!g_.accepts(symbol, zor::term::INT) || g_.accepts(symbol, zor::term::NBR)) return true;
         constexpr double lowest = std::numeric_limits<int32_t>::min(), highest = std::numeric_limits<int32_t>::max();
         if (t.number >= lowest && t.number <= highest) return true;
         if (t.begin != rangeErrorAt_) {
@@ -1254,7 +973,7 @@ private:
         for (size_t k = consumed_.size(); k-- > 0;) {
             const Token& t = consumed_[k];
             if (t.cls == zor::term::ENDJB) break;
-            if (t.cls == zor::term::EQUALS && k > 0) return data::upperCase(consumed_[k - 1].text) + "=";
+            if (t.cls == zor::term::EQUALS && k > 0) return support::upperCase(consumed_[k - 1].text) + "=";
         }
         return statementKeyword_;
     }
@@ -1334,7 +1053,7 @@ private:
                     const Token value = tok_.read(next.end, LexMode{}, Sign::Allowed);
                     const bool named = value.word || value.cls == zor::term::VLITERAL;
                     logAt(at, msg::m990_175,
-                          {statementName(), data::upperCase(name), statementName(), named ? value.text : std::string("variable")});
+                          {statementName(), support::upperCase(name), statementName(), named ? value.text : std::string("variable")});
                     quietUntil_ = named ? value.end : next.end;
                     pc_->parseError = 1;
                     return false;
@@ -1391,7 +1110,7 @@ private:
                     return !digits.empty() && digits.size() < 10;
                 };
                 std::string p1, d1, p2, d2;
-                if (!split(names[0], p1, d1) || !split(names.back(), p2, d2) || !data::equalsCaseBlind(p1, p2))
+                if (!split(names[0], p1, d1) || !split(names.back(), p2, d2) || !support::equalsCaseBlind(p1, p2))
                     return notFound(shown);
                 long a = std::stol(d1), b = std::stol(d2);
                 size_t width = d1.size() > 1 && d1[0] == '0' ? d1.size() : 0;
@@ -1417,9 +1136,9 @@ private:
             }
             case 6: {
                 if (names.empty()) return notFound(shown);
-                std::string prefix = data::upperCase(names[0]);
+                std::string prefix = support::upperCase(names[0]);
                 for (int v = 1; v <= count; ++v)
-                    if (data::upperCase(access->variableName(ds, v)).rfind(prefix, 0) == 0) out.push_back(v);
+                    if (support::upperCase(access->variableName(ds, v)).rfind(prefix, 0) == 0) out.push_back(v);
                 break;
             }
             case 7: if (count > 0) range(1, count, 1); break;
@@ -1448,7 +1167,7 @@ private:
     static bool anyNames() {
         const auto& options = runOptions().text;
         auto it = options.find("NAMERULE");
-        return it != options.end() && data::upperCase(it->second) == "ANY";
+        return it != options.end() && support::upperCase(it->second) == "ANY";
     }
 
     // A letter or underscore, then letters, digits or underscores: safe to write bare.
@@ -1654,11 +1373,11 @@ private:
         for (size_t k = 0; k < words.size(); ++k) {
             bool isName = k + 1 < words.size() && words[k + 1] == "=";
             if (isName) {
-                option = data::upperCase(words[k]);
+                option = support::upperCase(words[k]);
                 optionAt = wordAt[k];
                 ++k;
                 if (option != "MAXROWS" && option != "SKIPROWS" && option != "KEEP" && option != "DROP") {
-                    logAt(optionAt, msg::m990_5, {option, data::dataSetOptionHint(option)});
+                    logAt(optionAt, msg::m990_5, {option, dataSetOptionHint(option)});
                     pc_->parseError = 1;
                 }
                 continue;
@@ -1723,7 +1442,7 @@ private:
                 } else {
                     const Token& t = actionToken(terminal);
                     num_.stepKind = 3;
-                    num_.interval = t.word ? t.upper : data::upperCase(t.text);
+                    num_.interval = t.word ? t.upper : support::upperCase(t.text);
                 }
                 break;
             case 4: closeNumberItem(); break;
@@ -1853,6 +1572,7 @@ private:
     std::optional<double> checkedMax_;
 
     std::string procName_;
+    Wording words_{g_, procName_};  // the messages' words
     std::size_t userSerial_ = 0;     // the statement being read, among the user's
     int userDepth_ = 0;              // parentheses open in it
     bool userOptionOpen_ = false;    // its last option takes the tokens read
@@ -1942,7 +1662,7 @@ const UserStatement* userStatement(const void* node) {
 }
 
 std::optional<SourcePosition> optionGivingValue(const UserStatement& user, std::string_view value) {
-    const std::string wanted = data::upperCase(value);
+    const std::string wanted = support::upperCase(value);
     for (const UserOption& option : user.options)
         for (size_t k = 0; k < option.values.size() && k < option.valueOptionAt.size(); ++k)
             if (option.values[k] == wanted) return option.valueOptionAt[k];

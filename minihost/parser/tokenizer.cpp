@@ -24,7 +24,7 @@ bool parseDate(const std::string& s, double& out) {
     while (i < s.size() && isDigit(s[i])) ++i;
     if (i == 0 || i > 2 || i + 3 > s.size()) return false;
     int day = std::atoi(s.substr(0, i).c_str());
-    std::string mon = data::upperCase(s.substr(i, 3));
+    std::string mon = support::upperCase(s.substr(i, 3));
     int month = 0;
     for (int m = 0; m < 12; ++m)
         if (mon == months[m]) month = m + 1;
@@ -135,157 +135,157 @@ std::pair<int, int> Tokenizer::lineCol(size_t pos) const {
     return {static_cast<int>(line), static_cast<int>(pos - lineStarts_[line - 1] + 1)};
 }
 
-Token Tokenizer::read(size_t pos, LexMode mode, Sign sign) const {
-    const std::string& s = *text_;
+namespace {
+
+// The token [t.begin, end) of class `cls`.
+Token finished(Token t, const std::string& s, size_t end, int16_t cls) {
+    t.end = end;
+    t.cls = cls;
+    t.text = s.substr(t.begin, end - t.begin);
+    return t;
+}
+
+// Not a token: the text from t.begin up to `end` (one character at least), and why.
+Token refused(Token t, const std::string& s, size_t end, std::string why) {
+    t.end = std::max(end, t.begin + 1);
+    t.cls = 0;
+    t.text = s.substr(t.begin, t.end - t.begin);
+    t.error = std::move(why);
+    return t;
+}
+
+// Past the blanks and comments from `pos`.
+size_t skipBlanksAndComments(const std::string& s, size_t pos) {
     const size_t n = s.size();
-    const size_t from = pos;
-    for (;;) {  // blanks and comments
+    for (;;) {
         while (pos < n && std::isspace(static_cast<unsigned char>(s[pos]))) ++pos;
         if (pos + 1 < n && s[pos] == '/' && s[pos + 1] == '*') {
             size_t close = s.find("*/", pos + 2);
             pos = close == std::string::npos ? n : close + 2;
             continue;
         }
-        break;
+        return pos;
     }
-    Token t;
-    t.begin = pos;
-    auto finish = [&](size_t end, int16_t cls) {
-        t.end = end;
-        t.cls = cls;
-        t.text = s.substr(t.begin, end - t.begin);
-        return t;
-    };
-    auto bad = [&](size_t end, std::string why) {
-        t.end = std::max(end, t.begin + 1);
-        t.cls = 0;
-        t.text = s.substr(t.begin, t.end - t.begin);
-        t.error = std::move(why);
-        return t;
-    };
-    if (pos >= n) {
-        t.end = pos;
-        t.cls = endCode_;
-        return t;
-    }
-    const char c = s[pos];
-    if (c == ';') return finish(pos + 1, zor::term::ENDJB);
+}
 
-    if (c == '\'' || c == '"') {
-        size_t i = pos + 1;
-        std::string content;
-        for (;;) {
-            if (i >= n) return bad(n, "unterminated quoted string");
-            if (s[i] == c) {
-                if (i + 1 < n && s[i + 1] == c) { content += c; i += 2; continue; }
-                break;
-            }
-            content += s[i++];
+// A quoted string at t.begin (its quote doubled inside it), and the constant its suffix makes
+// of it: date-time (dt), date (d), time (t), name literal (n), hexadecimal (x).
+Token readQuoted(Token t, const std::string& s) {
+    const size_t n = s.size();
+    const char c = s[t.begin];
+    size_t i = t.begin + 1;
+    std::string content;
+    for (;;) {
+        if (i >= n) return refused(t, s, n, "unterminated quoted string");
+        if (s[i] == c) {
+            if (i + 1 < n && s[i + 1] == c) { content += c; i += 2; continue; }
+            break;
         }
-        ++i;  // closing quote
-        auto suffix = [&](const char* sfx) {
-            size_t len = std::strlen(sfx);
-            if (i + len > n || !data::equalsCaseBlind(std::string_view(s).substr(i, len), sfx)) return false;
-            return i + len >= n || !isWordChar(s[i + len]);
-        };
-        // A constant not read: named, with the form that is, and read as missing.
-        auto badConstant = [&](size_t end, std::string why, int16_t cls) {
-            Token b = bad(end, std::move(why));
-            b.recoverAs = cls;
-            b.number = missingValue();
-            return b;
-        };
-        if (suffix("dt")) {
-            size_t colon = content.find(':');
-            double d = 0, tm = 0;
-            if (colon == std::string::npos || !parseDate(content.substr(0, colon), d) ||
-                !parseTime(content.substr(colon + 1), tm))
-                return badConstant(i + 2, "invalid date-time constant: a date-time is written '01MAR2024:10:30:00'dt" +
-                                              isoDateHint(content, true), zor::term::DATETIME);
-            t.number = d * 86400.0 + tm;
-            return finish(i + 2, zor::term::DATETIME);
-        }
-        if (suffix("d")) {
-            if (!parseDate(content, t.number))
-                return badConstant(i + 1, "invalid date constant: a date is written '01MAR2024'd" + isoDateHint(content, false),
-                                   zor::term::DATE);
-            return finish(i + 1, zor::term::DATE);
-        }
-        if (suffix("t")) {
-            if (!parseTime(content, t.number))
-                return badConstant(i + 1, "invalid time constant: a time is written '10:30't or '10:30:00't", zor::term::TIME);
-            return finish(i + 1, zor::term::TIME);
-        }
-        if (suffix("n")) return finish(i + 1, zor::term::VLITERAL);
-        if (suffix("x")) return finish(i + 1, zor::term::QS);
-        return finish(i, zor::term::QS);
+        content += s[i++];
     }
+    ++i;  // closing quote
+    auto suffix = [&](const char* sfx) {
+        size_t len = std::strlen(sfx);
+        if (i + len > n || !support::equalsCaseBlind(std::string_view(s).substr(i, len), sfx)) return false;
+        return i + len >= n || !isWordChar(s[i + len]);
+    };
+    // A constant not read: named, with the form that is, and read as missing.
+    auto badConstant = [&](size_t end, std::string why, int16_t cls) {
+        Token b = refused(t, s, end, std::move(why));
+        b.recoverAs = cls;
+        b.number = missingValue();
+        return b;
+    };
+    if (suffix("dt")) {
+        size_t colon = content.find(':');
+        double d = 0, tm = 0;
+        if (colon == std::string::npos || !parseDate(content.substr(0, colon), d) ||
+            !parseTime(content.substr(colon + 1), tm))
+            return badConstant(i + 2, "invalid date-time constant: a date-time is written '01MAR2024:10:30:00'dt" +
+                                          isoDateHint(content, true), zor::term::DATETIME);
+        t.number = d * 86400.0 + tm;
+        return finished(t, s, i + 2, zor::term::DATETIME);
+    }
+    if (suffix("d")) {
+        if (!parseDate(content, t.number))
+            return badConstant(i + 1, "invalid date constant: a date is written '01MAR2024'd" + isoDateHint(content, false),
+                               zor::term::DATE);
+        return finished(t, s, i + 1, zor::term::DATE);
+    }
+    if (suffix("t")) {
+        if (!parseTime(content, t.number))
+            return badConstant(i + 1, "invalid time constant: a time is written '10:30't or '10:30:00't", zor::term::TIME);
+        return finished(t, s, i + 1, zor::term::TIME);
+    }
+    if (suffix("n")) return finished(t, s, i + 1, zor::term::VLITERAL);
+    if (suffix("x")) return finished(t, s, i + 1, zor::term::QS);
+    return finished(t, s, i, zor::term::QS);
+}
 
-    const bool signAllowed = sign == Sign::Allowed || (sign == Sign::AfterBlank && pos > from);
-    const bool signedNumber = c == '-' && signAllowed && !mode.minusPunct && pos + 1 < n &&
-                              (isDigit(s[pos + 1]) || (s[pos + 1] == '.' && pos + 2 < n && isDigit(s[pos + 2])));
-    if (isDigit(c) || (c == '.' && pos + 1 < n && isDigit(s[pos + 1])) || signedNumber) {
-        size_t i = pos + (signedNumber ? 1 : 0);
-        bool dot = false, exponent = false;
-        while (i < n && isDigit(s[i])) ++i;
-        if (i < n && s[i] == '.') {
-            dot = true;
-            ++i;
-            while (i < n && isDigit(s[i])) ++i;
-        }
-        if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-            size_t j = i + 1;
-            if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-            if (j < n && isDigit(s[j])) {
-                exponent = true;
-                i = j;
-                while (i < n && isDigit(s[i])) ++i;
-            }
-        }
-        t.number = std::strtod(s.substr(pos, i - pos).c_str(), nullptr);
-        t.formatShaped = dot && !exponent && !signedNumber && isDigit(c);
-        return finish(i, (dot || exponent) ? zor::term::NBR : zor::term::INT);
-    }
-    if (c == '.') {
-        t.number = missingValue();
-        return finish(pos + 1, zor::term::MISSING);
-    }
-    if (c == '$') {
-        size_t i = pos + 1;
-        if (i >= n || !isWordStart(s[i])) return bad(pos + 1, "unexpected character '$'");
-        while (i < n && isWordChar(s[i])) ++i;
-        if (i >= n || s[i] != '.') return bad(i, "a format name ends with a period");
+// A number at t.begin (after its minus sign when `signedNumber`): INT, or NBR with a point or
+// an exponent.
+Token readNumber(Token t, const std::string& s, bool signedNumber) {
+    const size_t n = s.size();
+    const size_t pos = t.begin;
+    size_t i = pos + (signedNumber ? 1 : 0);
+    bool dot = false, exponent = false;
+    while (i < n && isDigit(s[i])) ++i;
+    if (i < n && s[i] == '.') {
+        dot = true;
         ++i;
         while (i < n && isDigit(s[i])) ++i;
-        return finish(i, zor::term::FMT);
     }
-    if (isWordStart(c)) {
-        size_t i = pos;
-        while (i < n && isWordChar(s[i])) ++i;
-        if (i < n && s[i] == '.') {
-            if (mode.dataSetName && i + 1 < n && isWordStart(s[i + 1])) {
-                size_t j = i + 1;
-                while (j < n && isWordChar(s[j])) ++j;
-                return finish(j, zor::term::COMPOUND);
-            }
-            size_t j = i + 1;
-            while (j < n && isDigit(s[j])) ++j;
-            return finish(j, zor::term::FMT);
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < n && isDigit(s[j])) {
+            exponent = true;
+            i = j;
+            while (i < n && isDigit(s[i])) ++i;
         }
-        finish(i, zor::term::NAMEX);
-        t.word = true;
-        t.upper = data::upperCase(t.text);
-        return t;
     }
+    t.number = std::strtod(s.substr(pos, i - pos).c_str(), nullptr);
+    t.formatShaped = dot && !exponent && !signedNumber && isDigit(s[pos]);
+    return finished(t, s, i, (dot || exponent) ? zor::term::NBR : zor::term::INT);
+}
+
+// A word at t.begin: a name (NAMEX), a format name (name. or name.w), or, where a data-set name
+// is read, a two-level name (COMPOUND).
+Token readWord(Token t, const std::string& s, LexMode mode) {
+    const size_t n = s.size();
+    size_t i = t.begin;
+    while (i < n && isWordChar(s[i])) ++i;
+    if (i < n && s[i] == '.') {
+        if (mode.dataSetName && i + 1 < n && isWordStart(s[i + 1])) {
+            size_t j = i + 1;
+            while (j < n && isWordChar(s[j])) ++j;
+            return finished(t, s, j, zor::term::COMPOUND);
+        }
+        size_t j = i + 1;
+        while (j < n && isDigit(s[j])) ++j;
+        return finished(t, s, j, zor::term::FMT);
+    }
+    t = finished(t, s, i, zor::term::NAMEX);
+    t.word = true;
+    t.upper = support::upperCase(t.text);
+    return t;
+}
+
+// The character at t.begin that begins no other token: punctuation, else not a token (named by
+// its code when it is a control character).
+Token readOther(Token t, const std::string& s) {
+    const size_t n = s.size();
+    const size_t pos = t.begin;
+    const char c = s[pos];
     switch (c) {
-        case '%': return finish(pos + 1, zor::term::PERCENT);
-        case '(': return finish(pos + 1, zor::term::LPAREN);
-        case ')': return finish(pos + 1, zor::term::RPAREN);
-        case ',': return finish(pos + 1, zor::term::COMMA);
-        case '-': return finish(pos + 1, zor::term::MINUS);
-        case '/': return finish(pos + 1, zor::term::SLASH);
-        case ':': return finish(pos + 1, zor::term::COLON);
-        case '=': return finish(pos + 1, zor::term::EQUALS);
+        case '%': return finished(t, s, pos + 1, zor::term::PERCENT);
+        case '(': return finished(t, s, pos + 1, zor::term::LPAREN);
+        case ')': return finished(t, s, pos + 1, zor::term::RPAREN);
+        case ',': return finished(t, s, pos + 1, zor::term::COMMA);
+        case '-': return finished(t, s, pos + 1, zor::term::MINUS);
+        case '/': return finished(t, s, pos + 1, zor::term::SLASH);
+        case ':': return finished(t, s, pos + 1, zor::term::COLON);
+        case '=': return finished(t, s, pos + 1, zor::term::EQUALS);
         default: break;
     }
     // A character outside ASCII is taken whole, with the continuation bytes of its UTF-8 form, so
@@ -297,12 +297,51 @@ Token Tokenizer::read(size_t pos, LexMode mode, Sign sign) const {
     // A control character is named by its code, never quoted raw.
     static constexpr char kHex[] = "0123456789ABCDEF";
     if (byte < 0x20 || byte == 0x7F)
-        return bad(end, std::string("unexpected character 0x") + kHex[byte >> 4] + kHex[byte & 0xF]);
+        return refused(t, s, end, std::string("unexpected character 0x") + kHex[byte >> 4] + kHex[byte & 0xF]);
     if (byte == 0xC2 && end == pos + 2 && static_cast<unsigned char>(s[pos + 1]) < 0xA0) {
         const auto code = static_cast<unsigned char>(s[pos + 1]);
-        return bad(end, std::string("unexpected character U+00") + kHex[code >> 4] + kHex[code & 0xF]);
+        return refused(t, s, end, std::string("unexpected character U+00") + kHex[code >> 4] + kHex[code & 0xF]);
     }
-    return bad(end, "unexpected character '" + std::string(s.substr(pos, end - pos)) + "'");
+    return refused(t, s, end, "unexpected character '" + std::string(s.substr(pos, end - pos)) + "'");
+}
+
+}  // namespace
+
+Token Tokenizer::read(size_t pos, LexMode mode, Sign sign) const {
+    const std::string& s = *text_;
+    const size_t n = s.size();
+    const size_t from = pos;
+    pos = skipBlanksAndComments(s, pos);
+    Token t;
+    t.begin = pos;
+    if (pos >= n) {
+        t.end = pos;
+        t.cls = endCode_;
+        return t;
+    }
+    const char c = s[pos];
+    if (c == ';') return finished(t, s, pos + 1, zor::term::ENDJB);
+    if (c == '\'' || c == '"') return readQuoted(t, s);
+
+    const bool signAllowed = sign == Sign::Allowed || (sign == Sign::AfterBlank && pos > from);
+    const bool signedNumber = c == '-' && signAllowed && !mode.minusPunct && pos + 1 < n &&
+                              (isDigit(s[pos + 1]) || (s[pos + 1] == '.' && pos + 2 < n && isDigit(s[pos + 2])));
+    if (isDigit(c) || (c == '.' && pos + 1 < n && isDigit(s[pos + 1])) || signedNumber) return readNumber(t, s, signedNumber);
+    if (c == '.') {
+        t.number = missingValue();
+        return finished(t, s, pos + 1, zor::term::MISSING);
+    }
+    if (c == '$') {
+        size_t i = pos + 1;
+        if (i >= n || !isWordStart(s[i])) return refused(t, s, pos + 1, "unexpected character '$'");
+        while (i < n && isWordChar(s[i])) ++i;
+        if (i >= n || s[i] != '.') return refused(t, s, i, "a format name ends with a period");
+        ++i;
+        while (i < n && isDigit(s[i])) ++i;
+        return finished(t, s, i, zor::term::FMT);
+    }
+    if (isWordStart(c)) return readWord(t, s, mode);
+    return readOther(t, s);
 }
 
 }  // namespace minihost::parser

@@ -107,7 +107,7 @@ void checkByPlaceholders(const TitleLines& titles, const std::deque<parser::User
                                                                        : "its BY variables are " + listed(byVariables);
                     if (!p.name.empty()) {
                         bool found = false;
-                        for (const std::string& v : byVariables) found = found || data::equalsCaseBlind(v, p.name);
+                        for (const std::string& v : byVariables) found = found || support::equalsCaseBlind(v, p.name);
                         if (!found)
                             logMessageAt(at, msg::m990_183,
                                          {p.written, line, p.name + " is not a BY variable of the step (" + theirs + ")",

@@ -88,7 +88,7 @@ void addRunOptions(CLI::App& run, RunArguments& a) {
         ->type_name("DPI");
     run.add_option("--threads", a.threads,
                    "Threads working at once (default: the machine's cores; 1: everything on one thread)")
-        ->check(CLI::Range(1, minihost::data::kMostThreads))
+        ->check(CLI::Range(1, minihost::support::kMostThreads))
         ->type_name("N");
     run.footer(
         "Writes OUT/log.txt, OUT/messages.jsonl and OUT/step<N>/ for each step.\n"
@@ -126,14 +126,14 @@ int commandRun(const RunArguments& a, const std::optional<CommandLineMistake>& m
     }
     if (a.clock) runner.setClock(*a.clock);
     if (a.threads) {
-        minihost::data::setThreadBudget(*a.threads);
+        minihost::support::setThreadBudget(*a.threads);
     } else {
         // Read here rather than as the option's default, so that a mistake names the variable.
-        const auto named = minihost::data::environmentThreadBudget();
+        const auto named = minihost::support::environmentThreadBudget();
         if (named.threads)
-            minihost::data::setThreadBudget(*named.threads);
+            minihost::support::setThreadBudget(*named.threads);
         else if (!named.mistake.empty())
-            runner.refuse(std::string(minihost::data::kThreadsVariable), named.mistake);
+            runner.refuse(std::string(minihost::support::kThreadsVariable), named.mistake);
     }
     runner.setPictures(a.format, a.resolution);  // both checked when the command line was read
     const fs::path folder = fs::path(a.program).parent_path();

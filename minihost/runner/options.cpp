@@ -75,11 +75,11 @@ std::optional<std::string> checkValue(const OptionDef& def, std::string& value) 
             if (!integer(value, 1, INT32_MAX)) return name + "= takes a whole number of 1 or more, not '" + value + "'";
             return std::nullopt;
         case Kind::NameRule:
-            value = data::upperCase(value);
+            value = support::upperCase(value);
             if (value != "ANY" && value != "STRICT") return name + "= takes ANY or STRICT, not '" + value + "'";
             return std::nullopt;
         case Kind::OnOff:
-            value = data::upperCase(value);
+            value = support::upperCase(value);
             if (value != "ON" && value != "OFF") return name + "= takes ON or OFF, not '" + value + "'";
             return std::nullopt;
         case Kind::MemberName: {
@@ -98,7 +98,7 @@ std::optional<std::string> checkValue(const OptionDef& def, std::string& value) 
 }  // namespace
 
 std::optional<std::string> applyOption(RunOptions& options, const OptionItem& item) {
-    const std::string name = data::upperCase(item.name);
+    const std::string name = support::upperCase(item.name);
     const OptionDef* def = nullptr;
     for (const auto& d : kOptions)
         if (name == d.name) def = &d;
@@ -135,9 +135,9 @@ OptionItem optionItemFromText(const std::string& text) {
     OptionItem item;
     const auto eq = text.find('=');
     if (eq == std::string::npos) {
-        item.name = data::upperCase(text);
+        item.name = support::upperCase(text);
     } else {
-        item.name = data::upperCase(text.substr(0, eq));
+        item.name = support::upperCase(text.substr(0, eq));
         item.value = text.substr(eq + 1);
         item.hasValue = true;
     }

@@ -203,7 +203,7 @@ OptionsStatement readOptions(const Statement& st) {
             fail(t[k], "OPTIONS item expected, found '" + t[k].text + "'");
         OptionItem item;
         const Token& name = t[k];
-        item.name = data::upperCase(name.text);
+        item.name = support::upperCase(name.text);
         item.line = name.line;
         if (k + 1 < t.size() && t[k + 1].type == Token::Equals) {
             if (k + 2 >= t.size() || t[k + 2].type == Token::Equals)
@@ -229,7 +229,7 @@ void readMeasure(const std::vector<Token>& t, size_t& k, const std::string& opti
     auto [ptr, ec] = std::from_chars(first, last, number);
     if (ec != std::errc() || !std::isfinite(number) || number < 0)
         fail(v, option + "= takes a number of 0 or more, not '" + v.text + "'");
-    std::string unit = data::upperCase(std::string_view(ptr, static_cast<size_t>(last - ptr)));
+    std::string unit = support::upperCase(std::string_view(ptr, static_cast<size_t>(last - ptr)));
     auto unitLetter = [](const std::string& u) -> char {
         if (u == "PT") return 'T';
         if (u == "CM") return 'C';
@@ -237,9 +237,9 @@ void readMeasure(const std::vector<Token>& t, size_t& k, const std::string& opti
         if (u == "PCT") return 'P';
         return 0;
     };
-    if (unit.empty() && k + 1 < t.size() && t[k + 1].type == Token::Word && unitLetter(data::upperCase(t[k + 1].text)) != 0 &&
+    if (unit.empty() && k + 1 < t.size() && t[k + 1].type == Token::Word && unitLetter(support::upperCase(t[k + 1].text)) != 0 &&
         !(k + 2 < t.size() && t[k + 2].type == Token::Equals)) {
-        unit = data::upperCase(t[k + 1].text);
+        unit = support::upperCase(t[k + 1].text);
         ++k;
     }
     TitlePart part;
@@ -280,7 +280,7 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
             continue;
         }
         if (t[k].type == Token::Equals) fail(t[k], keyword + ": '=' without an option name");
-        const std::string name = data::upperCase(t[k].text);
+        const std::string name = support::upperCase(t[k].text);
         if (name == "BOLD" || name == "ITALIC") {
             TitlePart part;
             part.kind = name == "BOLD" ? 'E' : 'P';
@@ -319,7 +319,7 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
             part.kind = 'F';
             part.text = v.text;
         } else if (name == "JUSTIFY") {
-            const std::string j = data::upperCase(v.text);
+            const std::string j = support::upperCase(v.text);
             if (v.type != Token::Word || (j != "LEFT" && j != "CENTER" && j != "RIGHT"))
                 fail(v, keyword + ": JUSTIFY= takes LEFT, CENTER or RIGHT, not '" + v.text + "'");
             part.kind = 'J';
@@ -358,7 +358,7 @@ LibnameStatement readLibname(const Statement& st, const std::filesystem::path& f
         fail(st.line, "LIBNAME " + t[1].text + " needs a folder");
     if (t.size() > 3) fail(t[3], "LIBNAME takes a name and one folder; found '" + t[3].text + "'");
     LibnameStatement out;
-    out.name = data::upperCase(t[1].text);
+    out.name = support::upperCase(t[1].text);
     out.line = st.line;
     std::filesystem::path dir(t[2].text);
     out.folder = dir.is_relative() ? folder / dir : dir;
@@ -384,7 +384,7 @@ public:
                 continue;
             }
             const std::string first =
-                !st.tokens.empty() && st.tokens[0].type == Token::Word ? data::upperCase(st.tokens[0].text) : std::string();
+                !st.tokens.empty() && st.tokens[0].type == Token::Word ? support::upperCase(st.tokens[0].text) : std::string();
             if (first == "PROC") {
                 if (open_) closeStep(st.begin);
                 openStep(st);
@@ -419,7 +419,7 @@ private:
         if (st.tokens.size() < 2 || st.tokens[1].type != Token::Word || !isName(st.tokens[1].text))
             fail(st.tokens[0], "PROC needs a procedure name");
         step_ = Step{};
-        step_.procedure = data::upperCase(st.tokens[1].text);
+        step_.procedure = support::upperCase(st.tokens[1].text);
         step_.line = st.line;
         step_.firstLine = st.line;
         step_.before = std::move(pending_);

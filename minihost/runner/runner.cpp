@@ -390,12 +390,12 @@ Runner::~Runner() {
 }
 
 void Runner::registerModule(const std::string& procedure, runner::McnMainFn mcnMain) {
-    const std::string name = data::upperCase(procedure);
+    const std::string name = support::upperCase(procedure);
     registered_[name] = mcnMain;
 }
 
 void Runner::setModulePath(const std::string& procedure, const fs::path& path) {
-    const std::string name = data::upperCase(procedure);
+    const std::string name = support::upperCase(procedure);
     modulePaths_[name] = path;
 }
 
@@ -450,17 +450,10 @@ std::optional<std::string> Runner::prepareOutputFolder(fs::path& out, std::share
         temporaryFolders_.push_back(out);
     }
     if (auto problem = outputFolderProblem(out)) return problem;
-    fs::create_directories(out, ec);
-    // Opened once: every file of the run is made through this handle from here on.
-    std::string error;
-    folder = files::Folder::open(out, error);
-    if (!folder) return fs::exists(out, ec) ? "it cannot be opened (" + error + ")" : std::string("the folder cannot be made");
-    switch (folder->lock(error)) {
-        case files::Folder::Lock::Taken: break;
-        case files::Folder::Lock::Busy:
-            return std::string("another run is writing into it; one run at a time writes in an output folder");
-        case files::Folder::Lock::Failed: return "it cannot be locked for the run (" + error + ")";
-    }
+    // Opened once and locked: every file of the run is made through this handle from here on.
+    std::string problem;
+    folder = openRunFolder(out, problem);
+    if (!folder) return problem;
     // The log and the messages never take the place of what is not a file.
     for (const char* name : {"log.txt", "messages.jsonl"})
         if (auto kind = files::foreignKindAt(folder->fd(), name))
@@ -478,7 +471,7 @@ RunOptions Runner::checkedOptions(std::vector<std::pair<std::string, std::string
     problems = refusals_;
     for (const auto& [name, value] : options_) {
         runner::OptionItem item;
-        item.name = data::upperCase(name);
+        item.name = support::upperCase(name);
         item.hasValue = value.has_value();
         item.value = value.value_or("");
         if (auto error = runner::applyOption(options, item)) problems.emplace_back("--option", *error);
@@ -633,8 +626,8 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     } else {
         removeStaleStepFolders(*out);
         // No file a module writes may replace the run's log or a step folder's files.
-        std::vector<fs::path> own{result.out / "log.txt", result.out / "messages.jsonl"};
-        for (size_t k = 1; k <= program.steps.size(); ++k) own.push_back(result.out / ("step" + std::to_string(k)));
+        std::vector<std::string> own{"log.txt", "messages.jsonl"};
+        for (size_t k = 1; k <= program.steps.size(); ++k) own.push_back("step" + std::to_string(k));
         protectRunOutputs(std::move(own));
         protectRunInputs(programFile ? std::vector<fs::path>{*programFile} : std::vector<fs::path>{},
                          libraryFolders(program));

@@ -57,7 +57,7 @@ int callEntry(EntryFn entry) {
 
 // Logs what work beside the step threw with nothing waiting for it; true when there was any.
 bool logUnclaimedErrors() {
-    const std::vector<std::string> reasons = data::takeUnclaimedErrors();
+    const std::vector<std::string> reasons = support::takeUnclaimedErrors();
     for (const std::string& reason : reasons) logMessage(msg::m990_135, {reason});
     return !reasons.empty();
 }

@@ -37,7 +37,7 @@ namespace {
 const output::DynamicValue* dynamicValue(const PlotContext& plot, std::string_view name) {
     if (!plot.dynamics) return nullptr;
     for (const output::DynamicValue& d : *plot.dynamics)
-        if (data::equalsCaseBlind(d.name, name)) return d.hasValue() ? &d : nullptr;
+        if (support::equalsCaseBlind(d.name, name)) return d.hasValue() ? &d : nullptr;
     return nullptr;
 }
 
@@ -64,7 +64,7 @@ std::string wordOf(const PlotContext& plot, const Value* v) {
     } else {
         return {};
     }
-    return data::upperCase(data::trimBlanks(text));
+    return support::upperCase(support::trimBlanks(text));
 }
 
 bool flagOf(const PlotContext& plot, const Value* v) {
@@ -242,7 +242,7 @@ private:
 
 // The rows a statistic reads, in row order: at millions of rows a buffer of tens of MiB, so a
 // large buffer.
-using RowList = data::LargeVector<int64_t>;
+using RowList = support::LargeVector<int64_t>;
 
 // Rows of the data split by group value, groups in order of first appearance.
 struct Groups {
@@ -644,7 +644,7 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
     const bool kernel = isKernel(*plot.statement);
     const HistogramInfo* overlaid = nullptr;
     for (const HistogramInfo& h : histogramsOf(out))
-        if (data::equalsCaseBlind(h.xColumn, xr.column->name) && out.findColumn(h.binColumn) >= 0) overlaid = &h;
+        if (support::equalsCaseBlind(h.xColumn, xr.column->name) && out.findColumn(h.binColumn) >= 0) overlaid = &h;
 
     RowList rows;
     for (int64_t r : usableRows(data, {xr}))
@@ -723,16 +723,20 @@ bool fewerThanTwoX(std::span<const FitPoint> points) {
     return std::all_of(points.begin(), points.end(), [&](const FitPoint& p) { return p.x == points.front().x; });
 }
 
-
-void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built, std::string& why) {
-    const Role xr = role(plot, data, "X");
-    const Role yr = role(plot, data, "Y");
-    if (!xr.numeric() || !yr.numeric()) return;
-    const Role group = role(plot, data, "Group");
-    const Role freq = role(plot, data, "Freq");
-    const Role weight = role(plot, data, "Weight");
-    const Statement& s = *plot.statement;
+// What a fit statement asks for, read from its options once for all its groups.
+struct FitRequest {
     FitOptions options;
+    bool spline = false;
+    double degreeAsked = 1;
+    std::optional<double> splineSmooth;  // SMOOTH= of a spline; the GCV search without it
+    bool noObservations = false;         // a local fit over no observations: no curve
+};
+
+// The fit's options, each checked; nullopt (and `why` set) when one of them rules the fit out.
+std::optional<FitRequest> readFitRequest(const PlotContext& plot, std::string& why) {
+    const Statement& s = *plot.statement;
+    FitRequest request;
+    FitOptions& options = request.options;
     options.clm = s.option("clm") != nullptr;
     options.cli = s.option("cli") != nullptr;
     if (auto a = optionNumber(plot, "alpha"); a && *a > 0 && *a < 1) options.alpha = *a;
@@ -742,142 +746,182 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             logMessageAt(plot.at, msg::m990_42, {numberText(*p), statementName(plot), int32_t{kMaxCurvePoints}, int32_t{kMaxCurvePoints}});
     }
     const bool spline = s.keyword == Keyword::PBSplinePlot;
-    const double degreeAsked = optionNumber(plot, "degree").value_or(spline ? 3 : 1);
+    request.spline = spline;
+    request.degreeAsked = optionNumber(plot, "degree").value_or(spline ? 3 : 1);
     const int lowestDegree = spline ? 0 : 1;
     const int highestDegree = spline ? kMaxSplineDegree : kMaxPolynomialDegree;
-    if ((s.keyword == Keyword::RegressionPlot || spline) && !(degreeAsked >= lowestDegree && degreeAsked <= highestDegree)) {
-        logMessageAt(plot.at, msg::m990_41, {statementName(plot), "DEGREE=" + numberText(degreeAsked) + " is outside " +
+    if ((s.keyword == Keyword::RegressionPlot || spline) &&
+        !(request.degreeAsked >= lowestDegree && request.degreeAsked <= highestDegree)) {
+        logMessageAt(plot.at, msg::m990_41, {statementName(plot), "DEGREE=" + numberText(request.degreeAsked) + " is outside " +
                                                 std::to_string(lowestDegree) + " to " + std::to_string(highestDegree)});
         why = kNoted;
-        return;
+        return std::nullopt;
     }
     // The spline's smoothing value: SMOOTH= when given, else the GCV search.
-    std::optional<double> splineSmooth;
     if (spline)
         if (auto v = optionNumber(plot, "smooth"); v && !isMissing(*v)) {
             if (!(*v >= 0 && std::isfinite(*v))) {
                 logMessageAt(plot.at, msg::m990_41, {statementName(plot), "SMOOTH=" + numberText(*v) + " is negative"});
                 why = kNoted;
-                return;
+                return std::nullopt;
             }
-            splineSmooth = *v;
+            request.splineSmooth = *v;
         }
 
     // A local fit over no observations: no curve (its columns stay empty).
-    bool refused = false;
     if (s.keyword == Keyword::LoessPlot)
         if (auto v = optionNumber(plot, "smooth"); v && !(*v > 0)) {
             logMessageAt(plot.at, msg::m990_41, {statementName(plot), "SMOOTH=" + numberText(*v) + " takes no observations into a local fit: it must be above 0"});
             why = kNoted;
-            refused = true;
+            request.noObservations = true;
         }
+    return request;
+}
+
+// What the plot has said of its groups' fits: each is said once per plot.
+struct FitNotes {
+    bool tooFew = false;
+    bool singular = false;
+    bool loess = false;
+    bool limits = false;
+};
+
+// The fit of one group's points by the statement's kind: polynomial, local or spline; what
+// keeps a curve from being fitted whole is said once per plot. Not ok: no curve.
+FitCurve fitGroup(const PlotContext& plot, std::span<const FitPoint> points, const FitRequest& request, bool grouped,
+                  FitNotes& notes, std::string& why) {
+    const Statement& s = *plot.statement;
+    const bool spline = request.spline;
+    FitCurve c;
+    // A local fit or a spline needs two distinct X values (one observation, or one X):
+    // said once per plot and render, as for a polynomial.
+    if (s.keyword != Keyword::RegressionPlot && fewerThanTwoX(points)) {
+        if (!notes.tooFew) {
+            notes.tooFew = true;
+            why = kNoted;
+            logMessageAt(plot.at, msg::m990_41, {statementName(plot), std::string(spline ? "a spline" : "a local fit") +
+                                                    " needs 2 distinct X values and the data" +
+                                                    (grouped ? " of a group" : std::string()) + " have 1"});
+        }
+        return c;
+    }
+    if (s.keyword == Keyword::RegressionPlot) {
+        const int degree = boundedCount(request.degreeAsked, 1, kMaxPolynomialDegree);
+        c = polynomialFit(points, degree, request.options);
+        if (c.tooFewDistinct && !notes.tooFew) {  // once per plot, not once per group
+            notes.tooFew = true;
+            why = kNoted;
+            logMessageAt(plot.at, msg::m990_41, {statementName(plot), "a polynomial of degree " + std::to_string(degree) + " needs " +
+                                                    std::to_string(degree + 1) + " distinct X values and the data" +
+                                                    (grouped ? " of a group" : std::string()) + " have " +
+                                                    std::to_string(c.distinctX)});
+        }
+    } else if (s.keyword == Keyword::LoessPlot) {
+        const double smooth = optionNumber(plot, "smooth").value_or(0.5);
+        const int degree = boundedCount(request.degreeAsked, 1, 2);
+        c = loessFit(points, smooth, degree, request.options);
+        // A local fit that is singular: none at all, or points made of a lower degree (a
+        // weighted mean at degree 0) or left missing. Said once per plot.
+        // Once per plot in a step, however many panels render it.
+        if ((c.singular || c.lowered > 0 || c.unfitted > 0 || c.noLimits) && !notes.loess &&
+            output::outputStep().reportedPlaceholders.insert("990/71 " + std::to_string(s.ordinal)).second) {
+            notes.loess = true;
+            const std::string of = grouped ? " of a group" : std::string();
+            if (c.singular) {
+                logMessageAt(plot.at, msg::m990_71, {statementName(plot), "at the data" + of + "; that curve is not drawn"});
+                why = kNoted;
+            } else {
+                std::string what = "at " + std::to_string(c.lowered + c.unfitted) + " of the " +
+                                   std::to_string(c.x.size()) + " curve points" + of;
+                if (c.lowered > 0) what += "; there the local fit is of a lower degree than " + std::to_string(degree);
+                if (c.lowered > 0 && c.unfitted > 0) what += ", or ";
+                if (c.unfitted > 0) what += c.lowered > 0 ? "the curve is missing" : "; there the curve is missing";
+                if (c.noLimits) what += "; the fit leaves no residual degrees of freedom: no limits are drawn";
+                logMessageAt(plot.at, msg::m990_71, {statementName(plot), what});
+            }
+        }
+    } else {
+        const double knots = optionNumber(plot, "nknots").value_or(10);
+        c = penalizedSplineFit(points, boundedCount(knots, 0, 1000000), request.options,
+                               boundedCount(request.degreeAsked, 0, kMaxSplineDegree), request.splineSmooth);
+        if (c.singular && !notes.singular) {  // once per plot
+            notes.singular = true;
+            why = kNoted;
+            logMessageAt(plot.at, msg::m990_41, {statementName(plot), "SMOOTH=" + numberText(*request.splineSmooth) + " leaves the spline's coefficients undetermined" +
+                                                    (grouped ? " in a group" : std::string())});
+        }
+    }
+    return c;
+}
+
+// The limits of a fitted curve: those whose spread a double cannot hold are made missing, and
+// limits a polynomial fit leaves all missing (no residual degrees of freedom) are said, once.
+void checkFitLimits(const PlotContext& plot, FitCurve& c, std::span<const FitPoint> points, const FitRequest& request,
+                    bool grouped, FitNotes& notes) {
+    const Statement& s = *plot.statement;
+    const FitOptions& options = request.options;
+    // Limits whose spread a double cannot hold (data near the ends of the doubles) have no
+    // place on an axis: missing, and said once.
+    bool beyond = false;
+    for (std::vector<double>* limits : {&c.clmLower, &c.clmUpper, &c.cliLower, &c.cliUpper})
+        for (double& v : *limits)
+            if (!isMissing(v) && !std::isfinite(v)) {
+                v = missing();
+                beyond = true;
+            }
+    if (beyond && !notes.limits && noteOnce("990/98", s)) {
+        notes.limits = true;
+        logMessageAt(plot.at, msg::m990_98, {statementName(plot), std::string("the spread of the data") +
+                                                                      (grouped ? " of a group" : "") +
+                                                                      " about the fit is beyond what a double holds"});
+    }
+    // Limits asked for where the fit leaves no residual degrees of freedom: all missing.
+    if (s.keyword == Keyword::RegressionPlot && (options.clm || options.cli) && !notes.limits) {
+        const std::vector<double>& lower = options.clm ? c.clmLower : c.cliLower;
+        if (std::all_of(lower.begin(), lower.end(), [](double v) { return isMissing(v); }) && noteOnce("990/98", s)) {
+            notes.limits = true;
+            double n = 0;
+            for (const FitPoint& p : points) n += p.f;
+            const int parameters = boundedCount(request.degreeAsked, 1, kMaxPolynomialDegree) + 1;
+            logMessageAt(plot.at, msg::m990_98, {statementName(plot), "the fit of " + std::to_string(parameters) + " parameters to " +
+                                                    numberText(n) + " observations" +
+                                                    (grouped ? " of a group" : std::string()) +
+                                                    " leaves no residual degrees of freedom"});
+        }
+    }
+}
+
+void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::string, NewColumn>& built, std::string& why) {
+    const Role xr = role(plot, data, "X");
+    const Role yr = role(plot, data, "Y");
+    if (!xr.numeric() || !yr.numeric()) return;
+    const Role group = role(plot, data, "Group");
+    const Role freq = role(plot, data, "Freq");
+    const Role weight = role(plot, data, "Weight");
+    const std::optional<FitRequest> request = readFitRequest(plot, why);
+    if (!request) return;
+    const FitOptions& options = request->options;
 
     RowList rows;
-    if (!refused)
+    if (!request->noObservations)
         for (int64_t r : usableRows(data, {xr, yr}))
             if (rowWeight(data, r, freq, weight)) rows.push_back(r);
     std::map<std::string, NewColumn> cols;
     for (const char* r : {"X", "Y", "CLMLL", "CLMLU", "CLILL", "CLILU"}) cols[r].role = r;
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
     const Groups groups = splitGroups(data, rows, group);
-    bool tooFewReported = false, singularReported = false, loessReported = false, limitsReported = false;
+    FitNotes notes;
     for (std::size_t g = 0; g < groups.rows.size(); ++g) {
         // One point a row: at a million rows a buffer of tens of MiB, so a large buffer.
-        data::LargeVector<FitPoint> points;
+        support::LargeVector<FitPoint> points;
         points.reserve(groups.rows[g].size());
         for (int64_t r : groups.rows[g]) {
             const RowWeight rw = *rowWeight(data, r, freq, weight);
             points.push_back({number(data, r, xr), number(data, r, yr), rw.f * rw.w, rw.f});
         }
-        FitCurve c;
-        // A local fit or a spline needs two distinct X values (one observation, or one X):
-        // said once per plot and render, as for a polynomial.
-        if (s.keyword != Keyword::RegressionPlot && fewerThanTwoX(points)) {
-            if (!tooFewReported) {
-                tooFewReported = true;
-                why = kNoted;
-                logMessageAt(plot.at, msg::m990_41, {statementName(plot), std::string(spline ? "a spline" : "a local fit") +
-                                                        " needs 2 distinct X values and the data" +
-                                                        (group.column ? " of a group" : std::string()) + " have 1"});
-            }
-            continue;
-        }
-        if (s.keyword == Keyword::RegressionPlot) {
-            const int degree = boundedCount(degreeAsked, 1, kMaxPolynomialDegree);
-            c = polynomialFit(points, degree, options);
-            if (c.tooFewDistinct && !tooFewReported) {  // once per plot, not once per group
-                tooFewReported = true;
-                why = kNoted;
-                logMessageAt(plot.at, msg::m990_41, {statementName(plot), "a polynomial of degree " + std::to_string(degree) + " needs " +
-                                                        std::to_string(degree + 1) + " distinct X values and the data" +
-                                                        (group.column ? " of a group" : std::string()) + " have " +
-                                                        std::to_string(c.distinctX)});
-            }
-        } else if (s.keyword == Keyword::LoessPlot) {
-            const double smooth = optionNumber(plot, "smooth").value_or(0.5);
-            const int degree = boundedCount(degreeAsked, 1, 2);
-            c = loessFit(points, smooth, degree, options);
-            // A local fit that is singular: none at all, or points made of a lower degree (a
-            // weighted mean at degree 0) or left missing. Said once per plot.
-            // Once per plot in a step, however many panels render it.
-            if ((c.singular || c.lowered > 0 || c.unfitted > 0 || c.noLimits) && !loessReported &&
-                output::outputStep().reportedPlaceholders.insert("990/71 " + std::to_string(s.ordinal)).second) {
-                loessReported = true;
-                const std::string of = group.column ? " of a group" : std::string();
-                if (c.singular) {
-                    logMessageAt(plot.at, msg::m990_71, {statementName(plot), "at the data" + of + "; that curve is not drawn"});
-                    why = kNoted;
-                } else {
-                    std::string what = "at " + std::to_string(c.lowered + c.unfitted) + " of the " +
-                                       std::to_string(c.x.size()) + " curve points" + of;
-                    if (c.lowered > 0) what += "; there the local fit is of a lower degree than " + std::to_string(degree);
-                    if (c.lowered > 0 && c.unfitted > 0) what += ", or ";
-                    if (c.unfitted > 0) what += c.lowered > 0 ? "the curve is missing" : "; there the curve is missing";
-                    if (c.noLimits) what += "; the fit leaves no residual degrees of freedom: no limits are drawn";
-                    logMessageAt(plot.at, msg::m990_71, {statementName(plot), what});
-                }
-            }
-        } else {
-            const double knots = optionNumber(plot, "nknots").value_or(10);
-            c = penalizedSplineFit(points, boundedCount(knots, 0, 1000000), options, boundedCount(degreeAsked, 0, kMaxSplineDegree),
-                                   splineSmooth);
-            if (c.singular && !singularReported) {  // once per plot
-                singularReported = true;
-                why = kNoted;
-                logMessageAt(plot.at, msg::m990_41, {statementName(plot), "SMOOTH=" + numberText(*splineSmooth) + " leaves the spline's coefficients undetermined" +
-                                                        (group.column ? " in a group" : std::string())});
-            }
-        }
+        FitCurve c = fitGroup(plot, points, *request, group.column != nullptr, notes, why);
         if (!c.ok) continue;
-        // Limits whose spread a double cannot hold (data near the ends of the doubles) have no
-        // place on an axis: missing, and said once.
-        bool beyond = false;
-        for (std::vector<double>* limits : {&c.clmLower, &c.clmUpper, &c.cliLower, &c.cliUpper})
-            for (double& v : *limits)
-                if (!isMissing(v) && !std::isfinite(v)) {
-                    v = missing();
-                    beyond = true;
-                }
-        if (beyond && !limitsReported && noteOnce("990/98", s)) {
-            limitsReported = true;
-            logMessageAt(plot.at, msg::m990_98, {statementName(plot), std::string("the spread of the data") +
-                                                                          (group.column ? " of a group" : "") +
-                                                                          " about the fit is beyond what a double holds"});
-        }
-        // Limits asked for where the fit leaves no residual degrees of freedom: all missing.
-        if (s.keyword == Keyword::RegressionPlot && (options.clm || options.cli) && !limitsReported) {
-            const std::vector<double>& lower = options.clm ? c.clmLower : c.cliLower;
-            if (std::all_of(lower.begin(), lower.end(), [](double v) { return isMissing(v); }) && noteOnce("990/98", s)) {
-                limitsReported = true;
-                double n = 0;
-                for (const FitPoint& p : points) n += p.f;
-                const int parameters = boundedCount(degreeAsked, 1, kMaxPolynomialDegree) + 1;
-                logMessageAt(plot.at, msg::m990_98, {statementName(plot), "the fit of " + std::to_string(parameters) + " parameters to " +
-                                                        numberText(n) + " observations" +
-                                                        (group.column ? " of a group" : std::string()) +
-                                                        " leaves no residual degrees of freedom"});
-            }
-        }
+        checkFitLimits(plot, c, points, *request, group.column != nullptr, notes);
         for (std::size_t i = 0; i < c.x.size(); ++i) {
             cols["X"].addNumber(c.x[i]);
             cols["Y"].addNumber(c.y[i]);

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "host/hist_bins.h"
-#include "minihost/data/in_parts.h"
+#include "minihost/support/in_parts.h"
 #include "minihost/support/large_buffer.h"
 #include "zor/records.h"
 
@@ -527,8 +527,8 @@ struct LocalFit {
 // The points a loess reads, sorted by x, with the observations (sum f) before each.
 // At a million rows these are buffers of tens of MiB: large buffers.
 struct LoessPoints {
-    data::LargeVector<FitPoint> p;
-    data::LargeVector<double> before;  // before[i]: sum f of p[0 .. i); one more entry than p
+    support::LargeVector<FitPoint> p;
+    support::LargeVector<double> before;  // before[i]: sum f of p[0 .. i); one more entry than p
 };
 
 // The window of the local fit at x0: the points [from, to) within delta of x0, delta the least
@@ -540,7 +540,7 @@ struct LoessWindow {
     double delta = 0;
 };
 LoessWindow loessWindow(const LoessPoints& d, double x0, double q) {
-    const data::LargeVector<FitPoint>& p = d.p;
+    const support::LargeVector<FitPoint>& p = d.p;
     const std::size_t n = p.size();
     const std::size_t mid = static_cast<std::size_t>(
         std::lower_bound(p.begin(), p.end(), x0, [](const FitPoint& a, double v) { return a.x < v; }) - p.begin());
@@ -584,7 +584,7 @@ LoessWindow loessWindow(const LoessPoints& d, double x0, double q) {
 LocalFit localFit(const LoessPoints& d, double x0, double q, int degree, double smooth, bool variance) {
     const LoessWindow win = loessWindow(d, x0, q);
     const std::size_t left = win.from, right = win.to;
-    const data::LargeVector<FitPoint>& sorted = d.p;
+    const support::LargeVector<FitPoint>& sorted = d.p;
     double delta = win.delta;
     if (smooth > 1) delta *= smooth;
     const double scale = delta > 0 ? 1 / delta : 0;
@@ -646,7 +646,7 @@ LocalFit localFit(const LoessPoints& d, double x0, double q, int degree, double 
 // Points of one x summed into one: weights and frequencies added, y their weighted mean. Every
 // local fit is the same over the summed points (a point enters it through its weight, its
 // weight times y and its frequency, at its x), and it reads each x once.
-LoessPoints tiesSummed(const data::LargeVector<FitPoint>& sorted) {
+LoessPoints tiesSummed(const support::LargeVector<FitPoint>& sorted) {
     LoessPoints out;
     out.p.reserve(sorted.size());
     out.before.reserve(sorted.size() + 1);
@@ -678,7 +678,7 @@ public:
     static constexpr int kVertexSpans = 256;
 
     VertexFits(const LoessPoints& d, double q, int degree, double smooth, bool variance) {
-        const data::LargeVector<FitPoint>& pts = d.p;
+        const support::LargeVector<FitPoint>& pts = d.p;
         const double step = std::max(1.0, q / kVertexShare);
         // The x of the data where a share of a window has passed, and the grid of the range.
         const double lo = pts.front().x, hi = pts.back().x;
@@ -695,7 +695,7 @@ public:
         x_.erase(std::unique(x_.begin(), x_.end()), x_.end());
         fits_.resize(x_.size());
         const int64_t count = static_cast<int64_t>(x_.size());
-        data::inParts(0, count, data::partsFor(count, 16), [&](int, int64_t first, int64_t last) {
+        support::inParts(0, count, support::partsFor(count, 16), [&](int, int64_t first, int64_t last) {
             for (int64_t k = first; k < last; ++k)
                 fits_[static_cast<std::size_t>(k)] = localFit(d, x_[static_cast<std::size_t>(k)], q, degree, smooth, variance);
         });
@@ -748,7 +748,7 @@ private:
 FitCurve loessFit(std::span<const FitPoint> input, double smooth, int degree, const FitOptions& options) {
     FitCurve c;
     if (input.size() < 2 || !(smooth > 0)) return c;
-    data::LargeVector<FitPoint> sorted(input.begin(), input.end());
+    support::LargeVector<FitPoint> sorted(input.begin(), input.end());
     auto byX = [](const FitPoint& a, const FitPoint& b) { return a.x < b.x; };
     if (!std::is_sorted(sorted.begin(), sorted.end(), byX)) std::stable_sort(sorted.begin(), sorted.end(), byX);
     degree = std::clamp(degree, 1, 2);
@@ -763,7 +763,7 @@ FitCurve loessFit(std::span<const FitPoint> input, double smooth, int degree, co
     // (those of one x summed) times the window stay within options.loessExactWork; beyond, at
     // vertices, interpolated.
     const LoessPoints summed = tiesSummed(sorted);
-    const data::LargeVector<FitPoint>& pts = summed.p;
+    const support::LargeVector<FitPoint>& pts = summed.p;
     const double window = std::min(static_cast<double>(pts.size()), q);
     const bool exactAtData = static_cast<double>(pts.size()) * window <= options.loessExactWork;
     const bool exactCurve = static_cast<double>(options.points) * window <= options.loessExactWork;
@@ -771,7 +771,7 @@ FitCurve loessFit(std::span<const FitPoint> input, double smooth, int degree, co
     if (!exactAtData || !exactCurve) vertices.emplace(summed, q, degree, smooth, limits);
 
     // The smoother at the data: the fitted value and the diagonal of the smoother at each x.
-    data::LargeVector<double> fitted(pts.size()), diagonal(pts.size());
+    support::LargeVector<double> fitted(pts.size()), diagonal(pts.size());
     std::vector<char> singular(pts.size(), 0);
     auto exactAt = [&](std::size_t i) {
         const LocalFit f = localFit(summed, pts[i].x, q, degree, smooth, false);
@@ -781,7 +781,7 @@ FitCurve loessFit(std::span<const FitPoint> input, double smooth, int degree, co
     };
     if (exactAtData) {
         const int64_t count = static_cast<int64_t>(pts.size());
-        data::inParts(0, count, data::partsFor(count, 256), [&](int, int64_t first, int64_t last) {
+        support::inParts(0, count, support::partsFor(count, 256), [&](int, int64_t first, int64_t last) {
             for (int64_t k = first; k < last; ++k) exactAt(static_cast<std::size_t>(k));
         });
     } else {
@@ -817,7 +817,7 @@ FitCurve loessFit(std::span<const FitPoint> input, double smooth, int degree, co
     std::vector<LocalFit> curve(c.x.size());
     if (exactCurve) {
         const int64_t points = static_cast<int64_t>(c.x.size());
-        data::inParts(0, points, data::partsFor(points, 16), [&](int, int64_t first, int64_t last) {
+        support::inParts(0, points, support::partsFor(points, 16), [&](int, int64_t first, int64_t last) {
             for (int64_t k = first; k < last; ++k)
                 curve[static_cast<std::size_t>(k)] = localFit(summed, c.x[static_cast<std::size_t>(k)], q, degree, smooth, limits);
         });
@@ -984,6 +984,160 @@ double sumOfSquares(const std::vector<double>& v) {
     return s;
 }
 
+// The data part of a penalised spline fit, reduced once: [sqrt(v) B | sqrt(v) y] as its
+// triangular factor R0 with the right-hand side c0; rss0 is what no coefficient vector can fit.
+// For every smoothing value the penalty rows sqrt(lambda) D are rotated into a copy of it: the
+// penalised least squares problem solved by a QR factorisation.
+struct SplineData {
+    int m = 0;      // coefficients
+    int width = 0;  // of the band
+    BandQR data0{0, 0};
+    std::vector<double> gramDiagonal;     // of B'VB
+    std::vector<double> penaltyDiagonal;  // of D'D
+    std::vector<double> c0;
+    double rss0 = 0;
+    double n = 0;  // observations (frequencies summed)
+};
+
+SplineData reduceSplineData(std::span<const FitPoint> data, const SplineBasis& basis, int degree) {
+    SplineData sd;
+    const int m = basis.size();
+    sd.m = m;
+    // The penalty's rows span three columns: the band holds at least that.
+    sd.width = std::max(degree, 2);
+    sd.data0 = BandQR(m, sd.width);
+    sd.gramDiagonal.assign(static_cast<std::size_t>(m), 0.0);
+    for (const FitPoint& d : data) {
+        SplineBasis::Window w = basis.at(d.x);
+        const double root = std::sqrt(d.w);
+        for (std::size_t i = 0; i < w.values.size(); ++i) {
+            w.values[i] *= root;
+            sd.gramDiagonal[static_cast<std::size_t>(w.first) + i] += w.values[i] * w.values[i];
+        }
+        sd.data0.addRow(w.first, w.values, root * d.y);
+        sd.n += d.f;
+    }
+    sd.rss0 = sd.data0.residual;
+    sd.c0.resize(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k) sd.c0[static_cast<std::size_t>(k)] = sd.data0.rhs(k);
+    // Second differences; the penalty's diagonal (1, 5, 6, ..., 6, 5, 1) scales the tolerance.
+    const std::vector<double> difference{1, -2, 1};
+    sd.penaltyDiagonal.assign(static_cast<std::size_t>(m), 0.0);
+    for (int k = 0; k + 2 < m; ++k)
+        for (int i = 0; i < 3; ++i) sd.penaltyDiagonal[static_cast<std::size_t>(k + i)] += difference[static_cast<std::size_t>(i)] * difference[static_cast<std::size_t>(i)];
+    return sd;
+}
+
+// The spline fitted at one smoothing value: its factor, coefficients, residual sum of squares
+// and the trace of its smoother matrix.
+struct SplineFit {
+    double lambda = 0;
+    BandQR factor{0, 0};
+    std::vector<double> beta;
+    double rss = 0, trace = 0;
+};
+
+// The fit at `lambda`; nullopt when it is singular.
+std::optional<SplineFit> splineFitAt(const SplineData& sd, double lambda) {
+    const int m = sd.m;
+    SplineFit f;
+    f.lambda = lambda;
+    f.factor = sd.data0;
+    const double root = std::sqrt(lambda);
+    if (root > 0)
+        for (int k = 0; k + 2 < m; ++k) f.factor.addRow(k, {root, -2 * root, root}, 0);
+    // Singular when a pivot of the factor is negligible beside the largest diagonal entry of
+    // B'VB + lambda D'D (the matrix the factor squares to).
+    double scale = 0;
+    for (int k = 0; k < m; ++k)
+        scale = std::max(scale, sd.gramDiagonal[static_cast<std::size_t>(k)] + lambda * sd.penaltyDiagonal[static_cast<std::size_t>(k)]);
+    if (!(scale > 0) || !f.factor.regular(std::sqrt(1e-13 * scale))) return std::nullopt;
+    f.beta.resize(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k) f.beta[static_cast<std::size_t>(k)] = f.factor.rhs(k);
+    f.factor.solveUpper(f.beta);
+    // RSS = rss0 + |c0 - R0 beta|^2.
+    std::vector<double> fitted = sd.data0.times(f.beta);
+    for (int k = 0; k < m; ++k) fitted[static_cast<std::size_t>(k)] = sd.c0[static_cast<std::size_t>(k)] - fitted[static_cast<std::size_t>(k)];
+    f.rss = sd.rss0 + sumOfSquares(fitted);
+    // tr L = tr((R'R)^-1 R0'R0) = |R0 R^-1|^2 (Frobenius): row i of R0 R^-1 solves R' z = R0(i, .)'.
+    for (int i = 0; i < m; ++i) {
+        std::vector<double> z(static_cast<std::size_t>(m), 0.0);
+        for (int j = i; j < m && j - i <= sd.width; ++j) z[static_cast<std::size_t>(j)] = sd.data0.entry(i, j);
+        f.factor.solveLower(z);
+        f.trace += sumOfSquares(z);
+    }
+    return f;
+}
+
+// The smoothing value chosen by generalised cross-validation over lambda = 10^(k/2), k from -16
+// to 16; nullopt when no lambda gives a fit.
+std::optional<SplineFit> splineFitByGcv(std::span<const FitPoint> data, const SplineBasis& basis, const SplineData& sd) {
+    const int m = sd.m;
+    const double n = sd.n;
+    // GCV of every candidate with a bound on its rounding error (n - tr L loses digits as it
+    // nears 0). Candidates whose GCV cannot be told from the least are a tie (a flat GCV, as
+    // for three points, where every lambda scores alike): the tie goes to the smoothest.
+    struct Scored {
+        SplineFit fit;
+        double gcv, error;
+    };
+    std::vector<Scored> scored;
+    std::optional<SplineFit> smoothest;
+    for (int k2 = -16; k2 <= 16; ++k2) {
+        std::optional<SplineFit> f = splineFitAt(sd, std::pow(10.0, k2 / 2.0));
+        if (!f) continue;
+        // A lambda leaving (about) no residual degrees of freedom interpolates: its GCV is 0 / 0.
+        const double denominator = n - f->trace;
+        if (denominator > kResidualDfTolerance) {
+            const double gcv = n * f->rss / (denominator * denominator);
+            const double error = gcv * (1e-9 + 1e-13 * n / denominator);
+            scored.push_back({*f, gcv, error});
+        }
+        // The largest lambda that fits is kept for data that leave no residual degrees of
+        // freedom at any lambda (two points: every lambda interpolates).
+        smoothest = std::move(f);
+    }
+    // GCV scores every observation by the mean of 1 - h_ii, the part of its own value a fit
+    // leaves out. An observation alone in its stretch of the x range keeps a leverage h_ii
+    // near 1 as lambda falls, while the mean stays well below: the fit passes through it, its
+    // residual says nothing of the fit's error, and GCV cannot see it, so that a curve that
+    // swings far outside the data can score best. A lambda at which the fit takes an
+    // observation's own value for its fit there (kInterpolatedLeverage of it or more) is no
+    // candidate; when every lambda does so, they all are.
+    auto interpolates = [&](const SplineFit& f) {
+        std::vector<double> z(static_cast<std::size_t>(m));
+        for (const FitPoint& d : data) {
+            const SplineBasis::Window w = basis.at(d.x);
+            std::fill(z.begin(), z.end(), 0.0);
+            for (std::size_t i = 0; i < w.values.size(); ++i) z[static_cast<std::size_t>(w.first) + i] = w.values[i];
+            f.factor.solveLower(z);
+            if (d.w / std::max(d.f, 1.0) * sumOfSquares(z) >= kInterpolatedLeverage) return true;
+        }
+        return false;
+    };
+    // The least GCV, ties to the smoothest, among the candidates left.
+    auto pick = [&](const std::vector<bool>& left) -> std::ptrdiff_t {
+        double least = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < scored.size(); ++k)
+            if (left[k]) least = std::min(least, scored[k].gcv + scored[k].error);
+        std::ptrdiff_t chosen = -1;
+        for (std::size_t k = 0; k < scored.size(); ++k)  // ascending lambda: the last tie is the smoothest
+            if (left[k] && scored[k].gcv - scored[k].error <= least) chosen = static_cast<std::ptrdiff_t>(k);
+        return chosen;
+    };
+    std::vector<bool> left(scored.size(), true);
+    std::ptrdiff_t chosen = pick(left);
+    while (chosen >= 0 && interpolates(scored[static_cast<std::size_t>(chosen)].fit)) {
+        left[static_cast<std::size_t>(chosen)] = false;
+        chosen = pick(left);
+    }
+    if (chosen < 0) chosen = pick(std::vector<bool>(scored.size(), true));
+    std::optional<SplineFit> best;
+    if (chosen >= 0) best = std::move(scored[static_cast<std::size_t>(chosen)].fit);
+    if (!best) best = std::move(smoothest);
+    return best;
+}
+
 }  // namespace
 
 FitCurve penalizedSplineFit(std::span<const FitPoint> data, int knots, const FitOptions& options, int degree,
@@ -996,143 +1150,20 @@ FitCurve penalizedSplineFit(std::span<const FitPoint> data, int knots, const Fit
     const Range r = xRange(data);
     const int interior = std::max(0, std::min(knots, distinct - 2));
     const SplineBasis basis{r.lo, (r.hi - r.lo) / (interior + 1), interior, degree};
-    const int m = basis.size();
-    // The penalty's rows span three columns: the band holds at least that.
-    const int width = std::max(degree, 2);
+    const SplineData sd = reduceSplineData(data, basis, degree);
 
-    // The data part once: [sqrt(v) B | sqrt(v) y] reduced to its triangular factor R0 with the
-    // right-hand side c0; rss0 is what no coefficient vector can fit. For every smoothing value
-    // the penalty rows sqrt(lambda) D are rotated into a copy of it: the penalised least squares
-    // problem solved by a QR factorisation.
-    BandQR data0(m, width);
-    std::vector<double> gramDiagonal(static_cast<std::size_t>(m), 0.0);  // of B'VB
-    double n = 0;
-    for (const FitPoint& d : data) {
-        SplineBasis::Window w = basis.at(d.x);
-        const double root = std::sqrt(d.w);
-        for (std::size_t i = 0; i < w.values.size(); ++i) {
-            w.values[i] *= root;
-            gramDiagonal[static_cast<std::size_t>(w.first) + i] += w.values[i] * w.values[i];
-        }
-        data0.addRow(w.first, w.values, root * d.y);
-        n += d.f;
-    }
-    const double rss0 = data0.residual;
-    std::vector<double> c0(static_cast<std::size_t>(m));
-    for (int k = 0; k < m; ++k) c0[static_cast<std::size_t>(k)] = data0.rhs(k);
-    // Second differences; the penalty's diagonal (1, 5, 6, ..., 6, 5, 1) scales the tolerance.
-    const std::vector<double> difference{1, -2, 1};
-    std::vector<double> penaltyDiagonal(static_cast<std::size_t>(m), 0.0);
-    for (int k = 0; k + 2 < m; ++k)
-        for (int i = 0; i < 3; ++i) penaltyDiagonal[static_cast<std::size_t>(k + i)] += difference[static_cast<std::size_t>(i)] * difference[static_cast<std::size_t>(i)];
-
-    struct Fit {
-        double lambda = 0;
-        BandQR factor{0, 0};
-        std::vector<double> beta;
-        double rss = 0, trace = 0;
-    };
-    auto fitAt = [&](double lambda) -> std::optional<Fit> {
-        Fit f;
-        f.lambda = lambda;
-        f.factor = data0;
-        const double root = std::sqrt(lambda);
-        if (root > 0)
-            for (int k = 0; k + 2 < m; ++k) f.factor.addRow(k, {root, -2 * root, root}, 0);
-        // Singular when a pivot of the factor is negligible beside the largest diagonal entry of
-        // B'VB + lambda D'D (the matrix the factor squares to).
-        double scale = 0;
-        for (int k = 0; k < m; ++k)
-            scale = std::max(scale, gramDiagonal[static_cast<std::size_t>(k)] + lambda * penaltyDiagonal[static_cast<std::size_t>(k)]);
-        if (!(scale > 0) || !f.factor.regular(std::sqrt(1e-13 * scale))) return std::nullopt;
-        f.beta.resize(static_cast<std::size_t>(m));
-        for (int k = 0; k < m; ++k) f.beta[static_cast<std::size_t>(k)] = f.factor.rhs(k);
-        f.factor.solveUpper(f.beta);
-        // RSS = rss0 + |c0 - R0 beta|^2.
-        std::vector<double> fitted = data0.times(f.beta);
-        for (int k = 0; k < m; ++k) fitted[static_cast<std::size_t>(k)] = c0[static_cast<std::size_t>(k)] - fitted[static_cast<std::size_t>(k)];
-        f.rss = rss0 + sumOfSquares(fitted);
-        // tr L = tr((R'R)^-1 R0'R0) = |R0 R^-1|^2 (Frobenius): row i of R0 R^-1 solves R' z = R0(i, .)'.
-        for (int i = 0; i < m; ++i) {
-            std::vector<double> z(static_cast<std::size_t>(m), 0.0);
-            for (int j = i; j < m && j - i <= width; ++j) z[static_cast<std::size_t>(j)] = data0.entry(i, j);
-            f.factor.solveLower(z);
-            f.trace += sumOfSquares(z);
-        }
-        return f;
-    };
-
-    std::optional<Fit> best;
+    std::optional<SplineFit> best;
     if (smooth) {
-        best = fitAt(*smooth);
+        best = splineFitAt(sd, *smooth);
         if (!best) {
             c.singular = true;
             return c;
         }
     } else {
-        // GCV of every candidate with a bound on its rounding error (n - tr L loses digits as it
-        // nears 0). Candidates whose GCV cannot be told from the least are a tie (a flat GCV, as
-        // for three points, where every lambda scores alike): the tie goes to the smoothest.
-        struct Scored {
-            Fit fit;
-            double gcv, error;
-        };
-        std::vector<Scored> scored;
-        std::optional<Fit> smoothest;
-        for (int k2 = -16; k2 <= 16; ++k2) {
-            std::optional<Fit> f = fitAt(std::pow(10.0, k2 / 2.0));
-            if (!f) continue;
-            // A lambda leaving (about) no residual degrees of freedom interpolates: its GCV is 0 / 0.
-            const double denominator = n - f->trace;
-            if (denominator > kResidualDfTolerance) {
-                const double gcv = n * f->rss / (denominator * denominator);
-                const double error = gcv * (1e-9 + 1e-13 * n / denominator);
-                scored.push_back({*f, gcv, error});
-            }
-            // The largest lambda that fits is kept for data that leave no residual degrees of
-            // freedom at any lambda (two points: every lambda interpolates).
-            smoothest = std::move(f);
-        }
-        // GCV scores every observation by the mean of 1 - h_ii, the part of its own value a fit
-        // leaves out. An observation alone in its stretch of the x range keeps a leverage h_ii
-        // near 1 as lambda falls, while the mean stays well below: the fit passes through it, its
-        // residual says nothing of the fit's error, and GCV cannot see it, so that a curve that
-        // swings far outside the data can score best. A lambda at which the fit takes an
-        // observation's own value for its fit there (kInterpolatedLeverage of it or more) is no
-        // candidate; when every lambda does so, they all are.
-        auto interpolates = [&](const Fit& f) {
-            std::vector<double> z(static_cast<std::size_t>(m));
-            for (const FitPoint& d : data) {
-                const SplineBasis::Window w = basis.at(d.x);
-                std::fill(z.begin(), z.end(), 0.0);
-                for (std::size_t i = 0; i < w.values.size(); ++i) z[static_cast<std::size_t>(w.first) + i] = w.values[i];
-                f.factor.solveLower(z);
-                if (d.w / std::max(d.f, 1.0) * sumOfSquares(z) >= kInterpolatedLeverage) return true;
-            }
-            return false;
-        };
-        // The least GCV, ties to the smoothest, among the candidates left.
-        auto pick = [&](const std::vector<bool>& left) -> std::ptrdiff_t {
-            double least = std::numeric_limits<double>::infinity();
-            for (std::size_t k = 0; k < scored.size(); ++k)
-                if (left[k]) least = std::min(least, scored[k].gcv + scored[k].error);
-            std::ptrdiff_t chosen = -1;
-            for (std::size_t k = 0; k < scored.size(); ++k)  // ascending lambda: the last tie is the smoothest
-                if (left[k] && scored[k].gcv - scored[k].error <= least) chosen = static_cast<std::ptrdiff_t>(k);
-            return chosen;
-        };
-        std::vector<bool> left(scored.size(), true);
-        std::ptrdiff_t chosen = pick(left);
-        while (chosen >= 0 && interpolates(scored[static_cast<std::size_t>(chosen)].fit)) {
-            left[static_cast<std::size_t>(chosen)] = false;
-            chosen = pick(left);
-        }
-        if (chosen < 0) chosen = pick(std::vector<bool>(scored.size(), true));
-        if (chosen >= 0) best = std::move(scored[static_cast<std::size_t>(chosen)].fit);
-        if (!best) best = std::move(smoothest);
+        best = splineFitByGcv(data, basis, sd);
         if (!best) return c;
     }
-    const double df = n - best->trace;
+    const double df = sd.n - best->trace;
     const double s2 = df > kResidualDfTolerance ? best->rss / df : missing();
     const double t = df > kResidualDfTolerance ? tQuantile(1 - options.alpha / 2, df) : missing();
     prepareCurve(c, grid(r.lo, r.hi, options.points), options);
@@ -1146,7 +1177,7 @@ FitCurve penalizedSplineFit(std::span<const FitPoint> data, int knots, const Fit
         std::vector<double> u = basis.dense(c.x[i]);
         best->factor.solveLower(u);
         best->factor.solveUpper(u);
-        setLimits(c, i, fit, s2 * sumOfSquares(data0.times(u)), s2, t, options);
+        setLimits(c, i, fit, s2 * sumOfSquares(sd.data0.times(u)), s2, t, options);
     }
     c.ok = true;
     return c;

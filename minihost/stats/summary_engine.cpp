@@ -10,7 +10,7 @@
 
 #include "minihost/data/data_sets.h"
 #include "minihost/data/formats.h"
-#include "minihost/data/in_parts.h"
+#include "minihost/support/in_parts.h"
 #include "minihost/data/value_codes.h"
 #include "minihost/stats/computed_columns.h"
 #include "minihost/stats/statistics.h"
@@ -85,7 +85,7 @@ ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, in
         l.firstRow = static_cast<int64_t>(row);
         l.missing = miss;
         l.value = numeric ? col.number(row) : 0;
-        if (!numeric) l.text = std::string(data::trimTrailingBlanks(col.text(row)));
+        if (!numeric) l.text = std::string(support::trimTrailingBlanks(col.text(row)));
         if (order == 2) l.shown = shownText(row);
         levels.push_back(std::move(l));
         return static_cast<int32_t>(levels.size() - 1);
@@ -101,7 +101,7 @@ ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, in
                              reinterpret_cast<uint32_t*>(out.stored.data()));
         for (std::size_t row : firstRows) {
             const std::size_t at = static_cast<std::size_t>(first) + row;
-            addLevel(at, data::trimTrailingBlanks(col.text(at)).empty());
+            addLevel(at, support::trimTrailingBlanks(col.text(at)).empty());
         }
     }
     for (int64_t i = 0; i < count && numeric; ++i) {
@@ -405,7 +405,7 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
     } else {
         std::vector<data::ColumnView> keyColumns;
         for (int32_t key : keys) keyColumns.push_back(ds.columnView(std::abs(key)));
-        starts = data::itemsWhere(count, [&](int64_t i) {
+        starts = support::itemsWhere(count, [&](int64_t i) {
             if (i == 0) return true;
             for (const data::ColumnView& key : keyColumns)
                 if (compareRows(key, static_cast<std::size_t>(first + i - 1), static_cast<std::size_t>(first + i)) != 0)
@@ -430,7 +430,7 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
         for (const TableSpec& t : tables_) groups_[g].push_back(computeTable(ds, t, first + from, first + to, levels));
     };
     // Parts of about equal rows, each a run of whole groups.
-    const int parts = starts.size() > 1 ? data::partsFor(count, int64_t{1} << 18) : 1;
+    const int parts = starts.size() > 1 ? support::partsFor(count, int64_t{1} << 18) : 1;
     std::vector<int64_t> bounds{0};
     for (int k = 1; k < parts; ++k) {
         const int64_t row = count * k / parts;
@@ -438,7 +438,7 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
         if (g > bounds.back()) bounds.push_back(g);
     }
     if (static_cast<int64_t>(starts.size()) > bounds.back()) bounds.push_back(static_cast<int64_t>(starts.size()));
-    data::inParts(bounds, [&](int, int64_t from, int64_t to) {
+    support::inParts(bounds, [&](int, int64_t from, int64_t to) {
         for (int64_t g = from; g < to; ++g) summarise(static_cast<std::size_t>(g));
     });
     return zor::kStatusOk;

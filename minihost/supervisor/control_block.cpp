@@ -1,11 +1,14 @@
 // The control block of the host, its character tables, and the program-run and step
 // lifecycle: task context, pools, slot contexts, title store, KX system and step root.
+#include <fcntl.h>
+
 #include <array>
 #include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "minihost/supervisor/files.h"
@@ -60,7 +63,7 @@ struct StepState {
 struct RunState {
     bool open = false;
     std::filesystem::path out;
-    std::vector<std::filesystem::path> ownOutputs;  // as given to protectRunOutputs, resolved
+    std::vector<std::string> ownOutputs;  // entries of the output folder, as given to protectRunOutputs
     std::vector<std::filesystem::path> inputFiles;    // as given to protectRunInputs, resolved
     std::vector<std::filesystem::path> inputFolders;  //   "
     std::shared_ptr<const files::Folder> outFolder;
@@ -132,15 +135,35 @@ void closeStepState() {
 
 }  // namespace
 
-void beginProgramRun(const std::filesystem::path& outDir, RunOptions options) {
+std::shared_ptr<const files::Folder> openRunFolder(const std::filesystem::path& outDir, std::string& problem) {
+    std::error_code ec;
+    std::filesystem::create_directories(outDir, ec);
+    std::string error;
+    auto folder = files::Folder::open(outDir, error);
+    if (!folder) {
+        problem = std::filesystem::exists(outDir, ec) ? "it cannot be opened (" + error + ")" : std::string("the folder cannot be made");
+        return nullptr;
+    }
+    switch (folder->lock(error)) {
+        case files::Folder::Lock::Taken: return folder;
+        case files::Folder::Lock::Busy:
+            problem = "another run is writing into it; one run at a time writes in an output folder";
+            return nullptr;
+        case files::Folder::Lock::Failed: problem = "it cannot be locked for the run (" + error + ")"; return nullptr;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> beginProgramRun(const std::filesystem::path& outDir, RunOptions options) {
     std::shared_ptr<const files::Folder> out;
+    std::optional<std::string> problem;
     if (!outDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(outDir, ec);
-        std::string error;
-        out = files::Folder::open(outDir, error);
+        std::string why;
+        out = openRunFolder(outDir, why);
+        if (!out) problem = why;
     }
     beginProgramRunIn(std::move(out), std::move(options));
+    return problem;
 }
 
 void beginProgramRunIn(std::shared_ptr<const files::Folder> out, RunOptions options) {
@@ -204,6 +227,31 @@ void markStepIncomplete() {
 }
 bool stepIncomplete() { return step().open && step().incomplete; }
 
+namespace {
+
+// Whether a file of the step numbered `step` failed; a mark left by a step that never finished
+// its files does not reach the next one.
+struct StepFileMark {
+    int step = 0;
+    bool failed = false;
+};
+
+StepFileMark& stepFileMark() {
+    static StepFileMark mark;
+    const int number = currentStep();
+    if (mark.step != number) mark = StepFileMark{number, false};
+    return mark;
+}
+
+}  // namespace
+
+void markStepFileFailed() { stepFileMark().failed = true; }
+
+bool takeStepFileFailed() {
+    StepFileMark& mark = stepFileMark();
+    return std::exchange(mark.failed, false);
+}
+
 bool programRunOpen() { return run().open; }
 bool stepOpen() { return step().open && step().number > 0; }
 RunOptions& runOptions() { return run().options; }
@@ -216,31 +264,15 @@ std::filesystem::path resolved(const std::filesystem::path& path) { return files
 
 }  // namespace
 
-void protectRunOutputs(std::vector<std::filesystem::path> paths) {
-    auto& own = run().ownOutputs;
-    own.clear();
-    for (const auto& path : paths) own.push_back(resolved(path));
+void protectRunOutputs(std::vector<std::string> entries) { run().ownOutputs = std::move(entries); }
+
+bool isRunOutputAt(int dirFd, const std::filesystem::path& name) {
+    const RunState& r = run();
+    return r.outFolder && files::isEntryOfAt(*r.outFolder, r.ownOutputs, dirFd, name);
 }
 
-bool isRunOutput(const std::filesystem::path& path) {
-    const auto& own = run().ownOutputs;
-    if (own.empty()) return false;
-    auto target = resolved(path);
-    // The temporary name of one of the run's files stands for that file.
-    if (auto name = files::temporaryTarget(target.filename().string())) target.replace_filename(*name);
-    for (const auto& protectedPath : own) {
-        // Equal, or inside: every element of the protected path begins the target.
-        auto t = target.begin();
-        auto p = protectedPath.begin();
-        for (; p != protectedPath.end() && t != target.end() && *p == *t; ++p, ++t) {
-        }
-        if (p == protectedPath.end()) return true;
-        // Another name of the same file (a hard link).
-        std::error_code ec;
-        if (std::filesystem::equivalent(target, protectedPath, ec)) return true;
-    }
-    return false;
-}
+bool isRunOutput(const std::filesystem::path& path) { return isRunOutputAt(AT_FDCWD, path); }
+
 void protectRunInputs(const std::vector<std::filesystem::path>& files, const std::vector<std::filesystem::path>& folders) {
     RunState& r = run();
     r.inputFiles.clear();

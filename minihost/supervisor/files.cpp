@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 namespace minihost::files {
@@ -130,6 +132,99 @@ Folder::Lock Folder::lock(std::string& error) const {
     if (errno == EWOULDBLOCK) return Lock::Busy;
     error = reasonTextAt(errno, fd_);
     return Lock::Failed;
+}
+
+namespace {
+
+// A descriptor closed when it goes.
+struct OwnedFd {
+    int fd = -1;
+    explicit OwnedFd(int from) : fd(from) {}
+    ~OwnedFd() {
+        if (fd >= 0) ::close(fd);
+    }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+};
+
+std::optional<FileId> idOfOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return idOf(st);
+}
+
+}  // namespace
+
+bool readRegularFileAt(int dirFd, const std::filesystem::path& name, std::string& text) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return true;
+    // Not blocking: should something else have taken the name since, opening it never waits.
+    OwnedFd in(::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (in.fd < 0) return false;
+    if (::fstat(in.fd, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return true;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool isEntryOfAt(const Folder& folder, const std::vector<std::string>& entries, int dirFd,
+                 const std::filesystem::path& name) {
+    if (entries.empty()) return false;
+    const auto isEntry = [&entries](std::string entry) {
+        if (auto target = temporaryTarget(entry)) entry = *target;
+        return std::find(entries.begin(), entries.end(), entry) != entries.end();
+    };
+    // Named from the folder: its first element, '.' and '..' taken by their spelling.
+    if (dirFd == folder.fd()) {
+        const std::filesystem::path normal = name.lexically_normal();
+        if (!normal.empty() && *normal.begin() != "..") {
+            const bool alone = std::next(normal.begin()) == normal.end();
+            const std::string first = normal.begin()->string();
+            if (alone ? isEntry(first) : std::find(entries.begin(), entries.end(), first) != entries.end()) return true;
+        }
+    }
+    // The folder the name lands in, reached the way a write would reach it.
+    std::filesystem::path parent = name.parent_path();
+    std::string leaf = name.filename().string();
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        parent = name;
+        leaf.clear();
+    }
+    OwnedFd at(::openat(dirFd, parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.fd < 0) return false;
+    std::set<FileId> ids, folderIds;  // what the entries are, links followed
+    for (const auto& entry : entries) {
+        struct stat st {};
+        if (::fstatat(folder.fd(), entry.c_str(), &st, 0) != 0) continue;
+        ids.insert(idOf(st));
+        if (S_ISDIR(st.st_mode)) folderIds.insert(idOf(st));
+    }
+    if (!leaf.empty()) {
+        if (idOfOpen(at.fd) == idOfOpen(folder.fd()) && isEntry(leaf)) return true;
+        struct stat st {};
+        if (::fstatat(at.fd, leaf.c_str(), &st, 0) == 0 && ids.count(idOf(st))) return true;
+    }
+    // Inside an entry that is a folder: it is one of the folders above the landing folder.
+    OwnedFd current(::dup(at.fd));
+    for (int depth = 0; depth < 4096 && current.fd >= 0; ++depth) {
+        const auto id = idOfOpen(current.fd);
+        if (!id) break;
+        if (folderIds.count(*id)) return true;
+        const int up = ::openat(current.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (up < 0) break;
+        ::close(current.fd);
+        current.fd = up;
+        if (idOfOpen(up) == id) break;  // the root is its own parent
+    }
+    return false;
 }
 
 std::optional<FileId> fileId(const std::filesystem::path& path) {

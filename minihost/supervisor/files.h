@@ -131,6 +131,20 @@ std::optional<std::string> writeWhole(std::shared_ptr<const Folder> folder, cons
 // nullopt for any other name. Lets a later run recognise what an interrupted run left.
 std::optional<std::string> temporaryTarget(std::string_view fileName);
 
+// Appends to `text` the bytes of the regular file `name` of the folder open at `dirFd`
+// (AT_FDCWD: the current folder; a link there is followed). Nothing is appended when no regular
+// file stands there; false when one does but cannot be read whole.
+bool readRegularFileAt(int dirFd, const std::filesystem::path& name, std::string& text);
+
+// True when the file `name`, reached from the folder open at `dirFd` (AT_FDCWD: the current
+// folder), is one of the entries `entries` of `folder`, another name of one (a link, a hard
+// link), or lies inside one that is a folder. Named from `folder` itself, a first element that
+// is one of the entries counts whether or not it exists yet; the temporary name of an entry
+// (see temporaryTarget) stands for the entry. Identities are compared, never resolved paths:
+// the folder may have been renamed, or a link put in its place, since it was opened.
+bool isEntryOfAt(const Folder& folder, const std::vector<std::string>& entries, int dirFd,
+                 const std::filesystem::path& name);
+
 // True when a symbolic link stands at `path` (the link itself, whatever it points to).
 bool isLink(const std::filesystem::path& path);
 // The same for entry `name` of the folder open at `dirFd`.

@@ -61,13 +61,20 @@ struct RunOptions {
 };
 
 // --- program run and step lifecycle (called by the runner) ---
+// The output folder of a run: `outDir`, made when missing, opened once and locked for the run
+// (one run at a time writes in a folder; the lock goes with the handle's last copy). nullptr
+// when it cannot be had, and `problem` says why (another run holds it, it cannot be opened or
+// locked). The one place a run's folder is locked.
+std::shared_ptr<const files::Folder> openRunFolder(const std::filesystem::path& outDir, std::string& problem);
 // Starts a run: fresh log, message list, session environment, named-slot tables (with the
-// initial slot "__GCB_GRAPH"), task heap. An empty outDir writes no files (log kept in memory).
-// Calling it while a run is open ends that run first.
-void beginProgramRun(const std::filesystem::path& outDir, RunOptions options);
-// The same with the output folder already open: every file of the run is made through `out`
-// (nullptr: no files).
+// initial slot "__GCB_GRAPH"), task heap. Every file of the run is made through `out`, a folder
+// openRunFolder gave (nullptr: no files, the log kept in memory). Calling it while a run is
+// open ends that run first.
 void beginProgramRunIn(std::shared_ptr<const files::Folder> out, RunOptions options);
+// The same for the folder at `outDir`, through openRunFolder; an empty outDir writes no files.
+// When the folder cannot be had (another run holds it, say) the run starts without files and
+// the reason is returned.
+std::optional<std::string> beginProgramRun(const std::filesystem::path& outDir, RunOptions options);
 // Ends a step still open, calls every named-slot clean-up gate as gate(holding table, value)
 // (inside a clean-up task context, so gates may use every service), frees the run pools and
 // closes the log files. messages() and logText() stay readable until the next run.
@@ -80,6 +87,11 @@ void endStep();        // frees step pools, step memory, the scratch stack and t
 // logged): the step's return code is then nonzero even when the module ends with 0.
 void markStepIncomplete();
 bool stepIncomplete();
+// One of the step's files (its own, or one a module named) cannot be written: the step fails
+// once its files are finished (output::finishStepFiles). The caller logs the message.
+void markStepFileFailed();
+// Whether a file of the current step failed since the last call; clears the mark.
+bool takeStepFileFailed();
 // Memory was refused under the step (an allocation of the host, of a pool the modules use, or
 // of the drawing, on any thread): the step then ends with the memory message 990/22 and return
 // code 1016, whatever part of it ran out and whatever it returned.
@@ -95,11 +107,15 @@ const std::filesystem::path& outputDirectory();
 // The output folder as opened when the run began (nullptr when the run writes no files): the
 // run's files are made through it, whatever its path leads to later.
 std::shared_ptr<const files::Folder> outputFolder();
-// The run's own outputs (files, and folders with everything in them), which no file a module
-// names may replace. Set by the runner once the program is read; cleared by beginProgramRun.
-void protectRunOutputs(std::vector<std::filesystem::path> paths);
-// True when `path` (absolute, or relative to the current folder) is one of the run's own
-// outputs or lies in one of its folders; '.', '..' and symbolic links are resolved first.
+// The run's own outputs, entries of its output folder (files, and folders with everything in
+// them), which no file a module names may replace. Set by the runner once the program is read;
+// cleared by beginProgramRun.
+void protectRunOutputs(std::vector<std::string> entries);
+// True when the file `name`, reached from the folder open at `dirFd`, is one of the run's own
+// outputs, another name of one, or lies in one of its folders (files::isEntryOfAt: compared
+// through the output folder's handle, whatever its path leads to by now).
+bool isRunOutputAt(int dirFd, const std::filesystem::path& name);
+// The same for `path`, absolute or relative to the current folder.
 bool isRunOutput(const std::filesystem::path& path);
 // The run's inputs, which no file a module names may replace either: `files` (the program) and
 // every data set and sidecar (<member>.csv, <member>.json, any case) directly in one of

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "minihost/data/missing_value.h"
+#include "minihost/supervisor/missing_value.h"
 #include "minihost/supervisor/catalogue.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
@@ -45,8 +45,6 @@ LogState& state() {
 bool plainAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-
-using data::isMissing;
 
 std::string shortestDouble(double v) {
     char buf[64];

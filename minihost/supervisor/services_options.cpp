@@ -19,7 +19,7 @@ using zor::kSettingNameRule;
 
 std::string upperName(const char* name, int32_t length) {
     if (!name) return {};
-    return data::upperCase(length > 0 ? std::string_view(name, static_cast<size_t>(length)) : std::string_view(name));
+    return support::upperCase(length > 0 ? std::string_view(name, static_cast<size_t>(length)) : std::string_view(name));
 }
 
 std::optional<std::string> optionValue(const std::string& name) {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-namespace minihost::data {
+namespace minihost::support {
 
 namespace {
 
@@ -208,4 +208,4 @@ void TaskGroup::wait() {
     if (first) std::rethrow_exception(first);
 }
 
-}  // namespace minihost::data
+}  // namespace minihost::support

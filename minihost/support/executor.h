@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace minihost::data {
+namespace minihost::support {
 
 // The most threads a budget may name.
 inline constexpr int kMostThreads = 1024;
@@ -102,4 +102,4 @@ private:
     std::vector<Task> tasks_;
 };
 
-}  // namespace minihost::data
+}  // namespace minihost::support

@@ -6,7 +6,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace minihost::data {
+namespace minihost::support {
 
 void* allocateLargeBuffer(std::size_t bytes) {
     if (bytes < kLargeBufferFrom) {
@@ -26,4 +26,4 @@ void* allocateLargeBuffer(std::size_t bytes) {
 
 void freeLargeBuffer(void* buffer) noexcept { std::free(buffer); }
 
-}  // namespace minihost::data
+}  // namespace minihost::support

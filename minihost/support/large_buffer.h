@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace minihost::data {
+namespace minihost::support {
 
 // The size from which a buffer is placed on huge pages. A huge page is resident whole once
 // touched, so such a buffer may cost up to 2 MiB more than it uses: at 4 MiB, a third at most.
@@ -128,4 +128,4 @@ LargeArray<T> makeLargeArray(std::size_t n) {
     return LargeArray<T>(static_cast<T*>(allocateLargeBuffer(n * sizeof(T))));
 }
 
-}  // namespace minihost::data
+}  // namespace minihost::support

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "minihost/data/in_parts.h"
+#include "minihost/support/in_parts.h"
 
-namespace minihost::data {
+namespace minihost::support {
 
 namespace {
 constexpr uintptr_t kPage = 4096;
@@ -63,4 +63,4 @@ void makeResident(const void* from, size_t bytes) {
 #endif
 }
 
-}  // namespace minihost::data
+}  // namespace minihost::support

@@ -4,7 +4,7 @@
 
 #include "minihost/support/executor.h"
 
-namespace minihost::data {
+namespace minihost::support {
 
 // Makes the pages of [from, from + bytes) resident on a thread of the budget: touching fresh
 // memory first (finding and clearing each page, on a virtual machine mostly) then costs the
@@ -16,4 +16,4 @@ Task makeResidentInBackground(const void* from, size_t bytes);
 // of less than some 32 MiB is left to the filling).
 void makeResident(const void* from, size_t bytes);
 
-}  // namespace minihost::data
+}  // namespace minihost::support

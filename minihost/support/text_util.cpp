@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace minihost::data {
+namespace minihost::support {
 
 bool equalsCaseBlind(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -65,4 +65,4 @@ std::string closestWord(const std::string& word, const std::vector<std::string>&
     return best;
 }
 
-}  // namespace minihost::data
+}  // namespace minihost::support

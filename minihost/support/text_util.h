@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace minihost::data {
+namespace minihost::support {
 
 bool equalsCaseBlind(std::string_view a, std::string_view b);
 std::string upperCase(std::string_view s);
@@ -18,4 +18,4 @@ int editDistance(const std::string& a, const std::string& b, int limit);
 // first in order wins a tie.
 std::string closestWord(const std::string& word, const std::vector<std::string>& candidates);
 
-}  // namespace minihost::data
+}  // namespace minihost::support

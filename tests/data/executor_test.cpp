@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "minihost/support/executor.h"
-#include "minihost/data/in_parts.h"
+#include "minihost/support/in_parts.h"
 
-namespace minihost::data {
+namespace minihost::support {
 namespace {
 
 // Sets a budget (and whether starting a thread fails) for one test and puts them back after.
@@ -260,4 +260,4 @@ TEST_F(ExecutorTest, TheBudgetVariableIsReadByOneRule) {
 }
 
 }  // namespace
-}  // namespace minihost::data
+}  // namespace minihost::support

@@ -203,7 +203,7 @@ TEST_F(DataTest, EveryDateTimeNameIsKnown) {
         "YYQRS", "YYQS", "DTYEAR", "YEAR"};
     EXPECT_EQ(std::size(names), 77u);
     for (const char* n : names) {
-        const data::FormatDef* f = data::findFormat(data::upperCase(n));
+        const data::FormatDef* f = data::findFormat(support::upperCase(n));
         ASSERT_NE(f, nullptr) << n;
         EXPECT_NE(data::formatNumber(f, 0, 0, kJan31_2024).find_first_not_of(' '), std::string::npos) << n;
         std::string lower(n);

@@ -19,10 +19,10 @@
 
 namespace {
 
-using minihost::data::allocateLargeBuffer;
-using minihost::data::freeLargeBuffer;
-using minihost::data::kHugePageBytes;
-using minihost::data::kLargeBufferFrom;
+using minihost::support::allocateLargeBuffer;
+using minihost::support::freeLargeBuffer;
+using minihost::support::kHugePageBytes;
+using minihost::support::kLargeBufferFrom;
 
 bool onHugePageBoundary(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kHugePageBytes == 0; }
 
@@ -70,9 +70,9 @@ TEST(LargeBuffers, SmallBuffersArePlainAndImpossibleSizesFail) {
         freeLargeBuffer(p);
     }
     EXPECT_THROW(allocateLargeBuffer(static_cast<std::size_t>(-1) - 16), std::bad_alloc);
-    minihost::data::LargeBufferAllocator<double> doubles;
+    minihost::support::LargeBufferAllocator<double> doubles;
     EXPECT_THROW(doubles.allocate(static_cast<std::size_t>(-1) / 4), std::bad_array_new_length);
-    EXPECT_THROW(minihost::data::makeLargeArray<uint32_t>(static_cast<std::size_t>(-1) / 2), std::bad_array_new_length);
+    EXPECT_THROW(minihost::support::makeLargeArray<uint32_t>(static_cast<std::size_t>(-1) / 2), std::bad_array_new_length);
 }
 
 // The big buffers of a data set take the allocator: a column of a million values, a row order,
@@ -80,11 +80,11 @@ TEST(LargeBuffers, SmallBuffersArePlainAndImpossibleSizesFail) {
 TEST(LargeBuffers, ColumnValuesRowOrdersAndCodesTakeTheHugePagePath) {
     minihost::data::NumberValues numbers(std::size_t{1} << 20);
     EXPECT_TRUE(onHugePageBoundary(numbers.data()));
-    minihost::data::UnclearedVector<uint32_t> order(std::size_t{1} << 20);
+    minihost::support::UnclearedVector<uint32_t> order(std::size_t{1} << 20);
     EXPECT_TRUE(onHugePageBoundary(order.data()));
-    auto codes = minihost::data::makeLargeArray<uint32_t>(std::size_t{1} << 20);
+    auto codes = minihost::support::makeLargeArray<uint32_t>(std::size_t{1} << 20);
     EXPECT_TRUE(onHugePageBoundary(codes.get()));
-    minihost::data::LargeVector<char> rows(kLargeBufferFrom + 1);
+    minihost::support::LargeVector<char> rows(kLargeBufferFrom + 1);
     EXPECT_TRUE(onHugePageBoundary(rows.data()));
     EXPECT_EQ(rows[kLargeBufferFrom], 0) << "a clearing buffer clears what resize makes";
     minihost::data::TextValues small(100);
@@ -95,9 +95,9 @@ TEST(LargeBuffers, ColumnValuesRowOrdersAndCodesTakeTheHugePagePath) {
 // into the huge-page path, keep their order and contents, as do the values held when room is
 // made ahead; nothing appended leaves the buffer as it was.
 TEST(LargeBuffers, AppendedValuesKeepTheirOrderAcrossGrowth) {
-    using minihost::data::appendValues;
-    using minihost::data::reserveValues;
-    minihost::data::UnclearedVector<char> bytes;
+    using minihost::support::appendValues;
+    using minihost::support::reserveValues;
+    minihost::support::UnclearedVector<char> bytes;
     std::string expected;
     std::string piece;
     for (std::size_t k = 0; expected.size() <= 2 * kLargeBufferFrom; ++k) {
@@ -110,7 +110,7 @@ TEST(LargeBuffers, AppendedValuesKeepTheirOrderAcrossGrowth) {
     EXPECT_TRUE(onHugePageBoundary(bytes.data()));
     EXPECT_GE(bytes.capacity(), bytes.size());
 
-    minihost::data::UnclearedVector<uint16_t> sizes;
+    minihost::support::UnclearedVector<uint16_t> sizes;
     for (uint16_t v = 0; v < 1000; ++v) sizes.push_back(v);
     reserveValues(sizes, std::size_t{4} << 20);
     ASSERT_EQ(sizes.size(), 1000u);
@@ -127,13 +127,13 @@ TEST(LargeBuffers, AppendedValuesKeepTheirOrderAcrossGrowth) {
     EXPECT_EQ(sizes.size(), 1003u);
 
     // Room made for rows that never came is given back; the rows stay.
-    minihost::data::shrinkValues(sizes);
+    minihost::support::shrinkValues(sizes);
     EXPECT_EQ(sizes.capacity(), 1003u);
     EXPECT_EQ(sizes[999], 999);
     EXPECT_EQ(sizes.back(), 9);
-    minihost::data::UnclearedVector<char> none;
+    minihost::support::UnclearedVector<char> none;
     reserveValues(none, 100);
-    minihost::data::shrinkValues(none);
+    minihost::support::shrinkValues(none);
     EXPECT_EQ(none.capacity(), 0u);
 }
 

@@ -73,10 +73,10 @@ TEST_F(DataTest, ManyRowsLoadAsTheyReadRowByRow) {
             if (r == c.changedRow && std::strstr(c.changedText, "q, r")) expectName = "q, r";
             if (r == c.changedRow && std::strstr(c.changedText, ",nn,")) expectName = "nn";
             if (r == c.changedRow && std::strstr(c.changedText, ",n, ")) expectName = "n";
-            EXPECT_EQ(data::trimTrailingBlanks(ds->column(2).text(static_cast<size_t>(r))), expectName) << r;
+            EXPECT_EQ(support::trimTrailingBlanks(ds->column(2).text(static_cast<size_t>(r))), expectName) << r;
             if (xText) {
                 const std::string expectX = r == c.changedRow ? "abc" : std::to_string((r + 1) / 4.0);
-                EXPECT_EQ(data::trimTrailingBlanks(ds->column(3).text(static_cast<size_t>(r))), expectX) << r;
+                EXPECT_EQ(support::trimTrailingBlanks(ds->column(3).text(static_cast<size_t>(r))), expectX) << r;
             } else {
                 EXPECT_EQ(ds->column(3).number(static_cast<size_t>(r)), (r + 1) / 4.0) << r;
             }
@@ -141,7 +141,7 @@ TEST_F(DataTest, LongestTextsKeepTheRowsAfterThemInPlace) {
     for (int r = 0; r < kRows; ++r) {
         ASSERT_EQ(ds->column(1).number(static_cast<size_t>(r)), r + 1) << r;
         const std::string expect = longRows.count(r) ? std::string(9, 'z') : "n" + std::string(static_cast<size_t>(r % 7), 'a');
-        ASSERT_EQ(data::trimTrailingBlanks(ds->column(2).text(static_cast<size_t>(r))), expect) << r;
+        ASSERT_EQ(support::trimTrailingBlanks(ds->column(2).text(static_cast<size_t>(r))), expect) << r;
         ASSERT_EQ(ds->column(3).number(static_cast<size_t>(r)), longRows.count(r) ? 1.5 : (r + 1) / 4.0) << r;
     }
     for (int at : {20, 2500}) {
@@ -167,8 +167,8 @@ TEST(LargeBlocks, BlocksMadeResidentKeepTheirBytes) {
     std::vector<unsigned char> block(kBytes + 3);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 131 + 7);
     const std::vector<unsigned char> before = block;
-    data::makeResident(block.data() + 1, kBytes);
-    data::makeResidentInBackground(block.data() + 3, kBytes - 5);
-    data::makeResident(block.data(), 100);  // less than a page
+    support::makeResident(block.data() + 1, kBytes);
+    support::makeResidentInBackground(block.data() + 3, kBytes - 5);
+    support::makeResident(block.data(), 100);  // less than a page
     EXPECT_TRUE(block == before);
 }

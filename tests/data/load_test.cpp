@@ -64,9 +64,9 @@ TEST_F(DataTest, QuotedFieldsCrlfAndTrailingEmptyLines) {
     write("q.csv", "name,note\r\n\"a \"\"quoted\"\" one\",\"two\nlines\"\r\nb,plain\r\n\r\n\n");
     OpenDataSet* ds = open("q");
     ASSERT_EQ(ds->observationCount(), 2);
-    EXPECT_EQ(data::trimTrailingBlanks(ds->column(1).text(0)), "a \"quoted\" one");
-    EXPECT_EQ(data::trimTrailingBlanks(ds->column(2).text(0)), "two\nlines");
-    EXPECT_EQ(data::trimTrailingBlanks(ds->column(2).text(1)), "plain");
+    EXPECT_EQ(support::trimTrailingBlanks(ds->column(1).text(0)), "a \"quoted\" one");
+    EXPECT_EQ(support::trimTrailingBlanks(ds->column(2).text(0)), "two\nlines");
+    EXPECT_EQ(support::trimTrailingBlanks(ds->column(2).text(1)), "plain");
 }
 
 TEST_F(DataTest, HeaderOnlyGivesNoObservations) {

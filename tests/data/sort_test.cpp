@@ -41,7 +41,7 @@ std::vector<std::string> column(zor::DataSet* ds, int32_t number) {
     while (d->next()) {
         const auto& c = d->column(number);
         out.push_back(c.numeric() ? (data::isMissing(d->number(number)) ? "." : std::to_string(static_cast<int>(d->number(number))))
-                                  : std::string(data::trimTrailingBlanks(d->text(number))));
+                                  : std::string(support::trimTrailingBlanks(d->text(number))));
     }
     return out;
 }

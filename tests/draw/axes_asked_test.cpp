@@ -71,7 +71,7 @@ std::vector<Graph> run(const std::string& program) {
                 });
         for (const draw::FigureOp& op : f.ops)
             if (op.kind == draw::FigureOp::Markers)
-                draw::forEachMarkerLabel(f, op.layer, [&](const draw::PlacedMarker&, const draw::FigureOp& label) {
+                draw::forEachMarkerLabel(f, op.layer, [&](const draw::Point&, const draw::FigureOp& label) {
                     g.markerLabels.push_back(label.text);
                 });
         figures.push_back(std::move(g));

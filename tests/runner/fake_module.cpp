@@ -119,6 +119,37 @@ void writeFile(const std::string& path) {
     xpslog("file: open %d write %d", opened, written);
 }
 
+// Appends "appended by the module" to a flat-file stream named `path` the way a procedure
+// continues its TMPLOUT= file: the text goes to a memory stream, which is appended to the file
+// stream without opening it (the file's text is kept, the new bytes follow); logs the status.
+void appendFile(const std::string& path) {
+    using namespace zor;
+    KxObject* root = nullptr;
+    xobinit(&root, 0);
+    MethodArg makeMemory[] = {argText(A_packageName, "qmt"), argText(A_className, "stream_memory"),
+                              argObjectOut(A_createdObject)};
+    kxCall(root, M_create, makeMemory);
+    KxObject* memory = cellObject(makeMemory[2]);
+    MethodArg makeFile[] = {argText(A_packageName, "qmt"), argText(A_className, "stream_flatfile"),
+                            argObjectOut(A_createdObject), argText(A_nameText, path)};
+    kxCall(root, M_create, makeFile);
+    KxObject* file = cellObject(makeFile[2]);
+    if (memory == nullptr || file == nullptr) {
+        xpslog("append: create failed");
+        return;
+    }
+    MethodArg open[] = {argChar(0, 'O')};
+    kxCall(memory, M_open, open);
+    const char text[] = "appended by the module\n";
+    MethodArg write[] = {argData(A_dataItem, text), argInt64(A_byteCount, sizeof text - 1)};
+    kxCall(memory, M_write, write);
+    MethodArg append[] = {argObject(0, file), argInt(A_appendOption, 1)};
+    const int32_t appended = kxCall(memory, M_appendStream, append);
+    kxRelease(file);
+    kxRelease(memory);
+    xpslog("append: %d", appended);
+}
+
 void entry() {
     const std::string description = describe();
     observed().push_back(description);
@@ -135,6 +166,8 @@ void entry() {
         throw std::runtime_error("fake module failure");
     } else if (action.rfind("file=", 0) == 0) {
         writeFile(action.substr(5));
+    } else if (action.rfind("append=", 0) == 0) {
+        appendFile(action.substr(7));
     }
     zor::xexit(0, 0);
 }

@@ -3,8 +3,9 @@
 // through the service tables), writes a description of it to the log and records it, then ends
 // the step as the DEBUG option says: "exit=N" (xexit with N), "return" (returns without the
 // exit service), "throw" (a C++ exception), "file=PATH" (writes a line to a flat-file stream
-// named PATH, as a TMPLOUT= file is written, logs the statuses, then xexit(0)), anything else
-// xexit(0).
+// named PATH, as a TMPLOUT= file is written, logs the statuses, then xexit(0)), "append=PATH"
+// (appends a line to the file PATH through a memory stream, as a TMPLOUT= file is continued,
+// logs the status, then xexit(0)), anything else xexit(0).
 #pragma once
 #include <functional>
 #include <string>

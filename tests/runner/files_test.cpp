@@ -525,6 +525,81 @@ TEST_F(FilesTest, OneRunAtATimeWritesInAnOutputFolder) {
     EXPECT_FALSE(fs::exists(out / "step2"));
 }
 
+// The same in one process: a folder another handle holds for its run refuses a run begun by the
+// runner and one begun by path, each with its reason; once freed, it is used.
+TEST_F(FilesTest, AFolderHeldInThisProcessRefusesASecondRun) {
+    std::string problem;
+    auto held = minihost::openRunFolder(out, problem);
+    ASSERT_NE(held, nullptr) << problem;
+    const RunResult refused = runProgram("proc fake; run;");
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_TRUE(fake::observed().empty());
+    EXPECT_TRUE(logged(refused, 28, "The output folder " + out.string() + " cannot be used: another run is writing"))
+        << refused.log;
+    EXPECT_FALSE(fs::exists(out / "log.txt"));
+
+    const auto byPath = minihost::beginProgramRun(out, {});
+    ASSERT_TRUE(byPath.has_value());
+    EXPECT_NE(byPath->find("another run is writing into it"), std::string::npos) << *byPath;
+    EXPECT_EQ(minihost::outputFolder(), nullptr) << "the run begun by path writes no files";
+    minihost::endProgramRun();
+
+    held.reset();
+    EXPECT_FALSE(minihost::beginProgramRun(out, {}).has_value());
+    EXPECT_NE(minihost::outputFolder(), nullptr);
+    minihost::endProgramRun();
+    const RunResult again = runProgram("proc fake; run;");
+    EXPECT_EQ(again.exitStatus, 0) << again.log;
+}
+
+// A module's file named relative to the output folder is continued, and checked against the
+// run's own files, through the folder's handle. The folder is renamed while the step runs and
+// another folder with a file of the same name is put under its old name: the text continued is
+// the run's folder's file, and a name that leads back into the renamed folder reaches the run's
+// own files, which are refused.
+TEST_F(FilesTest, AContinuedModuleFileIsReadAndCheckedThroughTheFolder) {
+    const fs::path moved = folder / "out.moved";
+    fake::duringStep() = [this, moved] {
+        fs::rename(out, moved);
+        fs::create_directories(out);
+        writeFile(out / "mine.txt", "impostor\n");
+    };
+    struct Case {
+        const char* label;
+        std::string name;
+        bool own;  // refused: one of the run's own outputs
+    };
+    const Case cases[] = {
+        {"a file of the user's", "mine.txt", false},
+        {"the log, by the folder's new name", "../out.moved/log.txt", true},
+        {"the log, by a spelling through a step folder", "step1/../log.txt", true},
+        {"a step's file, by the folder's new name", "../out.moved/step1/x.txt", true},
+        {"the messages, by a link beside the folder", "../link/messages.jsonl", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(out);
+        fs::remove_all(moved);
+        fs::remove(folder / "link");
+        fs::create_directories(out);
+        writeFile(out / "mine.txt", "kept\n");
+        fs::create_directory_symlink(moved, folder / "link");
+        const RunResult r = runProgram("options debug='append=" + c.name + "'; proc fake; run;");
+        ASSERT_EQ(r.steps.size(), 1u) << r.log;
+        EXPECT_EQ(readFile(out / "mine.txt"), "impostor\n") << "the folder under the old name is not the run's";
+        EXPECT_EQ(logged(r, 29), c.own) << r.log;
+        if (c.own) {
+            EXPECT_EQ(readFile(moved / "mine.txt"), "kept\n");
+            EXPECT_EQ(readFile(moved / "log.txt").find("appended by the module"), std::string::npos);
+            EXPECT_EQ(readFile(moved / "messages.jsonl").find("appended by the module"), std::string::npos);
+            EXPECT_FALSE(fs::exists(moved / "step1" / "x.txt"));
+        } else {
+            EXPECT_EQ(r.exitStatus, 0) << r.log;
+            EXPECT_EQ(readFile(moved / "mine.txt"), "kept\nappended by the module\n");
+        }
+    }
+}
+
 // The output folder replaced by a link to another folder while the run goes on: the run goes on
 // writing into the folder it checked (its steps, pictures, log and module files alike), and
 // nothing reaches the folder the link leads to.

@@ -398,7 +398,7 @@ TEST(StepScope, RunsAnEntryAsTheRunnerDoes) {
          112, "ERROR 990/4: Data set WORK.BIG cannot be used: big.csv, line 47: 3 values where the header row names 4"},
         {"throws what names no reason", [] { throw 7; }, 112, "ERROR 990/122: The step stopped on a failure of the host: a failure"},
         {"leaves work that failed with nothing waiting for it",
-         [] { minihost::data::Task::start([] { throw std::runtime_error("lost beside"); }); }, 112,
+         [] { minihost::support::Task::start([] { throw std::runtime_error("lost beside"); }); }, 112,
          "ERROR 990/135: Work done beside the step failed with nothing waiting for it: lost beside. The step fails."},
     };
     int number = 0;

@@ -69,15 +69,15 @@ protected:
                     << std::lround(1000 * std::sin(i * 0.3 + c)) / 100.0 << "\n";
     }
     void TearDown() override {
-        minihost::data::setThreadBudget(budget);
-        minihost::data::setThreadStartFails(false);
+        minihost::support::setThreadBudget(budget);
+        minihost::support::setThreadStartFails(false);
         minihost::output::setPictureWriteObserver(nullptr);
         fs::remove_all(folder);
     }
 
     // Runs `program` into a fresh output folder on `threads` threads.
     RunResult run(const std::string& program, int threads, double resolution = 96) {
-        minihost::data::setThreadBudget(threads);
+        minihost::support::setThreadBudget(threads);
         const fs::path out = folder / "out";
         fs::remove_all(out);
         minihost::Runner runner;
@@ -91,7 +91,7 @@ protected:
     }
 
     fs::path folder;
-    const int budget = minihost::data::threadBudget();
+    const int budget = minihost::support::threadBudget();
 };
 
 TEST_F(ThreadsTest, TheFilesAreTheSameOnAnyNumberOfThreads) {
@@ -113,9 +113,9 @@ TEST_F(ThreadsTest, TheFilesAreTheSameOnAnyNumberOfThreads) {
         for (const Case& c : {Case{"eight threads", 8, false}, Case{"three threads", 3, false},
                               Case{"no thread can be started", 8, true}}) {
             SCOPED_TRACE(c.label);
-            minihost::data::setThreadStartFails(c.startFails);
+            minihost::support::setThreadStartFails(c.startFails);
             const RunResult r = run(kProgram, c.threads, resolution);
-            minihost::data::setThreadStartFails(false);
+            minihost::support::setThreadStartFails(false);
             EXPECT_EQ(r.exitStatus, 0) << r.log;
             const auto files = filesBelow(folder / "out");
             ASSERT_EQ(files.size(), expected.size());
@@ -123,7 +123,7 @@ TEST_F(ThreadsTest, TheFilesAreTheSameOnAnyNumberOfThreads) {
                 ASSERT_TRUE(files.count(name)) << name;
                 EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
             }
-            EXPECT_EQ(minihost::data::threadsWorking(), 0);
+            EXPECT_EQ(minihost::support::threadsWorking(), 0);
         }
     }
 }

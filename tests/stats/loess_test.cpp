@@ -219,17 +219,17 @@ TEST(LoessInterpolation, SameOnAnyThreadBudget) {
     for (int i = 0; i < 5000; ++i) data.push_back({std::fmod(i * 0.618034, 50.0), std::sin(i * 0.1)});
     ms::FitOptions o;
     o.clm = true;
-    const int budget = minihost::data::threadBudget();
+    const int budget = minihost::support::threadBudget();
     for (double work : {1e30, 0.0}) {
         o.loessExactWork = work;
-        minihost::data::setThreadBudget(1);
+        minihost::support::setThreadBudget(1);
         const ms::FitCurve one = ms::loessFit(data, 0.3, 2, o);
-        minihost::data::setThreadBudget(4);
+        minihost::support::setThreadBudget(4);
         const ms::FitCurve four = ms::loessFit(data, 0.3, 2, o);
         EXPECT_EQ(one.y, four.y) << work;
         EXPECT_EQ(one.clmUpper, four.clmUpper) << work;
     }
-    minihost::data::setThreadBudget(budget);
+    minihost::support::setThreadBudget(budget);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "call_service.h"
+#include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
 using namespace supervisor_test;
@@ -149,8 +150,34 @@ TEST(RunOutputs, AreToldApartFromOtherFiles) {
         {out / "mine.txt", false},
     };
     EXPECT_FALSE(minihost::isRunOutput(out / "log.txt")) << "nothing is protected before the runner says so";
-    minihost::protectRunOutputs({out / "log.txt", out / "messages.jsonl", out / "step1"});
+    minihost::protectRunOutputs({"log.txt", "messages.jsonl", "step1"});
     for (const auto& c : cases) EXPECT_EQ(minihost::isRunOutput(c.path), c.own) << c.path;
+
+    // Names taken from the output folder's handle are compared there, whatever its path leads
+    // to: here the folder has moved, and its old path is another folder.
+    const fs::path moved = out.string() + ".moved";
+    fs::remove_all(moved);
+    fs::rename(out, moved);
+    fs::create_directories(out / "step1");
+    std::ofstream(out / "log.txt") << "another folder's log";
+    const int handle = minihost::outputFolder()->fd();
+    const Case byHandle[] = {
+        {"log.txt", true},
+        {"./log.txt", true},
+        {"step1/../log.txt", true},
+        {"step1/new.txt", true},
+        {"step1", true},
+        {".log.txt.a1b2c3.part", true},  // the temporary name of the log
+        {fs::path("..") / moved.filename() / "log.txt", true},
+        {fs::path("..") / out.filename() / "log.txt", false},  // the other folder's
+        {"mine.txt", false},
+        {"step2/template.txt", false},
+    };
+    for (const auto& c : byHandle) EXPECT_EQ(minihost::isRunOutputAt(handle, c.path), c.own) << c.path;
+    EXPECT_FALSE(minihost::isRunOutput(out / "log.txt")) << "the old path leads to another folder";
+    EXPECT_TRUE(minihost::isRunOutput(moved / "step1" / "template.txt"));
+    fs::remove_all(out);
+    fs::rename(moved, out);
 
     // Relative paths are taken from the current folder.
     const fs::path before = fs::current_path();

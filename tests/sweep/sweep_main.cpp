@@ -138,7 +138,7 @@ void runProgram(const sweep::Program& program, const fs::path& data, const fs::p
     if (!record) std::_Exit(3);
     minihost::output::registerOutputClasses();
     // One thread: each figure is drawn, and checked, on the worker's own thread.
-    minihost::data::setThreadBudget(1);
+    minihost::support::setThreadBudget(1);
     std::size_t k = 0;
     for (std::size_t i = w; i < programs.size(); i += jobs, ++k) {
         if (k < from) continue;

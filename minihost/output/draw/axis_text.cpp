@@ -33,7 +33,7 @@ std::vector<std::tuple<std::string, std::string, std::size_t>> unknownValueForma
             walk(item.value.items);
             const std::string_view name = item.name;
             constexpr std::string_view kEnding = "format";
-            if (name.size() < kEnding.size() || !data::equalsCaseBlind(name.substr(name.size() - kEnding.size()), kEnding))
+            if (name.size() < kEnding.size() || !support::equalsCaseBlind(name.substr(name.size() - kEnding.size()), kEnding))
                 continue;
             const tmpl::Value& v = item.value;
             if (v.kind != tmpl::ValueKind::Format && v.kind != tmpl::ValueKind::Identifier) continue;
@@ -139,7 +139,7 @@ CalendarInterval calendarInterval(std::string_view name) {
         {"SEMIYEAR", CalendarInterval::SemiYear},   {"YEAR", CalendarInterval::Year}};
     for (const auto& [text, interval] : kNames) {
         const std::string_view n(text);
-        if (data::equalsCaseBlind(name, n))
+        if (support::equalsCaseBlind(name, n))
             return interval;
     }
     return CalendarInterval::Auto;

@@ -24,7 +24,7 @@ using tmpl::Statement;
 using tmpl::Value;
 using tmpl::ValueKind;
 
-std::string upperText(std::string_view s) { return data::upperCase(s); }
+std::string upperText(std::string_view s) { return support::upperCase(s); }
 
 // ---------------------------------------------------------------- context
 
@@ -159,7 +159,7 @@ void DrawContext::readAttrVars(const Statement& graph) {
             const std::size_t entry = map->looks.size();
             for (const tmpl::Item& item : v.items) {
                 if (item.isOption()) continue;
-                const std::string text(data::trimTrailingBlanks(dataWord(&item.value)));
+                const std::string text(support::trimTrailingBlanks(dataWord(&item.value)));
                 look.values.push_back(text);
                 map->entryOf.try_emplace(text, entry);
                 // A blank value, or the missing-value text, is the missing value's entry.
@@ -342,7 +342,7 @@ std::optional<std::string_view> DrawContext::textView(int col, int64_t row) cons
     if (col < 0 || row >= table_->rows()) return std::nullopt;
     const TableColumn& c = table_->columns()[static_cast<std::size_t>(col)];
     if (!isTextType(c.type)) return std::nullopt;
-    return data::trimTrailingBlanks(std::string_view(table_->row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
+    return support::trimTrailingBlanks(std::string_view(table_->row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
 }
 
 int64_t DrawContext::rowsOf(int col) const {
@@ -360,7 +360,7 @@ const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
     if (!fresh) return it->second.get();
     auto index = std::make_unique<TextColumnIndex>();
     const int64_t rows = rowsOf(col);
-    data::LargeVector<uint16_t>& rowText = index->rowText;
+    support::LargeVector<uint16_t>& rowText = index->rowText;
     rowText.resize(static_cast<std::size_t>(rows), TextColumnIndex::kNoText);
     // Long columns are read in parts at once, each part numbering the texts in the order it
     // meets them; the parts' numbers are then mapped to the column's order of first appearance.

@@ -175,7 +175,7 @@ public:
     struct TextColumnIndex {
         static constexpr uint16_t kNoText = 0xFFFF;
         std::vector<std::string> texts;
-        data::LargeVector<uint16_t> rowText;
+        support::LargeVector<uint16_t> rowText;
         // The first row whose text is empty (-1: none), and how many texts appear before it.
         int64_t firstEmpty = -1;
         std::size_t emptyPlace = 0;

@@ -92,7 +92,7 @@ struct PlacedMarker {
     int64_t row = 0;
 };
 // The markers of a layer as drawn: as many as the rows at most, so they live in a large buffer.
-using PlacedMarkers = std::vector<PlacedMarker, data::LargeBufferAllocator<PlacedMarker>>;
+using PlacedMarkers = std::vector<PlacedMarker, support::LargeBufferAllocator<PlacedMarker>>;
 
 // Diameter of a bubble of size value `v` when the largest size value is `largest`.
 inline double bubbleDiameter(double v, double largest) { return 6 + 24 * std::sqrt(std::fabs(v) / largest); }

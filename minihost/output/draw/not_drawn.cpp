@@ -68,7 +68,7 @@ bool namesAStatement(const DrawContext& ctx, const Statement& legend, const std:
     for (std::size_t i = 0; i < legend.positionalCount(); ++i) {
         const std::string named = ctx.word(legend.positional(i));
         for (const Statement* s : all)
-            if (const tmpl::Item* n = tmpl::peekOption(s->items, "name"); n && data::equalsCaseBlind(ctx.word(&n->value), named))
+            if (const tmpl::Item* n = tmpl::peekOption(s->items, "name"); n && support::equalsCaseBlind(ctx.word(&n->value), named))
                 return true;
     }
     return false;

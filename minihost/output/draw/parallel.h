@@ -4,20 +4,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "minihost/data/in_parts.h"
+#include "minihost/support/in_parts.h"
 #include "minihost/output/draw/drawing_state.h"
 #include "minihost/output/draw/row_set.h"
 
 namespace minihost::output::draw {
 
-using data::partsFor;
+using support::partsFor;
 
-// data::inParts for a loop of the drawing: each part runs with the drawing state of the thread
+// support::inParts for a loop of the drawing: each part runs with the drawing state of the thread
 // that splits the loop (the graph's looks and the log of its option reads), wherever it runs.
 template <class F>
 void inParts(const std::vector<int64_t>& bounds, const F& fn) {
     const DrawingState state;
-    data::inParts(bounds, [&](int part, int64_t from, int64_t to) {
+    support::inParts(bounds, [&](int part, int64_t from, int64_t to) {
         const DrawingState::On on(state);
         fn(part, from, to);
     });

@@ -18,7 +18,7 @@ namespace minihost::output::draw {
 
 namespace {
 
-std::string upper(std::string_view s) { return data::upperCase(s); }
+std::string upper(std::string_view s) { return support::upperCase(s); }
 
 // Our palette for GraphData1-12: colour of lines and markers, a lighter fill of the same hue,
 // and the marker symbol each group takes.

@@ -77,7 +77,7 @@ std::string numberText(double v, int asWritten) {
     if (v == 0) return "0";
     const double a = std::fabs(v);
     if (a >= kWrittenOutBelow || a < kReadableFrom)
-        return std::string(data::trimBlanks(data::formatNumber(nullptr, 12, 0, v)));
+        return std::string(support::trimBlanks(data::formatNumber(nullptr, 12, 0, v)));
     if (v == std::floor(v)) return shortest(v, std::chars_format::fixed);
     const int magnitude = static_cast<int>(std::floor(std::log10(a)));  // 2 for 123.4, -2 for 0.0365
     const auto decimals = [&](int digits) { return std::max(0, digits - 1 - magnitude); };

@@ -144,7 +144,7 @@ constexpr std::array<LayoutName, 6> kLayouts{{
 
 }  // namespace
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) { return data::equalsCaseBlind(a, b); }
+bool equalsIgnoreCase(std::string_view a, std::string_view b) { return support::equalsCaseBlind(a, b); }
 
 std::span<const KeywordInfo> keywordTable() { return kTable; }
 

@@ -8,7 +8,7 @@
 
 #include "minihost/support/executor.h"
 
-namespace minihost::data {
+namespace minihost::support {
 
 // How many parts `items` items make when each part has at least `perPart` of them: one to four,
 // never more than the machine runs at once. The parts do not depend on the thread budget, so a
@@ -94,4 +94,4 @@ int64_t firstItemWhere(int64_t count, const Holds& holds) {
     return -1;
 }
 
-}  // namespace minihost::data
+}  // namespace minihost::support
