@@ -360,6 +360,8 @@ TEST(PictureCheck, EachInvariantCatchesItsFault) {
          [](Built& b) {
              addCurve(b, {{150, 200}, {300, -400}}, {40, 45});
          }},
+        {"curve-envelope", "a fit on many points swinging past their range inside the plot area", false,
+         [](Built& b) { addCurve(b, {{150, 60}, {300, 340}}, {40, 45}); }},
         {"attr-map", "a value of the map drawn in the default look", false,
          [](Built& b) { b.plot().mapped.push_back({"A & B", true, 0xFF0000, 0x445694, "marker"}); }},
         {"legend-entry", "a legend naming a plot that draws a line, yet gives it no entry", false,
@@ -381,6 +383,10 @@ TEST(PictureCheck, RightCasesOfTheHarderInvariantsPass) {
         std::function<void(Built&)> set;
     };
     const Case cases[] = {
+        {"a fit through a few far-apart points swinging past their range", [](Built& b) {
+             addCurve(b, {{150, 60}, {300, 340}}, {40, 45});
+             b.f.audit.plots.back().fewPoints = true;
+         }},
         {"a category without data in this cell that another cell sharing the axis holds", [](Built& b) {
              b = rightFigure(true);
              Audit::Mark c = b.plot().marks.back();

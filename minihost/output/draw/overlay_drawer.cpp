@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <memory>
 #include <tuple>
 
@@ -1026,6 +1027,22 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
             xc = ctx_.columnNamed(ctx_.word(v));
         p.dataX = range(xc);
         if (!density) p.dataY = range(peekColumn(s, "y"));
+        const int yc = peekColumn(s, "y");
+        if (!density && xc >= 0 && yc >= 0 && ctx_.numericColumn(xc) && ctx_.numericColumn(yc)) {
+            // The fewest distinct X values a group's fit stands on (counted up to the bound).
+            const tmpl::Item* given = tmpl::peekOption(s.items, "degree");
+            const std::optional<double> degree = given ? ctx_.number(given->value) : std::nullopt;
+            const std::size_t bound = static_cast<std::size_t>(std::clamp(degree.value_or(1), 2.0, 10.0)) + 2;
+            const int gc = peekColumn(s, "group");
+            const NumberColumn xs(ctx_.table(), xc), ys(ctx_.table(), yc);
+            std::map<std::string, std::set<double>> distinct;
+            for (const int64_t r : rows.within(0, std::min(ctx_.rowsOf(xc), ctx_.rowsOf(yc)))) {
+                if (!std::isfinite(xs(r)) || !std::isfinite(ys(r))) continue;
+                std::set<double>& seen = distinct[gc >= 0 ? ctx_.cellText(gc, r) : std::string()];
+                if (seen.size() <= bound) seen.insert(xs(r));
+            }
+            p.fewPoints = std::any_of(distinct.begin(), distinct.end(), [&](const auto& d) { return d.second.size() <= bound; });
+        }
     }
     // Group values of a role reading a discrete attribute map: the colour the map's entry for
     // each value gives (an entry spelt as the value with its special characters escaped, as an

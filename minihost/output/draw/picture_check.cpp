@@ -612,7 +612,9 @@ static void checkTexts(const Figure& f, Faults& faults) {
 static void checkCurves(const Figure& f, Faults& faults) {
     for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {
         const Audit::Plot& p = f.audit.plots[pi];
-        if (!p.curve) continue;
+        // A fit through a few far-apart points may swing past their range as its polynomial
+        // must (a quadratic through three points dips between them on a log axis's spacing).
+        if (!p.curve || p.fewPoints) continue;
         const auto band = [&](const std::optional<std::pair<double, double>>& data, int axis, bool isX)
             -> std::optional<std::pair<double, double>> {
             const Audit::Axis* a = axisOf(f, axis);
