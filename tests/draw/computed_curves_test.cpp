@@ -81,6 +81,24 @@ TEST(ComputedCurves, SmoothCurveStaysInsideThePlotArea) {
     EXPECT_GT(plain.yRange->second, 9.1);
 }
 
+// Fits standing on a few far-apart points in each panel cell of a log X axis (three or six
+// points a cell, x from 1 to 2,000): a quadratic through three points, and a loess whose windows
+// hold two or three points, swing past their data as their polynomials must; the picture check
+// takes them as drawn right (the plain plot's fit over all twelve points stays near its data).
+TEST(ComputedCurves, FitsOnFewPointsAreNotHeldToTheirDatasRange) {
+    const char* const programs[] = {
+        "proc qvpanel data=fewlog; panelby p1 p2; reg x=x y=y / degree=2; colaxis type=log; run;",
+        "proc qvpanel data=fewlog; panelby p1; loess x=x y=y; colaxis type=log; run;",
+        "proc qvplot data=fewlog; reg x=x y=y / degree=2; xaxis type=log; run;",
+    };
+    for (const char* program : programs) {
+        const Drawn d = drawProgram(program);
+        EXPECT_GE(d.figures, 1u) << program;
+        EXPECT_EQ(faultsOf(d, "curve-envelope"), "") << program;
+        EXPECT_EQ(faultsOf(d, "mark-outside"), "") << program;
+    }
+}
+
 // Panel cells whose groups hold one point each draw no curve, yet their axes hold the data of
 // every cell (the shapes of cells drawing nothing, met first, once left only the last cell's).
 TEST(ComputedCurves, CellsDrawingNoCurveKeepEveryCellsDataOnTheAxes) {

@@ -98,8 +98,9 @@ struct FigureAudit {
         bool curve = false;
         std::optional<std::pair<double, double>> dataX, dataY;
         // The fit stands on so few distinct X values in some group (no more than its degree and
-        // two more, at least four) that it runs through them or nearly so: a polynomial through
-        // a few far-apart points swings past their range as it must.
+        // two more, at least four), or a loess on windows that few points, that it runs through
+        // them or nearly so: a polynomial through a few far-apart points swings past their range
+        // as it must.
         bool fewPoints = false;
         std::vector<MappedGroup> mapped;
     };

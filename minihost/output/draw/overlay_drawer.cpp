@@ -1029,19 +1029,32 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
         if (!density) p.dataY = range(peekColumn(s, "y"));
         const int yc = peekColumn(s, "y");
         if (!density && xc >= 0 && yc >= 0 && ctx_.numericColumn(xc) && ctx_.numericColumn(yc)) {
-            // The fewest distinct X values a group's fit stands on (counted up to the bound).
+            // The distinct X values (counted up to the bound) and the points a group's fit stands on.
             const tmpl::Item* given = tmpl::peekOption(s.items, "degree");
             const std::optional<double> degree = given ? ctx_.number(given->value) : std::nullopt;
             const std::size_t bound = static_cast<std::size_t>(std::clamp(degree.value_or(1), 2.0, 10.0)) + 2;
             const int gc = peekColumn(s, "group");
             const NumberColumn xs(ctx_.table(), xc), ys(ctx_.table(), yc);
-            std::map<std::string, std::set<double>> distinct;
+            struct Group {
+                std::set<double> distinct;
+                int64_t points = 0;
+            };
+            std::map<std::string, Group> groups;
             for (const int64_t r : rows.within(0, std::min(ctx_.rowsOf(xc), ctx_.rowsOf(yc)))) {
                 if (!std::isfinite(xs(r)) || !std::isfinite(ys(r))) continue;
-                std::set<double>& seen = distinct[gc >= 0 ? ctx_.cellText(gc, r) : std::string()];
-                if (seen.size() <= bound) seen.insert(xs(r));
+                Group& g = groups[gc >= 0 ? ctx_.cellText(gc, r) : std::string()];
+                ++g.points;
+                if (g.distinct.size() <= bound) g.distinct.insert(xs(r));
             }
-            p.fewPoints = std::any_of(distinct.begin(), distinct.end(), [&](const auto& d) { return d.second.size() <= bound; });
+            // A loess fits each point from its window of the nearest ceil(smooth n) points: a
+            // window that few is a local polynomial through them, swinging as a whole fit would.
+            const tmpl::Item* smoothGiven = tmpl::peekOption(s.items, "smooth");
+            const std::optional<double> smooth = smoothGiven ? ctx_.number(smoothGiven->value) : std::nullopt;
+            const bool loess = s.keyword == Keyword::LoessPlot;
+            p.fewPoints = std::any_of(groups.begin(), groups.end(), [&](const auto& g) {
+                const double window = std::ceil(std::min(smooth.value_or(0.5), 1.0) * static_cast<double>(g.second.points));
+                return g.second.distinct.size() <= bound || (loess && window <= static_cast<double>(bound));
+            });
         }
     }
     // Group values of a role reading a discrete attribute map: the colour the map's entry for
