@@ -253,3 +253,55 @@ TEST(AxisTablesBesideAndBelowThePlot, EachLevelWithItsAxis) {
 }
 
 }  // namespace
+
+namespace {
+
+// valueJustify= lines the values of a column up among themselves: their left ends, their right
+// ends or their middles stand at one x, in both procedures, and no note names it as not drawn.
+TEST(AxisTableColumnValues, LineUpAsValueJustifyAsks) {
+    struct Case {
+        const char* program;
+        const char* part;
+        draw::Anchor anchor;
+    };
+    const Case cases[] = {
+        {"proc qvplot data=pairs; scatter x=x y=c; yaxistable y / stat=mean valuejustify=right; run;", "plot AXISTABLE", draw::Anchor::End},
+        {"proc qvplot data=pairs; scatter x=x y=c; yaxistable y / stat=mean valuejustify=left; run;", "plot AXISTABLE", draw::Anchor::Start},
+        {"proc qvplot data=pairs; scatter x=x y=c; yaxistable y / stat=mean valuejustify=center; run;", "plot AXISTABLE", draw::Anchor::Middle},
+        {"proc qvpanel data=pairs; panelby g; hbar c / response=y; rowaxistable y / stat=mean position=left valuejustify=right; run;",
+         "margin AXISTABLE", draw::Anchor::End},
+        {"proc qvpanel data=pairs; panelby g; hbar c / response=y; rowaxistable y / stat=mean position=left valuejustify=left; run;",
+         "margin AXISTABLE", draw::Anchor::Start},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Picture> steps = drawSteps(c.program);
+        ASSERT_EQ(steps.size(), 1u) << c.program;
+        const Picture& p = steps[0];
+        EXPECT_FALSE(p.noted(60)) << c.program << ": an option named as not drawn";
+        // The values of the table's first column (the texts of its part left of the plot area,
+        // or any of them in a plot's own strip), their lined-up ends.
+        std::vector<double> ends;
+        std::size_t widths = 0;
+        double firstWidth = -1;
+        for (const Drawn& d : p.texts) {
+            if (d.part != c.part) continue;
+            EXPECT_EQ(d.style.anchor, c.anchor) << c.program << " " << d.text;
+            ends.push_back(d.x);
+            const double w = draw::textWidth(d.text, d.style);
+            if (firstWidth < 0) firstWidth = w;
+            if (std::fabs(w - firstWidth) > 1) ++widths;
+        }
+        ASSERT_GE(ends.size(), 3u) << c.program;
+        EXPECT_GT(widths, 0u) << c.program << ": the values are of one width";
+        // Within a panel cell's column (or the one column) the lined-up ends stand at one x.
+        std::sort(ends.begin(), ends.end());
+        std::size_t atOne = 1, most = 1;
+        for (std::size_t i = 1; i < ends.size(); ++i) {
+            atOne = std::fabs(ends[i] - ends[i - 1]) < 0.5 ? atOne + 1 : 1;
+            most = std::max(most, atOne);
+        }
+        EXPECT_GE(most, 3u) << c.program;
+    }
+}
+
+}  // namespace

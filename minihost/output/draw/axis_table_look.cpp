@@ -15,6 +15,7 @@ AxisTableLook axisTableLook(const DrawContext& ctx, const tmpl::Statement& table
         return align == "LEFT" || align == "START" ? Anchor::Start : align == "RIGHT" ? Anchor::End : Anchor::Middle;
     };
     look.valueAlign = anchorOf("valuehalign");
+    if (table.option("valuejustify")) look.valueJustify = anchorOf("valuejustify");
     look.labelAlign = anchorOf("labelhalign");
     look.labelAtMax = upperText(ctx.word(table.option("labelposition"))) == "MAX";
     look.dropOnMissing = upperText(ctx.word(table.option("droponmissing"))) == "TRUE";

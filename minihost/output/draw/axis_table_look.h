@@ -1,6 +1,7 @@
 // How an axis table asks its texts to look and stand: read once per table, so that room and
 // drawing follow the same options.
 #pragma once
+#include <optional>
 
 #include "minihost/output/draw/draw_context.h"
 
@@ -9,6 +10,7 @@ namespace minihost::output::draw {
 struct AxisTableLook {
     TextStyle label;                     // labelAttrs= over GraphLabelText (8 px)
     Anchor valueAlign = Anchor::Middle;  // valueHAlign= of the values in a column
+    std::optional<Anchor> valueJustify;  // valueJustify=: how the values line up among themselves
     Anchor labelAlign = Anchor::Middle;  // labelHAlign= of a column's heading
     bool labelAtMax = false;             // labelPosition=max: at the axis's high end
     bool dropOnMissing = false;          // dropOnMissing=true: a table without values takes no room

@@ -925,8 +925,19 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         fig_.part = "plot " + upperText(plots[i]->info().name);
         const Scale& px = axes.onX2[i] ? scales.sx2 : scales.sx;
         const Scale& py = axes.onY2[i] ? scales.sy2 : scales.sy;
-        const Anchor align =
-            column && plots[i]->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *plots[i]).valueAlign : Anchor::Middle;
+        const bool tableColumn = column && plots[i]->keyword == Keyword::AxisTable;
+        const AxisTableLook look = tableColumn ? axisTableLook(ctx_, *plots[i]) : AxisTableLook{};
+        const Anchor align = tableColumn ? look.valueAlign : Anchor::Middle;
+        // valueJustify=: the values lined up among themselves in a block as wide as the widest,
+        // the block placed in the cell as valueHAlign= says.
+        const std::optional<Anchor> justify = tableColumn ? look.valueJustify : std::nullopt;
+        double widest = 0;
+        if (justify)
+            for (const Shape& s : shown[i].shapes)
+                if (s.kind == Shape::Text) widest = std::max(widest, textWidth(displayText(s.text), axisTableValueStyle(s)));
+        const double blockLeft = align == Anchor::Start ? plot.x + 4
+                                 : align == Anchor::End ? plot.x + plot.w - 4 - widest
+                                                        : plot.x + (plot.w - widest) / 2;
         bool offLog = false, atStart = false, marksOff = false;
         const std::size_t plotFrom = fig_.ops.size();
         const std::size_t labelsBefore = fig_.labelsLeftOut.size();
@@ -938,7 +949,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
             for (const Shape& s : shown[i].shapes) {
                 if ((s.kind == Shape::Text) != texts) continue;
                 const std::size_t shapeFrom = fig_.ops.size();
-                if (align == Anchor::Middle || s.kind != Shape::Text) {
+                if ((align == Anchor::Middle && !justify) || s.kind != Shape::Text) {
                     drawShape(fig_, s, px, py, plot);
                     offLog = offLog || offLogAxis(s, px, py);
                     atStart = atStart || atLogStart(s, px, py);
@@ -947,8 +958,12 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
                         auditMark(fig_.audit, audited, s, {shapeFrom, fig_.ops.size()});
                 } else if (const auto y = py.map(s.points[0].second)) {
                     TextStyle st = axisTableValueStyle(s);
-                    st.anchor = align;
-                    fig_.text(align == Anchor::Start ? plot.x + 4 : plot.x + plot.w - 4, *y, displayText(s.text), st);
+                    st.anchor = justify.value_or(align);
+                    const double x = justify ? (*justify == Anchor::Start ? blockLeft
+                                                : *justify == Anchor::End ? blockLeft + widest
+                                                                          : blockLeft + widest / 2)
+                                             : align == Anchor::Start ? plot.x + 4 : plot.x + plot.w - 4;
+                    fig_.text(x, *y, displayText(s.text), st);
                 }
             }
         const auto named = [&](const Figure::StatementLeftOut& b) { return b.at == plots[i]->offset; };

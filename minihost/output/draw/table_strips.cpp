@@ -178,13 +178,27 @@ void TableStrips::drawSideMargin(const InnerMargin& m, const Box& plot, const Sc
             return columnStart + (split && it != classes.end() ? subW * static_cast<double>(it - classes.begin()) : 0.0);
         };
         fig_.part = "margin " + upperText(statement->info().name);
+        // valueJustify=: the values lined up among themselves (left, centre or right) in a
+        // block as wide as the widest of them, the block placed as valueHAlign= says.
+        const std::optional<Anchor> justify = statement->keyword == Keyword::AxisTable ? look.valueJustify : std::nullopt;
+        double widest = 0;
+        if (justify)
+            for (const Shape& sh : shapes.shapes)
+                if (sh.kind == Shape::Text) widest = std::max(widest, textWidth(displayText(sh.text), axisTableValueStyle(sh)));
         for (const Shape& sh : shapes.shapes) {
             if (sh.kind != Shape::Text) continue;
             TextStyle st = axisTableValueStyle(sh);
             st.anchor = look.valueAlign;
             // valueHAlign=: the values stand at the middle of their column, or at its
             // left or right edge (4 px in).
-            const double valueX = alignedIn(subStart(sh.points[0].first.text), subW, 4, look.valueAlign);
+            double valueX = alignedIn(subStart(sh.points[0].first.text), subW, 4, look.valueAlign);
+            if (justify) {
+                const double blockLeft = look.valueAlign == Anchor::Start ? valueX
+                                         : look.valueAlign == Anchor::End ? valueX - widest
+                                                                          : valueX - widest / 2;
+                st.anchor = *justify;
+                valueX = alignedIn(blockLeft, widest, 0, *justify);
+            }
             const auto y = sy.map(sh.points[0].second);
             if (y && !valuesFit) fig_.textsLeftOut.push_back(fig_.part + " \"" + displayText(sh.text) + "\"");
             else if (y) fig_.text(valueX, *y + 3, displayText(sh.text), st);
