@@ -246,3 +246,36 @@ TEST(AxisReading, DensityOnALogAxisStaysNearItsData) {
 }
 
 }  // namespace
+
+namespace {
+
+// Turned tick texts of panel cells side by side run parallel: on a reversed axis of long values
+// the last text of one cell ("0" at its right end) and the first of the next ("10,000,000,000"
+// at its left end) stood a gap apart and overprinted. The text of a tick at the very left edge of
+// a cell with a cell beside is left out (its tick stays); the first cell keeps it. Category texts,
+// half a slot in, all stay.
+TEST(AxisReading, TurnedTextsOfCellsSideBySideNeverOverprint) {
+    for (const char* program : {
+             "proc qvpanel data=revhuge; by p2 notsorted; panelby p1; hbar c / response=y; colaxis reverse; run;",
+             "proc qvpanel data=revhuge; by p2 notsorted; panelby p1; hbarparm category=c response=y / group=g; colaxis reverse; run;",
+         }) {
+        const Drawn d = run("axis_reading_beside", program, {"text-overlap", "text-cut", "axis-ticks"});
+        EXPECT_EQ(joined(d.faults), "") << program;
+        ASSERT_FALSE(d.xTexts.empty()) << program;
+        // The first cell of each page writes the long value at its left end.
+        EXPECT_EQ(std::count(d.xTexts[0].begin(), d.xTexts[0].end(), "10,000,000,000"), 1) << program << joined(d.xTexts[0]);
+    }
+    // Turned category texts of cells side by side, half a slot in from the edge: every store
+    // is named in every cell (36 stores over three cells).
+    const Drawn stores = run("axis_reading_stores",
+                             "proc qvpanel data=storesturned; panelby region / columns=3; vbar store / response=revenue "
+                             "stat=sum categoryorder=respdesc; run;",
+                             {"text-overlap", "text-cut"});
+    EXPECT_EQ(joined(stores.faults), "");
+    ASSERT_FALSE(stores.xTexts.empty());
+    std::size_t named = 0;
+    for (const std::string& t : stores.xTexts[0]) named += t.rfind("Store ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(named, 36u) << joined(stores.xTexts[0]);
+}
+
+}  // namespace

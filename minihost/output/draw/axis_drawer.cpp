@@ -686,6 +686,10 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
             // would read as another value): one without the room is left out, its tick kept.
             if (fitted != text && (ax.type != AxisType::Discrete || numberLike(text))) continue;
             text = fitted;
+            // Texts turned to the left run parallel to those of the cell beside on the left: one
+            // at the very edge of the plot area (an axis's end tick) stands a gap from that cell's
+            // end text, closer than a text's depth, and would overprint it.
+            if (xt.rotate < 0 && xt.rotate > -90 && ax.textsBesideLeft && t.position - plot.x < 1) continue;
         }
         // An upright text at an end of the axis stays on the page and within its overlay's
         // box (in a panel, clear of the cell beside): moved in, whole.

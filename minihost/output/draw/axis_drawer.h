@@ -76,6 +76,8 @@ struct AxisSetup {
     // Date-time values a line cannot hold split once more, between the date and the time (the
     // axis's own way with them; see ownSplit).
     bool splitDateTime = false;
+    // A panel cell beside on the left shows its tick texts level with this axis's (X axes).
+    bool textsBesideLeft = false;
     // colorBands=ODD or EVEN: every other interval between ticks filled, in colorBandsAttrs=.
     std::string colorBands;
     StyleElement bandLook;

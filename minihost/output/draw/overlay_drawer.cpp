@@ -507,6 +507,7 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
         mirror = true;
     };
     sides(out.ax, out.ax2, out.x2Label, out.xLabel, out.useX2, cell.altColumn, out.mirrorX);
+    out.ax.textsBesideLeft = cell.xTextsBesideLeft;
     sides(out.ay, out.ay2, out.y2Label, out.yLabel, out.useY2, cell.altRow, out.mirrorY);
     // A secondary axis's parts along its opposite edge are not drawn: the log names the
     // reference ticks that asked for them.

@@ -27,6 +27,8 @@ struct PanelAxes {
     // The cell stands in an odd column (row) of its page, counted from 0: its X (Y) axes show
     // the parts altDisplay= and altDisplaySecondary= name.
     bool altColumn = false, altRow = false;
+    // The cell to the left in the same row shows its X tick texts level with this cell's.
+    bool xTextsBesideLeft = false;
     Box plot;
 };
 

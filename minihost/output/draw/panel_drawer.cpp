@@ -394,6 +394,8 @@ PanelRoom PanelDrawer::panelAxesRoom(const Statement& proto, const std::vector<c
         a.y2 = c.column == columnsOfRow[c.row].second;
         a.altColumn = c.column % 2 == 1;
         a.altRow = c.row % 2 == 1;
+        const auto left = rowsOfColumn.find(c.column - 1);
+        a.xTextsBesideLeft = a.x && left != rowsOfColumn.end() && left->second.second == c.row;
         if (!a.x && !a.x2 && !a.y && !a.y2) continue;
         auto [domainX, domainY] = rowsOfRanges(c);
         CellPage cell(*this, PanelAxes{}, std::move(domainX), std::move(domainY), InsetBox{});
