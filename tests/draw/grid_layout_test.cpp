@@ -21,7 +21,7 @@ using minihost::output::draw::drawer::EvenTracks;
 using minihost::output::draw::drawer::GridCell;
 using minihost::output::draw::drawer::GridCellKind;
 using minihost::output::draw::drawer::GridPlan;
-using minihost::output::draw::drawer::GridSpec;
+using minihost::output::draw::drawer::GridRequest;
 using minihost::output::draw::drawer::layOutGrid;
 
 constexpr auto P = GridCellKind::Plot;
@@ -49,11 +49,11 @@ struct GridCase {
 };
 
 GridPlan plan(const GridCase& c, std::vector<std::pair<std::size_t, double>>* asked = nullptr) {
-    GridSpec spec;
-    spec.box = c.box;
-    spec.columns = c.columns;
-    spec.rows = c.rows;
-    spec.lattice = c.lattice;
+    GridRequest request;
+    request.box = c.box;
+    request.columns = c.columns;
+    request.rows = c.rows;
+    request.lattice = c.lattice;
     for (const CellIn& in : c.cells) {
         GridCell cell;
         cell.column = in.column;
@@ -62,13 +62,13 @@ GridPlan plan(const GridCase& c, std::vector<std::pair<std::size_t, double>>* as
         if (in.kind == T) cell.tableDepth = in.h;
         cell.headTop = in.headTop;
         cell.headFoot = in.headFoot;
-        spec.cells.push_back(cell);
+        request.cells.push_back(cell);
     }
-    spec.legendSize = [&c, asked](std::size_t cell, double width) {
+    request.legendSize = [&c, asked](std::size_t cell, double width) {
         if (asked) asked->emplace_back(cell, width);
         return std::make_pair(c.cells[cell].w, c.cells[cell].h);
     };
-    return layOutGrid(spec);
+    return layOutGrid(request);
 }
 
 const std::vector<GridCase>& gridCases() {

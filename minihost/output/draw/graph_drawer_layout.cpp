@@ -63,25 +63,25 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             const LayoutGrid grid = described->closedUp(dropped);
             if (grid.cells.empty()) return;
             // The cells measured as the grid engine reads them, then sized and placed by it.
-            GridSpec spec;
-            spec.box = box;
-            spec.columns = static_cast<std::size_t>(grid.columns);
-            spec.rows = static_cast<std::size_t>(grid.rows);
-            spec.lattice = layout.layoutKind == LayoutKind::Lattice;
+            GridRequest request;
+            request.box = box;
+            request.columns = static_cast<std::size_t>(grid.columns);
+            request.rows = static_cast<std::size_t>(grid.rows);
+            request.lattice = layout.layoutKind == LayoutKind::Lattice;
             for (const LayoutGrid::Cell& c : grid.cells)
-                spec.cells.push_back(gridCell(strips_, c));
-            spec.legendSize = [&](std::size_t cell, double width) { return legendCellSize(*grid.cells[cell].statement, width); };
-            const GridPlan plan = layOutGrid(spec);
-            std::vector<OverlayShare> shares(spec.columns);
+                request.cells.push_back(gridCell(strips_, c));
+            request.legendSize = [&](std::size_t cell, double width) { return legendCellSize(*grid.cells[cell].statement, width); };
+            const GridPlan plan = layOutGrid(request);
+            std::vector<OverlayShare> shares(request.columns);
             for (const LayoutGrid::Cell& c : grid.cells)
                 if (plan.shareX[static_cast<std::size_t>(c.column)])
                     measureShared(layout, *c.statement, box, shares[static_cast<std::size_t>(c.column)]);
             // Columns of axis tables beside the plot of a row of a lattice, on either side, are
             // drawn after it: their values stand at the heights of the plot's area and scale.
-            std::vector<Box> rowPlot(spec.rows);
-            std::vector<Scale> rowY(spec.rows);
+            std::vector<Box> rowPlot(request.rows);
+            std::vector<Scale> rowY(request.rows);
             for (std::size_t i = 0; i < grid.cells.size(); ++i) {
-                const GridCell& cell = spec.cells[i];
+                const GridCell& cell = request.cells[i];
                 if (plan.drawnAfter(cell)) continue;
                 drawCell(layout, *grid.cells[i].statement, plan.boxes[i], plan.shareX[cell.column] ? &shares[cell.column] : nullptr);
                 if (plan.beside[cell.row] && cell.kind == GridCellKind::Plot) {
@@ -90,7 +90,7 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
                 }
             }
             for (std::size_t i = 0; i < grid.cells.size(); ++i) {
-                const GridCell& cell = spec.cells[i];
+                const GridCell& cell = request.cells[i];
                 if (!plan.drawnAfter(cell)) continue;
                 OverlayShare share;
                 share.vertical = true;

@@ -29,7 +29,7 @@ struct GridCell {
     double headTop = 0, headFoot = 0;
 };
 
-struct GridSpec {
+struct GridRequest {
     Box box;
     std::size_t columns = 1, rows = 1;
     bool lattice = false;
@@ -46,7 +46,7 @@ struct GridPlan {
     // Per row: a lattice row holding plots and columns of axis tables beside them (the tables
     // are drawn after the row's plot, at the heights of its plot area).
     std::vector<char> beside;
-    std::vector<Box> boxes;  // of each cell, in the order of the spec's cells
+    std::vector<Box> boxes;  // of each cell, in the order of the request's cells
     // Whether a cell is drawn after the other cells of its row (a table beside a plot).
     bool drawnAfter(const GridCell& cell) const { return beside[cell.row] && cell.kind == GridCellKind::Table; }
 };
@@ -56,7 +56,7 @@ struct GridPlan {
 // axis tables only takes the width of a column of numbers; the other columns share the rest
 // alike. Rows likewise: rows of legends only as high as their legends, lattice rows of tables
 // only as deep as their lines; the other rows share the rest.
-GridPlan layOutGrid(const GridSpec& spec);
+GridPlan layOutGrid(const GridRequest& request);
 
 // `count` tracks of one size along `extent` from `origin`: `before` and `after` kept at the two
 // ends, `gap` between neighbours (never more than the extent allows).
