@@ -170,3 +170,82 @@ TEST(DataLabels, CurveLabelsOfLinesEndingTogetherAtAnEdgeAllStand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bars (filled rectangles drawn inside the plot area, the page and wall left aside) and the
+// labels of the data of a figure.
+struct BarsAndLabels {
+    std::vector<draw::TextBox> bars;
+    std::vector<std::pair<std::string, draw::TextBox>> labels;
+};
+
+BarsAndLabels barsAndLabels(const draw::Figure& f) {
+    BarsAndLabels out;
+    for (const draw::FigureOp& op : f.ops) {
+        if (op.kind == draw::FigureOp::Rect && op.paint.fill) {
+            const draw::TextBox r{std::min(op.points[0].x, op.points[0].x + op.points[1].x),
+                                  std::min(op.points[0].y, op.points[0].y + op.points[1].y), std::abs(op.points[1].x),
+                                  std::abs(op.points[1].y)};
+            if (r.w * r.h < 0.25 * f.width * f.height) out.bars.push_back(r);
+        } else if (op.kind == draw::FigureOp::Text && op.textStyle.label) {
+            out.labels.emplace_back(op.text, draw::textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A bar's label stands beyond its end, a gap away, level with the bar's middle, on whichever
+// side of zero the bar lies: a negative horizontal bar's label ended on the bar's end (its last
+// digit on the outline) and stood a third of its height above the middle.
+TEST(DataLabels, BarLabelsStandAGapBeyondTheirBarsEndOnEitherSide) {
+    struct Case {
+        const char* what;
+        const char* program;
+        bool horizontal;
+    };
+    const Case cases[] = {
+        {"hbar", "proc qvplot data=ledger; hbar account / response=amount datalabel; run;", true},
+        {"hbar clustered", "proc qvplot data=ledger; hbar account / response=amount group=quarter groupdisplay=cluster datalabel; run;", true},
+        {"hbarparm", "proc qvplot data=ledger; hbarparm category=quarter response=amount / group=account groupdisplay=cluster datalabel; run;", true},
+        {"panel hbar", "proc qvpanel data=ledger; panelby quarter; hbar account / response=amount datalabel; run;", true},
+        {"vbar", "proc qvplot data=ledger; vbar account / response=amount group=quarter groupdisplay=cluster datalabel; run;", false},
+        {"panel vbar", "proc qvpanel data=ledger; panelby quarter; vbar account / response=amount datalabel; run;", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<BarsAndLabels> figures;
+        std::string log;
+        draw_tests::runTakingFigures("bar_label_sides", c.program, log,
+                                     [&](const draw::Figure& f) { figures.push_back(barsAndLabels(f)); });
+        ASSERT_EQ(figures.size(), 1u) << c.what;
+        std::size_t negative = 0;
+        for (const auto& [text, box] : figures[0].labels) {
+            // Its bar: the one whose end it stands beside.
+            const double middle = c.horizontal ? box.y + box.h / 2 : box.x + box.w / 2;
+            const draw::TextBox* bar = nullptr;
+            for (const draw::TextBox& b : figures[0].bars)
+                if (c.horizontal ? middle > b.y && middle < b.y + b.h : middle > b.x && middle < b.x + b.w)
+                    if (!bar || (c.horizontal ? std::min(std::abs(box.x - b.x - b.w), std::abs(b.x - box.x - box.w)) <
+                                                    std::min(std::abs(box.x - bar->x - bar->w), std::abs(bar->x - box.x - box.w))
+                                              : std::min(std::abs(box.y - b.y - b.h), std::abs(b.y - box.y - box.h)) <
+                                                    std::min(std::abs(box.y - bar->y - bar->h), std::abs(bar->y - box.y - box.h))))
+                        bar = &b;
+            ASSERT_NE(bar, nullptr) << c.what << ": " << text;
+            negative += text[0] == '-';
+            for (const draw::TextBox& b : figures[0].bars) EXPECT_FALSE(box.overlaps(b, 0.5)) << c.what << ": " << text;
+            if (c.horizontal) {
+                const double gap = text[0] == '-' ? bar->x - (box.x + box.w) : box.x - (bar->x + bar->w);
+                EXPECT_GE(gap, 2) << c.what << ": " << text;
+                EXPECT_LE(gap, 5) << c.what << ": " << text;
+                EXPECT_NEAR(middle, bar->y + bar->h / 2, 1.5) << c.what << ": " << text;
+            } else {
+                const double gap = text[0] == '-' ? box.y - (bar->y + bar->h) : bar->y - (box.y + box.h);
+                EXPECT_GE(gap, 0.5) << c.what << ": " << text;
+                EXPECT_NEAR(middle, bar->x + bar->w / 2, 1.5) << c.what << ": " << text;
+            }
+        }
+        EXPECT_GE(negative, 2u) << c.what;
+    }
+}

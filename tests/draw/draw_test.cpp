@@ -2772,3 +2772,55 @@ TEST_F(Drawing, SecondaryAxesOfALatticeStandAlongItsTopAndRight) {
     EXPECT_GE(p.tickMarks("axis x2", true), 6u * 3);
     EXPECT_GE(p.tickMarks("axis y2", false), 6u * 3);
 }
+
+// ---------------------------------------------------------------- texts in the PNG
+
+// The glyphs of a small text stand at their own fractional places in the PNG: the gaps within
+// "1111111" at 8 px are even (drawn at whole pixels each, they differed by up to a pixel, and
+// 3892060 read as "38 92060"), wherever across a pixel the text begins.
+TEST(TextsInThePng, GlyphsOfASmallTextStandEvenlyApart) {
+    const fs::path png = fs::temp_directory_path() / ("glyph-places-" + std::to_string(::getpid()) + ".png");
+    for (const double start : {10.0, 10.25, 10.5, 10.8}) {
+        draw::Figure fig;
+        fig.width = 120;
+        fig.height = 30;
+        fig.rect(0, 0, 120, 30, draw::Paint::filled(0xFFFFFF));
+        draw::TextStyle st;
+        st.size = 8;
+        st.anchor = draw::Anchor::Start;
+        fig.text(start, 20, "1111111", st);
+        ASSERT_TRUE(draw::writePng(fig, png.string(), 96));
+        // The ink of each column (darkness summed down the rows), then each glyph's centre: the
+        // ink-weighted mean of a run of inked columns.
+        cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+        cairo_surface_flush(s);
+        std::vector<double> ink(static_cast<std::size_t>(cairo_image_surface_get_width(s)), 0);
+        for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+                uint32_t v;
+                std::memcpy(&v, cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x, 4);
+                ink[static_cast<std::size_t>(x)] += 255 - (v & 0xFF);
+            }
+        cairo_surface_destroy(s);
+        // Columns of faint ink (the smoothed edges two glyphs share) part the glyphs.
+        const double faint = 0.1 * *std::max_element(ink.begin(), ink.end());
+        std::vector<double> centres;
+        double mass = 0, moment = 0;
+        for (std::size_t x = 0; x <= ink.size(); ++x) {
+            const double d = x < ink.size() ? ink[x] : 0;
+            if (d > faint) {
+                mass += d;
+                moment += d * (static_cast<double>(x) + 0.5);
+            } else if (mass > 0) {
+                centres.push_back(moment / mass);
+                mass = moment = 0;
+            }
+        }
+        ASSERT_EQ(centres.size(), 7u) << "start " << start;
+        const double advance = draw::textWidth("1111111", st) / 7;
+        for (std::size_t i = 1; i < centres.size(); ++i)
+            EXPECT_NEAR(centres[i] - centres[i - 1], advance, 0.25) << "start " << start << ", glyph " << i;
+    }
+    fs::remove(png);
+}

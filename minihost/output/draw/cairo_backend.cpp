@@ -394,7 +394,19 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
 
 
 
-void drawText(cairo_t* cr, const FigureOp& op) {
+// Up to this many texts on a page are drawn as glyph outlines, each glyph at its own fractional
+// place. Drawn as glyphs, the image back end puts every glyph at a whole pixel, so the gaps within a
+// word of a small face differ by up to a pixel ("38 92060" for 3892060). Outlines cost about five
+// times as much; a page of more texts than this (annotation rows by the hundred thousand, which
+// no one reads one by one) keeps the faster glyphs.
+constexpr std::size_t kMostTextsAtExactPlaces = 20000;
+
+std::size_t textOps(const Figure& fig) {
+    return static_cast<std::size_t>(
+        std::count_if(fig.ops.begin(), fig.ops.end(), [](const FigureOp& op) { return op.kind == FigureOp::Text; }));
+}
+
+void drawText(cairo_t* cr, const FigureOp& op, bool exactPlaces) {
     const TextStyle& st = op.textStyle;
     if (op.text.empty()) return;
     // Placed by the measure the layout used.
@@ -407,7 +419,8 @@ void drawText(cairo_t* cr, const FigureOp& op) {
     if (st.rotate != 0) cairo_rotate(cr, st.rotate * M_PI / 180);
     cairo_move_to(cr, dx, 0);
     setColour(cr, st.colour, std::clamp(st.alpha, 0.0, 1.0));
-    drawTextAt(cr, op.text, st.size, st.bold, st.italic, st.family);
+    drawTextAt(cr, op.text, st.size, st.bold, st.italic, st.family, exactPlaces);
+    if (exactPlaces) cairo_fill(cr);
     cairo_new_path(cr);
     cairo_restore(cr);
 }
@@ -715,6 +728,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
     int clips = 0;
     // A run of texts one after the other shares one stand-in: the writer puts them all there.
     bool textStandIn = false;
+    const bool exactTextPlaces = !vector && textOps(fig) <= kMostTextsAtExactPlaces;
     for (const FigureOp& op : fig.ops) {
         if (op.kind != FigureOp::Text || op.layerLabel) textStandIn = false;
         switch (op.kind) {
@@ -743,7 +757,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
                 // A vector file writes its texts as text (SvgFileWriter, in the stand-in's place;
                 // a layer's data labels with the layer).
                 if (!vector) {
-                    drawText(cr, op);
+                    drawText(cr, op, exactTextPlaces);
                 } else if (textClips.size() > static_cast<std::size_t>(&op - fig.ops.data()) && textClips[&op - fig.ops.data()] &&
                            !textStandIn) {
                     drawStandIn(cr, *textClips[&op - fig.ops.data()]);

@@ -425,10 +425,12 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     // stand at one place) steps away from the point as a marker's label does.
     if (st.label && s.cssClass == "datalabel" && s.markerSize == 0 && s.place) st.labelStep = labelStepAway(s.place);
     if (s.place) return draw::placedAt(p.x, p.y, st, *s.place, s.placeGap);
-    // Texts starting at their point, and the values of axis tables (level with the ticks and
-    // markers of their row or column), stand with their middle at the point's height.
-    const bool upright = s.anchor == Anchor::Start || s.cssClass == "axistable";
-    const double dx = s.anchor == Anchor::Start ? 3 : 0, dy = upright ? st.size * 0.35 : 0;
+    // Texts starting or ending at their point (a bar's label beyond its end, on either side),
+    // and the values of axis tables (level with the ticks and markers of their row or column),
+    // stand with their middle at the point's height; a bar's label a gap away from its end
+    // (an axis table's value ends where its column ends).
+    const bool upright = s.anchor != Anchor::Middle || s.cssClass == "axistable";
+    const double dx = s.anchor == Anchor::Start ? 3 : s.anchor == Anchor::End && s.cssClass != "axistable" ? -3 : 0, dy = upright ? st.size * 0.35 : 0;
     return {p.x + dx, p.y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : s.markerSize > 0 ? s.markerSize / 2 + 8 : 0)};
 }
 
