@@ -560,3 +560,43 @@ TEST(LegendEntries, ListTheLooksThePlotsDrewOnResolvedAxes) {
         EXPECT_TRUE(faults.empty()) << faults.front();
     }
 }
+
+// SORTORDER= lays the entries out by their texts, up or down, or turns the plots' order round,
+// in both procedures (it was named as not drawn and the entries kept the plots' order).
+TEST(LegendEntries, SortOrderSortsTheEntriesByTheirTexts) {
+    const auto program = [](const char* proc, const char* order) {
+        const std::string panel = std::string(proc) == "qvpanel" ? "panelby quarter; " : "";
+        return std::string("proc ") + proc + " data=ledger; " + panel +
+               "vbar quarter / response=amount group=account name='b'; keylegend 'b'" +
+               (*order ? std::string(" / sortorder=") + order : std::string()) + "; run;";
+    };
+    for (const char* proc : {"qvplot", "qvpanel"}) {
+        std::map<std::string, std::vector<std::string>> shown;
+        for (const char* order : {"", "ascending", "descending", "reverseauto"}) {
+            std::string log;
+            std::vector<std::vector<std::string>> legends;
+            draw_tests::runTakingFigures("legend_sortorder", program(proc, order), log, [&](const draw::Figure& f) {
+                std::vector<std::pair<draw::Point, std::string>> texts;
+                for (const Op& op : f.ops)
+                    if (op.kind == Op::Text && op.part == "legend") texts.emplace_back(op.points[0], op.text);
+                std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
+                    return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
+                });
+                std::vector<std::string> entries;
+                for (const auto& [at, t] : texts)
+                    if (t == "Payroll" || t == "Revenue" || t == "Tax") entries.push_back(t);
+                legends.push_back(entries);
+            });
+            ASSERT_FALSE(legends.empty()) << proc << " " << order;
+            shown[order] = legends[0];
+            EXPECT_EQ(log.find("SORTORDER="), std::string::npos) << log;
+        }
+        std::vector<std::string> reversed = shown[""];
+        std::reverse(reversed.begin(), reversed.end());
+        EXPECT_EQ(shown[""].size(), 3u) << proc;
+        EXPECT_EQ(shown["ascending"], (std::vector<std::string>{"Payroll", "Revenue", "Tax"})) << proc;
+        EXPECT_EQ(shown["descending"], (std::vector<std::string>{"Tax", "Revenue", "Payroll"})) << proc;
+        EXPECT_EQ(shown["reverseauto"], reversed) << proc;
+        EXPECT_NE(shown["reverseauto"], shown["ascending"]) << proc << ": the plots' order is the sorted one";
+    }
+}

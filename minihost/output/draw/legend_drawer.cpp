@@ -137,8 +137,23 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
                                                       (place.side == "LEFT" || place.side == "RIGHT"));
         for (LegendEntry& e : entries) e.vertical = upright && e.kind == LegendEntry::Ramp && e.high > e.low;
     }
+    sortEntries(legend, entries);
     if (drawn && anyDrawn && entries.empty() && !withoutEntries(legend)) emptyOfDrawn_.push_back(&legend);
     return entries;
+}
+
+void LegendDrawer::sortEntries(const Statement& legend, std::vector<LegendEntry>& entries) const {
+    const Value* order = legend.option("sortorder");
+    if (!order) return;
+    // sortOrder=: the entries by their texts as shown, up or down (equal texts keep their order),
+    // or the order the plots give turned round (reverseAuto); auto keeps that order.
+    const std::string way = upperText(ctx_.word(order));
+    if (way == "ASCENDINGFORMATTED" || way == "DESCENDINGFORMATTED")
+        std::stable_sort(entries.begin(), entries.end(), [up = way == "ASCENDINGFORMATTED"](const LegendEntry& a, const LegendEntry& b) {
+            return up ? a.label < b.label : b.label < a.label;
+        });
+    else if (way == "REVERSEAUTO")
+        std::reverse(entries.begin(), entries.end());
 }
 
 std::vector<LegendEntry> LegendDrawer::entriesDrawn(std::vector<LegendEntry> shapes, const std::vector<DrawnPlot>& drawings) const {

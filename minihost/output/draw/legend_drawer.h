@@ -102,6 +102,8 @@ private:
                                            const std::vector<const tmpl::Statement*>* here = nullptr);
     // The entries of `shapes` (a plot's, over the rows of the page) of the looks its drawings
     // drew a mark in, in their order, with the looks a drawing drew that they lack.
+    // The entries in the order the legend's sortOrder= asks.
+    void sortEntries(const tmpl::Statement& legend, std::vector<LegendEntry>& entries) const;
     std::vector<LegendEntry> entriesDrawn(std::vector<LegendEntry> shapes, const std::vector<DrawnPlot>& drawings) const;
     // The statements a legend may name, each name's first found without a search of them all:
     // the LEGENDITEMs and the plots other than legends, in the graph's order, by name in upper
