@@ -146,3 +146,33 @@ TEST(AxisFormats, WeeklyTicksAndShortDateRanges) {
 }
 
 }  // namespace
+
+// An axis along which a plot's limits run takes their variable's format: a high-low plot
+// across (Y= and no X=) showed days as plain numbers along X, as a band did along Y; and a band
+// across named its Y= variable under the X axis.
+TEST(AxisFormats, AxesOfLimitsTakeTheLimitsFormat) {
+    struct Case {
+        const char* plot;
+        const char* axis;   // where the limits run
+        const char* other;  // the axis of the plot's X= or Y=
+        const char* title;  // its title
+    };
+    const Case cases[] = {
+        {"highlow y=Ticker high=Day low=Day / type=bar;", "axis x", "axis y", "Ticker"},
+        {"highlow y=Ticker high=Day low=Day;", "axis x", "axis y", "Ticker"},
+        {"highlow x=Ticker high=Day low=Day;", "axis y", "axis x", "Ticker"},
+        {"band x=Close upper=Day lower=Day;", "axis y", "axis x", "Close"},
+        {"band y=Close upper=Day lower=Day;", "axis x", "axis y", "Close"},
+    };
+    for (const char* proc : {"qvplot", "qvpanel"})
+        for (const Case& c : cases) {
+            const std::string panel = std::string(proc) == "qvpanel" ? "panelby Ticker; " : "";
+            const std::string program = std::string("proc ") + proc + " data=acme; " + panel + c.plot + " run;";
+            SCOPED_TRACE(program);
+            const Step s = runOne(program);
+            const std::vector<std::string> texts = s.textsOf(c.axis);
+            ASSERT_FALSE(texts.empty());
+            for (const std::string& t : texts) EXPECT_NE(t.find("MAR2024"), std::string::npos) << t;
+            EXPECT_TRUE(s.shows(c.other, c.title)) << ::testing::PrintToString(s.textsOf(c.other));
+        }
+}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <span>
 #include <memory>
 #include <tuple>
 
@@ -461,16 +462,29 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
     // An axis shows the format of the variable of its first plot that has one, unless it gives
     // its own: numbers along it, and numbers as categories (dates by month on a bar chart). A
     // horizontal plot's categories (X=, CATEGORY=) run along Y and its responses (Y=,
-    // RESPONSE=) along X; a histogram's or density plot's variable (its first value) along X.
+    // RESPONSE=, or the limits of a band or high-low plot) along X; a histogram's or density
+    // plot's variable (its first value) along X. A high-low or band plot with Y= and no X=
+    // stands across: its Y= along Y, its limits along X.
     const auto variableFormat = [&](bool isX, bool second) {
+        static const char* const kCategoryRoles[] = {"x", "category"};
+        static const char* const kValueRoles[] = {"y", "response", "high", "low", "limitupper", "limitlower"};
+        static const char* const kAcrossCategoryRoles[] = {"y"};
+        static const char* const kAcrossValueRoles[] = {"high", "low", "limitupper", "limitlower"};
         for (std::size_t i = 0; i < plots.size(); ++i) {
             if ((isX ? out.onX2[i] : out.onY2[i]) != second) continue;
             const Statement& p = *plots[i];
-            const bool horizontal = upperText(ctx_.word(p.option("orient"))) == "HORIZONTAL";
+            const bool across = (p.keyword == tmpl::Keyword::HighLowPlot || p.keyword == tmpl::Keyword::BandPlot) &&
+                                !p.option("x") && p.option("y");
+            const bool horizontal = across || upperText(ctx_.word(p.option("orient"))) == "HORIZONTAL";
             const bool categories = isX != horizontal;
-            int col = ctx_.roleColumn(p, categories ? "x" : "y");
-            if (col < 0) col = ctx_.roleColumn(p, categories ? "category" : "response");
-            if (const Value* v = p.positional(0); col < 0 && categories && v && v->kind == tmpl::ValueKind::Identifier)
+            const std::span<const char* const> roles = across ? (categories ? std::span<const char* const>(kAcrossCategoryRoles)
+                                                                             : std::span<const char* const>(kAcrossValueRoles))
+                                                               : (categories ? std::span<const char* const>(kCategoryRoles)
+                                                                             : std::span<const char* const>(kValueRoles));
+            int col = -1;
+            for (const char* role : roles)
+                if (col < 0) col = ctx_.roleColumn(p, role);
+            if (const Value* v = p.positional(0); col < 0 && categories && !across && v && v->kind == tmpl::ValueKind::Identifier)
                 col = ctx_.columnNamed(ctx_.word(v));
             if (const ValueFormat f = ctx_.columnFormat(col); !f.empty()) return f;
         }

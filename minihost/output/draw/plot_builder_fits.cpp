@@ -280,7 +280,8 @@ void FitPlots::bandPlot() {
     band(xc, lc, uc, ctx.roleColumn(s, "group"), parts, parts.fill ? s.option("fillattrs") : nullptr,
          parts.outline ? s.option("outlineattrs") : nullptr, lc < 0 ? ctx.number(s, "limitlower") : std::nullopt,
          uc < 0 ? ctx.number(s, "limitupper") : std::nullopt, horiz);
-    out.xLabel = columnTitle(xc);
+    // Its X= along X, or its Y= along Y when it stands across.
+    (horiz ? out.yLabel : out.xLabel) = columnTitle(xc);
 }
 
 // The ellipse of semimajor=, semiminor=, slope= (of the major axis) around xorigin=, yorigin=.
