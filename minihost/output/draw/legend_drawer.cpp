@@ -143,6 +143,9 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
 }
 
 void LegendDrawer::sortEntries(const Statement& legend, std::vector<LegendEntry>& entries) const {
+    // Read only where there is something to order: a legend left empty reads none of its
+    // options, and is named as not drawn.
+    if (entries.empty()) return;
     const Value* order = legend.option("sortorder");
     if (!order) return;
     // sortOrder=: the entries by their texts as shown, up or down (equal texts keep their order),
