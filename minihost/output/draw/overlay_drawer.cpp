@@ -1,4 +1,5 @@
 #include "minihost/output/draw/overlay_drawer.h"
+#include "minihost/output/draw/arrow_head.h"
 
 #include <algorithm>
 #include <cmath>
@@ -981,6 +982,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         };
         for (const LineLayer& layer : shown[i].lineLayers) {
             fig_.lines(placed(layer));
+            drawLayerHeads(fig_, fig_.lineLayers.back());
             marksOff = marksOff || layerOffLogAxis(layer, maskPtr, px, py);
         }
         for (const MarkerLayer& layer : shown[i].markerLayers) {
