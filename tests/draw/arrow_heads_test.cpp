@@ -11,6 +11,7 @@
 
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/picture_check.h"
 #include "tests/draw/draw_runner.h"
 
 namespace {
@@ -38,6 +39,7 @@ struct Drawn {
     std::vector<uint32_t> lineColours;
     std::size_t lineOps = 0;  // vector shafts
     std::string log;
+    std::vector<std::string> pictureFaults;  // what the picture check finds
 };
 
 bool near(const draw::Point& a, const draw::Point& b, double within = 0.51) {
@@ -49,12 +51,14 @@ bool near(const draw::Point& a, const draw::Point& b, double within = 0.51) {
 Drawn drawnOf(const std::string& program) {
     Drawn out;
     draw_tests::runTakingFigures("draw_arrows", program, out.log, [&](const draw::Figure& f) {
+        for (const draw::PictureFault& fault : draw::pictureFaults(f)) out.pictureFaults.push_back(fault.text());
         int clips = 0;
         for (const draw::FigureOp& op : f.ops) {
             if (op.kind == draw::FigureOp::ClipBegin) ++clips;
             if (op.kind == draw::FigureOp::ClipEnd) --clips;
             if (op.part.rfind("plot ", 0) != 0) continue;
-            if (op.kind == draw::FigureOp::Line && op.points.size() == 2) {
+            // Vector shafts, and the segments of a line coloured by a response.
+            if ((op.kind == draw::FigureOp::Line || op.kind == draw::FigureOp::Path) && op.points.size() == 2) {
                 ++out.lineOps;
                 out.ends.push_back({op.points[0], op.points[1], true});
                 out.ends.push_back({op.points[1], op.points[0], false});
@@ -92,7 +96,8 @@ Drawn drawnOf(const std::string& program) {
 // back along the line. Vectors from one origin share their starts: the one pointed along.
 const End* endOf(const Drawn& d, const Head& h) {
     for (const End& e : d.ends) {
-        const double along = (h.tip.x - h.middle.x) * (e.at.x - e.next.x) + (h.tip.y - h.middle.y) * (e.at.y - e.next.y);
+        const double along =
+            (h.tip.x - h.middle.x) * (e.at.x - e.next.x) + (h.tip.y - h.middle.y) * (e.at.y - e.next.y);
         if (near(e.at, h.tip) && along > 0) return &e;
     }
     return nullptr;
@@ -141,6 +146,7 @@ TEST(ArrowHeads, EachStatementPositionAndShape) {
             const std::string shape = c.shape;
             const std::size_t perPiece = c.at == Ends::None ? 0 : c.at == Ends::Both ? 2 : 1;
             EXPECT_EQ(d.heads.size(), c.pieces * perPiece) << program << d.log;
+            EXPECT_EQ(d.pictureFaults, std::vector<std::string>{}) << program;
             for (const Head& h : d.heads) {
                 const End* e = endOf(d, h);
                 ASSERT_NE(e, nullptr) << program << ": a head at no end of a line, or pointing into it";
@@ -174,7 +180,8 @@ TEST(ArrowHeads, EachStatementPositionAndShape) {
         }
 }
 
-// Each piece of a broken line takes its own heads; a line on a log axis keeps them at its ends.
+// Each piece of a broken line takes its own heads; a line on a log axis, or coloured by a
+// response, keeps them at its ends.
 TEST(ArrowHeads, PiecesOfBrokenLinesAndLogAxes) {
     struct Piece {
         const char* data;
@@ -189,6 +196,8 @@ TEST(ArrowHeads, PiecesOfBrokenLinesAndLogAxes) {
         {"gaps", "step x=X y=Y / group=G break arrowpos=end", "", 3},
         {"gaps", "spline x=X y=Y / group=G break arrowpos=start arrowshape=filled", "", 3},
         {"arrows", "series x=X y=Y / group=G arrowpos=both", "yaxis type=log", 4},
+        // A line coloured by a response: its heads on its first and last segments.
+        {"arrows", "series x=X y=Y / group=G colorresponse=Z arrowpos=both arrowshape=filled", "", 4},
         {"arrows", "spline x=X y=Y / group=G arrowpos=end arrowshape=barbed", "yaxis type=log", 2},
         {"arrows", "vector x=X y=Y / group=G xorigin=1 yorigin=1 arrowdir=both", "xaxis type=log; yaxis type=log", 16},
     };
@@ -201,9 +210,11 @@ TEST(ArrowHeads, PiecesOfBrokenLinesAndLogAxes) {
                     for (std::size_t at = axis.find(from); at != std::string::npos; at = axis.find(from))
                         axis.replace(at, from.size(), to);
             }
-            const std::string program = step(panel, c.data, std::string(c.statement) + (axis.empty() ? "" : "; " + axis));
+            const std::string program =
+                step(panel, c.data, std::string(c.statement) + (axis.empty() ? "" : "; " + axis));
             const Drawn d = drawnOf(program);
             EXPECT_EQ(d.heads.size(), c.heads) << program << d.log;
+            EXPECT_EQ(d.pictureFaults, std::vector<std::string>{}) << program;
             for (const Head& h : d.heads) EXPECT_NE(endOf(d, h), nullptr) << program;
         }
 }
