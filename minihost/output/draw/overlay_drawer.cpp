@@ -1,5 +1,4 @@
 #include "minihost/output/draw/overlay_drawer.h"
-#include "minihost/output/draw/arrow_head.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <tuple>
 
+#include "minihost/output/draw/arrow_head.h"
 #include "minihost/output/draw/axis_table_look.h"
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/display_text.h"
