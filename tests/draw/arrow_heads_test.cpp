@@ -57,11 +57,13 @@ Drawn drawnOf(const std::string& program) {
             if (op.kind == draw::FigureOp::ClipBegin) ++clips;
             if (op.kind == draw::FigureOp::ClipEnd) --clips;
             if (op.part.rfind("plot ", 0) != 0) continue;
-            // Vector shafts, and the segments of a line coloured by a response.
-            if ((op.kind == draw::FigureOp::Line || op.kind == draw::FigureOp::Path) && op.points.size() == 2) {
+            // Vector shafts, the segments of a line coloured by a response, lines of groups side by
+            // side (heads are paths of three points).
+            const std::size_t n = op.points.size();
+            if ((op.kind == draw::FigureOp::Line && n == 2) || (op.kind == draw::FigureOp::Path && n != 3 && n > 1)) {
                 ++out.lineOps;
                 out.ends.push_back({op.points[0], op.points[1], true});
-                out.ends.push_back({op.points[1], op.points[0], false});
+                out.ends.push_back({op.points[n - 1], op.points[n - 2], false});
                 out.lineColours.push_back(op.paint.strokeColour);
                 continue;
             }
@@ -196,6 +198,8 @@ TEST(ArrowHeads, PiecesOfBrokenLinesAndLogAxes) {
         {"gaps", "step x=X y=Y / group=G break arrowpos=end", "", 3},
         {"gaps", "spline x=X y=Y / group=G break arrowpos=start arrowshape=filled", "", 3},
         {"arrows", "series x=X y=Y / group=G arrowpos=both", "yaxis type=log", 4},
+        // Groups side by side in each category: each group's line takes its heads.
+        {"arrows", "series x=C y=Y / group=G groupdisplay=cluster arrowpos=both arrowshape=barbed", "", 4},
         // A line coloured by a response: its heads on its first and last segments.
         {"arrows", "series x=X y=Y / group=G colorresponse=Z arrowpos=both arrowshape=filled", "", 4},
         {"arrows", "spline x=X y=Y / group=G arrowpos=end arrowshape=barbed", "yaxis type=log", 2},
