@@ -346,6 +346,9 @@ struct Mark {
     double size = 0, rotate = 0;  // a text's size and angle, a marker's size
     std::size_t points = 0;       // the points of a line or shape
     bool bold = false, italic = false;
+    bool closed = false;          // a polygon (its last point joined to its first)
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a line's or path's first and last point
+    double tipX = 0, tipY = 0;    // an arrow head's tip: a polygon's first point, a path's middle one
 };
 using Drawn = std::vector<Mark>;
 
@@ -404,6 +407,10 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
                 }
                 m.x = x0, m.y = y0, m.w = x1 - x0, m.h = y1 - y0;
                 m.points = op.points.size();
+                m.closed = op.kind == draw::FigureOp::Polygon;
+                m.x0 = op.points.front().x, m.y0 = op.points.front().y;
+                m.x1 = op.points.back().x, m.y1 = op.points.back().y;
+                m.tipX = op.points[m.closed ? 0 : op.points.size() / 2].x, m.tipY = op.points[m.closed ? 0 : op.points.size() / 2].y;
                 paint();
                 break;
             }
@@ -443,6 +450,8 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
                     l.kind = Mark::Lines;
                     l.part = op.part;
                     l.x = pts.front().x, l.y = pts.front().y;
+                    l.x0 = pts.front().x, l.y0 = pts.front().y;
+                    l.x1 = pts.back().x, l.y1 = pts.back().y;
                     l.points = pts.size();
                     l.stroke = true;
                     l.colours = {st.color};
@@ -548,13 +557,16 @@ const Base kPlotBases[] = {
      "proc qvplot data=pairs; text x=x y=y text=t / colorresponse=z {}; run;"},
     {"SERIES", "proc qvplot data=pairs; series x=x y=y / group=g {}; run;",
      "proc qvplot data=pairs; series x=x y=y / markers datalabel=t curvelabel='Curve label' {}; run;",
-     "proc qvplot data=pairs; series x=x y=w / {}; run;"},  // w misses a value: a line may break
-    {"SPLINE", "proc qvplot data=pairs; spline x=x y=y / group=g {}; run;", "proc qvplot data=pairs; spline x=x y=w / {}; run;"},
+     "proc qvplot data=pairs; series x=x y=w / {}; run;",  // w misses a value: a line may break
+     "proc qvplot data=pairs; series x=x y=y / arrowpos=end {}; run;"},  // heads a shape shows on
+    {"SPLINE", "proc qvplot data=pairs; spline x=x y=y / group=g {}; run;", "proc qvplot data=pairs; spline x=x y=w / {}; run;",
+     "proc qvplot data=pairs; spline x=x y=y / arrowpos=end {}; run;"},
     {"NEEDLE", "proc qvplot data=pairs; needle x=x y=y / group=g {}; run;",
      "proc qvplot data=pairs; needle x=x y=y / markers datalabel=t {}; run;"},
     {"STEP", "proc qvplot data=pairs; step x=x y=y / group=g {}; run;",
      "proc qvplot data=pairs; step x=x y=y / markers datalabel=t curvelabel='Curve label' {}; run;",
-     "proc qvplot data=pairs; step x=x y=w / {}; run;"},
+     "proc qvplot data=pairs; step x=x y=w / {}; run;",
+     "proc qvplot data=pairs; step x=x y=y / arrowpos=end {}; run;"},
     {"BAND", "proc qvplot data=pairs; band x=x upper=hi lower=lo / group=g {}; run;",
      "proc qvplot data=pairs; band x=x upper=hi lower=lo / outline curvelabelupper='Upper limit' {}; run;",
      // A fit of the name MODELNAME= is written with.
@@ -577,7 +589,8 @@ const Base kPlotBases[] = {
     {"REG", "proc qvplot data=pairs; reg x=x y=y / group=g {}; run;", "proc qvplot data=pairs; reg x=x y=y / clm cli {}; run;"},
     {"PBSPLINE", "proc qvplot data=pairs; pbspline x=x y=y / group=g {}; run;", nullptr,
      "proc qvplot data=pairs; pbspline x=x y=y / clm {}; run;"},
-    {"VECTOR", "proc qvplot data=pairs; vector x=x y=y / group=g {}; run;"},
+    {"VECTOR", "proc qvplot data=pairs; vector x=x y=y / group=g {}; run;",
+     "proc qvplot data=pairs; vector x=x y=y / arrowdir=in {}; run;"},  // heads away from the tips
     {"VBOX", "proc qvplot data=pairs; vbox y / category=c {}; run;", "proc qvplot data=pairs; vbox y / category=c group=g {}; run;",
      "proc qvplot data=pairs; vbox y / {}; run;"},
     {"HBOX", "proc qvplot data=pairs; hbox y / category=c {}; run;", "proc qvplot data=pairs; hbox y / category=c group=g {}; run;",
@@ -957,6 +970,58 @@ bool oneOf(const std::string& s, std::initializer_list<const char*> words) {
 
 constexpr uint32_t kRed = 0xFF0000;
 
+// Arrow heads: two strokes meeting at their tip (a path of three points) or a polygon of three
+// or four corners (closed, filled, barbed), among a plot's marks.
+bool arrowHead(const Mark& m) {
+    if (m.kind != Mark::Shape || !plotPart(m)) return false;
+    return m.closed ? m.points == 3 || m.points == 4 : m.points == 3 && m.stroke && !m.fill;
+}
+// Heads at the ends asked for: some head at each end named (start: a line's first point, end:
+// its last; a vector's origin and tip), none at an end not named, and heads placed otherwise
+// than without the option.
+Property headsAt(bool atStart, bool atEnd, std::string says) {
+    return {"arrow heads", std::move(says), [atStart, atEnd](const Drawn& a, const Drawn& b) {
+                std::vector<std::pair<double, double>> starts, ends;
+                for (const Mark& m : b)
+                    if (m.kind == Mark::Lines || (m.kind == Mark::Shape && plotPart(m) && !m.closed && m.points == 2)) {
+                        starts.push_back({m.x0, m.y0});
+                        ends.push_back({m.x1, m.y1});
+                    }
+                std::size_t heads = 0, atStarts = 0, atEnds = 0;
+                for (const Mark& m : b) {
+                    if (!arrowHead(m)) continue;
+                    ++heads;
+                    const auto at = [&](const std::vector<std::pair<double, double>>& ps) {
+                        return std::any_of(ps.begin(), ps.end(),
+                                           [&](const auto& p) { return std::hypot(m.tipX - p.first, m.tipY - p.second) <= 0.5; });
+                    };
+                    const bool s = at(starts), e = at(ends);
+                    if ((!s && !e) || (s && !e && !atStart) || (e && !s && !atEnd)) return false;
+                    atStarts += s, atEnds += e;
+                }
+                if (heads == 0 || (atStart && atStarts == 0) || (atEnd && atEnds == 0)) return false;
+                return keysOf(a, arrowHead, placeKey) != keysOf(b, arrowHead, placeKey);
+            }};
+}
+
+// Heads of the shape named: open (two strokes), closed (an outlined triangle), filled (a filled
+// triangle) or barbed (filled, four corners).
+Property headsShaped(const std::string& shape) {
+    return {"arrow heads", "arrow heads " + shape, [shape](const Drawn&, const Drawn& b) {
+                std::size_t heads = 0;
+                for (const Mark& m : b) {
+                    if (!arrowHead(m)) continue;
+                    ++heads;
+                    const bool ok = shape == "OPEN"     ? !m.closed
+                                    : shape == "CLOSED" ? m.closed && m.stroke && !m.fill && m.points == 3
+                                    : shape == "FILLED" ? m.closed && m.fill && m.points == 3
+                                                        : m.closed && m.fill && m.points == 4;
+                    if (!ok) return false;
+                }
+                return heads > 0;
+            }};
+}
+
 // The property of a look's member (COLOR=, SIZE= ... of LINEATTRS=, LABELATTRS= ...), the
 // marks it concerns chosen by the look.
 Property lookProperty(const std::string& look, const std::string& member, const std::string& value) {
@@ -1019,6 +1084,17 @@ Property propertyOf(const std::string& statement, const std::string& option, con
     const bool axis = oneOf(statement, {"XAXIS", "YAXIS", "X2AXIS", "Y2AXIS", "COLAXIS", "ROWAXIS", "COLAXIS2", "ROWAXIS2"});
     const bool legend = oneOf(statement, {"DISCRETELEGEND", "KEYLEGEND", "GRADLEGEND"});
     const bool look = endsWith(option, "ATTRS") || meaning.rfind("The look of", 0) == 0;
+
+    // Arrow heads: at the ends named, of the shape named, or none.
+    if (oneOf(option, {"ARROWHEADPOS", "ARROWPOS"}))
+        return headsAt(value == "START" || value == "BOTH", value == "END" || value == "BOTH", "arrow heads at the lines' " + value + " ends");
+    if (oneOf(option, {"ARROWDIRECTION", "ARROWDIR"}))
+        return headsAt(value == "IN" || value == "BOTH", value == "OUT" || value == "BOTH", "arrow heads pointing " + value);
+    if (oneOf(option, {"ARROWHEADSHAPE", "ARROWSHAPE"})) return headsShaped(value);
+    if (option == "NOARROWHEADS")
+        return {"arrow heads", "no arrow heads", [](const Drawn& a, const Drawn& b) {
+                    return countOf(b, arrowHead) == 0 && countOf(a, arrowHead) > 0;
+                }};
 
     // Looks, in a look's own words (or a style element's look).
     if (look) {
@@ -1418,10 +1494,7 @@ const std::vector<KnownFault> kKnownFaults = {
     {kAxes, "DISCRETEORDER=", "the steps' categories sort alike in every order"},
     // Rows of a missing block value left out: the panel's steps' block values are never missing.
     {{"BLOCK"}, "NOMISSINGCLASS", "the steps' block values hold no missing class"},
-    // Lines: arrow heads and thickness by response, neither drawn nor named.
-    {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "ARROWSHAPE=", "arrow head shapes not drawn"},
-    {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "ARROWPOS=", "arrow head places not drawn"},
-    {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "ARROWDIR=", "arrow directions not drawn"},
+    // Lines: thickness by response, neither drawn nor named.
     {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "THICKNESS", "line thickness by response not drawn"},
     // The steps' one row of a missing group is a spline of one point, which draws nothing: its
     // group has no entry in the legend, so leaving it out changes nothing drawn.
@@ -1490,7 +1563,7 @@ std::vector<Base> panelBases() {
     const auto own = [&](const char* k) {
         return std::any_of(std::begin(kPanelBases), std::end(kPanelBases), [&](const Base& p) { return std::string(p.keyword) == k; });
     };
-    texts.reserve(3 * std::size(kPlotBases));
+    texts.reserve(4 * std::size(kPlotBases));
     for (const Base& b : kPlotBases) {
         if (own(b.keyword) || std::string(b.keyword).find("AXIS") != std::string::npos) continue;
         texts.push_back(panelStep(b.step));
@@ -1501,11 +1574,16 @@ std::vector<Base> panelBases() {
             texts.push_back(panelStep(b.other));
             second = texts.back().c_str();
         }
+        const char* fourth = nullptr;
         if (b.third) {
             texts.push_back(panelStep(b.third));
             third = texts.back().c_str();
         }
-        out.push_back({b.keyword, first, second, third});
+        if (b.fourth) {
+            texts.push_back(panelStep(b.fourth));
+            fourth = texts.back().c_str();
+        }
+        out.push_back({b.keyword, first, second, third, fourth});
     }
     return out;
 }
@@ -1574,6 +1652,67 @@ TEST(OptionPairs, AnOptionDrawnAsSomethingElseFails) {
     ASSERT_TRUE(symbol.holds);
     EXPECT_TRUE(symbol.holds(steps[0].drawn, steps[2].drawn));
     EXPECT_FALSE(symbol.holds(steps[0].drawn, steps[1].drawn));
+}
+
+// The arrow-head properties tell the ends and shapes apart: each holds for the figure drawn as
+// its option says and fails for heads at the other end, of another shape, or none.
+TEST(OptionPairs, ArrowHeadPropertiesTellEndsAndShapesApart) {
+    const std::vector<Step> steps = runSteps(
+        "proc qvplot data=pairs; series x=x y=y; run;\n"
+        "proc qvplot data=pairs; series x=x y=y / arrowpos=start; run;\n"
+        "proc qvplot data=pairs; series x=x y=y / arrowpos=end; run;\n"
+        "proc qvplot data=pairs; series x=x y=y / arrowpos=end arrowshape=filled; run;\n"
+        "proc qvplot data=pairs; series x=x y=y / arrowpos=end arrowshape=barbed; run;\n"
+        "proc qvplot data=pairs; vector x=x y=y; run;\n"
+        "proc qvplot data=pairs; vector x=x y=y / arrowdir=in; run;\n"
+        "proc qvplot data=pairs; vector x=x y=y / noarrowheads; run;\n"
+        "proc qvplot data=pairs; vector x=x y=y / arrowshape=closed; run;\n");
+    ASSERT_EQ(steps.size(), 9u);
+    const auto& plain = steps[0].drawn;
+    const auto& start = steps[1].drawn;
+    const auto& end = steps[2].drawn;
+    const auto& filled = steps[3].drawn;
+    const auto& barbed = steps[4].drawn;
+    const auto& out = steps[5].drawn;
+    const auto& in = steps[6].drawn;
+    const auto& none = steps[7].drawn;
+    const auto& closed = steps[8].drawn;
+    const Property atStart = propertyOf("SERIES", "ARROWHEADPOS", "ARROWHEADPOS=START", "");
+    const Property atEnd = propertyOf("SERIES", "ARROWHEADPOS", "ARROWHEADPOS=END", "");
+    const Property both = propertyOf("SERIES", "ARROWHEADPOS", "ARROWHEADPOS=BOTH", "");
+    ASSERT_TRUE(atStart.holds && atEnd.holds && both.holds);
+    EXPECT_TRUE(atStart.holds(plain, start));
+    EXPECT_FALSE(atStart.holds(plain, end));
+    EXPECT_FALSE(atStart.holds(plain, plain));
+    EXPECT_TRUE(atEnd.holds(plain, end));
+    EXPECT_TRUE(atEnd.holds(start, end));
+    EXPECT_FALSE(atEnd.holds(plain, start));
+    EXPECT_FALSE(both.holds(plain, end));
+    const Property shapeFilled = propertyOf("SERIES", "ARROWHEADSHAPE", "ARROWHEADSHAPE=FILLED", "");
+    const Property shapeBarbed = propertyOf("SERIES", "ARROWHEADSHAPE", "ARROWHEADSHAPE=BARBED", "");
+    const Property shapeOpen = propertyOf("SERIES", "ARROWHEADSHAPE", "ARROWHEADSHAPE=OPEN", "");
+    const Property shapeClosed = propertyOf("VECTOR", "ARROWHEADSHAPE", "ARROWHEADSHAPE=CLOSED", "");
+    ASSERT_TRUE(shapeFilled.holds && shapeBarbed.holds && shapeOpen.holds && shapeClosed.holds);
+    EXPECT_TRUE(shapeFilled.holds(end, filled));
+    EXPECT_FALSE(shapeFilled.holds(end, barbed));
+    EXPECT_FALSE(shapeFilled.holds(end, end));
+    EXPECT_TRUE(shapeBarbed.holds(end, barbed));
+    EXPECT_FALSE(shapeBarbed.holds(end, filled));
+    EXPECT_TRUE(shapeOpen.holds(filled, end));
+    EXPECT_FALSE(shapeOpen.holds(end, filled));
+    EXPECT_TRUE(shapeClosed.holds(out, closed));
+    EXPECT_FALSE(shapeClosed.holds(out, out));
+    const Property dirIn = propertyOf("VECTOR", "ARROWDIRECTION", "ARROWDIRECTION=IN", "");
+    const Property dirOut = propertyOf("VECTOR", "ARROWDIRECTION", "ARROWDIRECTION=OUT", "");
+    ASSERT_TRUE(dirIn.holds && dirOut.holds);
+    EXPECT_TRUE(dirIn.holds(out, in));
+    EXPECT_FALSE(dirIn.holds(in, out));
+    EXPECT_TRUE(dirOut.holds(in, out));
+    EXPECT_FALSE(dirOut.holds(out, in));
+    const Property noHeads = propertyOf("VECTOR", "NOARROWHEADS", "NOARROWHEADS", "No arrow heads.");
+    ASSERT_TRUE(noHeads.holds);
+    EXPECT_TRUE(noHeads.holds(out, none));
+    EXPECT_FALSE(noHeads.holds(none, out));
 }
 
 TEST(OptionPairs, QvplotPlotStatements) {

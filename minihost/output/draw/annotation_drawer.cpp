@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "minihost/output/draw/annotation_drawer.h"
+#include "minihost/output/draw/arrow_head.h"
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/drawer_names.h"
@@ -113,18 +114,10 @@ void AnnotationDrawer::drawLine(const Statement& s, const Spaces& sp) {
 void AnnotationDrawer::placeLine(double x1, double y1, double x2, double y2, const Paint& p, bool arrow, const std::string& dir) {
     fig_.runLine(x1, y1, x2, y2, p);
     if (arrow) {
+        // Open heads 8 pixels long, at the end `dir` names (the second point by default).
         const bool atStart = dir == "IN" || dir == "BOTH", atEnd = dir != "IN";
-        auto head = [&](double tx, double ty, double fx, double fy) {
-            const double dx = tx - fx, dy = ty - fy, len = std::hypot(dx, dy);
-            if (len < 0.5) return;
-            const double ux = dx / len, uy = dy / len, c = std::cos(0.436), sn = std::sin(0.436), h = 8;
-            fig_.runPath({{tx - h * (ux * c - uy * sn), ty - h * (uy * c + ux * sn)},
-                          {tx, ty},
-                          {tx - h * (ux * c + uy * sn), ty - h * (uy * c - ux * sn)}},
-                         p);
-        };
-        if (atEnd) head(x2, y2, x1, y1);
-        if (atStart) head(x1, y1, x2, y2);
+        if (atEnd) drawArrowHead(fig_, {x2, y2}, {x1, y1}, 8, HeadShape::Open, p, true);
+        if (atStart) drawArrowHead(fig_, {x1, y1}, {x2, y2}, 8, HeadShape::Open, p, true);
     }
 }
 

@@ -190,6 +190,9 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
     // Each group's points in row order; a segment takes the mean response of its two ends.
     const std::size_t groups = std::max<std::size_t>(layer.groupKeys.size(), 1);
     std::vector<std::optional<std::pair<std::pair<AxisValue, AxisValue>, double>>> last(groups);
+    // Each group's first and last segment: they take the line's arrow heads.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> firstSegment(groups, kNone), lastSegment(groups, kNone);
     for (const int64_t r : mask.within(0, ctx.table().rows())) {
         if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r) || ctx.cellMissing(cc, r)) continue;
         std::size_t g = 0;
@@ -221,9 +224,20 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
             seg.style = layer.styles[std::min(g, layer.styles.size() - 1)];
             seg.style.color = ramp.at((last[g]->second + v) / 2);
             seg.cssClass = "gradient";
+            if (firstSegment[g] == kNone) firstSegment[g] = out.shapes.size();
+            lastSegment[g] = out.shapes.size();
             out.shapes.push_back(std::move(seg));
         }
         last[g] = {point, v};
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (firstSegment[g] == kNone) continue;
+        out.shapes[firstSegment[g]].heads.atStart = layer.heads.atStart;
+        out.shapes[lastSegment[g]].heads.atEnd = layer.heads.atEnd;
+        for (const std::size_t k : {firstSegment[g], lastSegment[g]}) {
+            out.shapes[k].heads.shape = layer.heads.shape;
+            out.shapes[k].heads.scale = layer.heads.scale;
+        }
     }
     out.legend.clear();
     if (ramp.any) out.legend.push_back(ramp.legend());

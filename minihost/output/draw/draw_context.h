@@ -269,8 +269,9 @@ private:
 };
 
 struct Shape {
-    // Arrow: a line with a head at its second point; Fringe: a short tick up from the bottom of
-    // the plot area at x; DropX/DropY: a line from (x, y) down to the x axis / across to the y axis.
+    // Arrow: a line from its first point to its second, with the heads `heads` asks for; Fringe:
+    // a short tick up from the bottom of the plot area at x; DropX/DropY: a line from (x, y)
+    // down to the x axis / across to the y axis.
     // XBand: a band from its first to its second x over the whole height, labelled with its text;
     // Slope: the line through its point rising by `slope` per x unit, across the plot area.
     // ErrorBar: a stem from its first to its second point, capped there `markerSize` wide.
@@ -317,6 +318,7 @@ struct Shape {
     bool toLogStart = false;
     bool labelIsValue = false;  // RefX/RefY: its text is its number, shown as the axis shows its values
     bool extend = true;         // Slope: across the plot area (false: over the x axis's data range only)
+    ArrowHeads heads;           // Arrow, Line: heads at its first or last point
 };
 
 struct LegendEntry {

@@ -133,6 +133,16 @@ struct LineCurves {
     std::vector<std::string> xCategories, yCategories;
 };
 
+// The arrow heads of a line: at its first point, its last point or both, each pointing away
+// from the line, in one of four shapes, `scale` times the size the line's thickness gives.
+enum class HeadShape { Open, Closed, Filled, Barbed };
+struct ArrowHeads {
+    bool atStart = false, atEnd = false;
+    HeadShape shape = HeadShape::Open;
+    double scale = 1;
+    bool any() const { return atStart || atEnd; }
+};
+
 // Lines through (x, y) read straight from the columns, one per group in row order (steps:
 // level to each next x, then up or down), reduced to what shows at 1/4 pixel as they are read.
 struct LineLayer {
@@ -155,6 +165,9 @@ struct LineLayer {
     // That curve, worked out once where the axes are resolved (they take it in) and drawn as
     // it is; null: worked out from the rows when drawn.
     std::shared_ptr<const LineCurves> curves;
+    // Heads at the ends of each piece of each group's line (drawn by the plot's drawer after the
+    // layer, not by the layer).
+    ArrowHeads heads;
 };
 
 struct TextBox {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <tuple>
 
+#include "minihost/output/draw/arrow_head.h"
 #include "minihost/output/draw/axis_table_look.h"
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/display_text.h"
@@ -995,6 +996,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         };
         for (const LineLayer& layer : shown[i].lineLayers) {
             fig_.lines(placed(layer));
+            drawLayerHeads(fig_, fig_.lineLayers.back());
             marksOff = marksOff || layerOffLogAxis(layer, maskPtr, px, py);
         }
         for (const MarkerLayer& layer : shown[i].markerLayers) {

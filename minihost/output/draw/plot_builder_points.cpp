@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "minihost/output/draw/arrow_head.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/colour_response.h"
 #include "minihost/output/draw/error_bars.h"
@@ -158,6 +159,7 @@ bool PointPlots::clusterLines(const LineLayer& layer) {
         l.kind = Shape::Line;
         l.style = layer.styles[std::min(g, layer.styles.size() - 1)];
         l.joinAlong = onX ? 1 : 2;  // in the axis order of the categories
+        l.heads = layer.heads;
         l.cssClass = "cluster-line";
         out.shapes.push_back(std::move(l));
     }
@@ -178,6 +180,8 @@ void PointPlots::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step
     layer.groupKeys = keys.texts();
     layer.step = step;
     layer.breaks = upperText(ctx.word(s.option("break"))) == "TRUE";
+    // Needles take no heads.
+    if (s.keyword != Keyword::NeedlePlot) layer.heads = arrowHeadsOf(ctx, s, false);
     if (keys.empty()) layer.styles.push_back(styleFor(keys, "", attrs));
     for (const std::string& k : keys) layer.styles.push_back(styleFor(keys, k, attrs));
     // GroupDisplay=Cluster (a line chart's groups side by side within each category): each

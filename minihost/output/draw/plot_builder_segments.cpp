@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "minihost/output/draw/arrow_head.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/colour_response.h"
 #include "minihost/data/table.h"
@@ -94,6 +95,7 @@ void SegmentPlots::vectors() {
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
     const Value* attrs = s.option("lineattrs");
+    const ArrowHeads heads = arrowHeadsOf(ctx, s, true);
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
         const double ox = oxc >= 0 ? ctx.cellNumber(oxc, r) : ox0, oy = oyc >= 0 ? ctx.cellNumber(oyc, r) : oy0;
@@ -104,6 +106,7 @@ void SegmentPlots::vectors() {
         l.kind = Shape::Arrow;
         l.points = {{AxisValue::num(ox), AxisValue::num(oy)}, {AxisValue::num(ctx.cellNumber(xc, r)), AxisValue::num(ctx.cellNumber(yc, r))}};
         l.style = styleFor(keys, key, attrs);
+        l.heads = heads;
         l.row = r;
         out.shapes.push_back(std::move(l));
     }

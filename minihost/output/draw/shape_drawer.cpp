@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "minihost/output/draw/shape_drawer.h"
+#include "minihost/output/draw/arrow_head.h"
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/drawer_names.h"
@@ -306,6 +307,7 @@ void drawMapped(Figure& fig, const Shape& s, std::vector<Point>& pts, const Box&
             if (s.joinAlong != 0)
                 std::stable_sort(pts.begin(), pts.end(), [&](const Point& a, const Point& b) { return s.joinAlong == 1 ? a.x < b.x : a.y < b.y; });
             fig.path(pts, p);
+            drawLineHeads(fig, pts, s.heads, p);
             break;
         }
         case Shape::Area: {
@@ -329,16 +331,11 @@ void drawMapped(Figure& fig, const Shape& s, std::vector<Point>& pts, const Box&
             Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
             p.strokeAlpha = s.style.alpha;
             fig.line(pts[0].x, pts[0].y, pts[1].x, pts[1].y, p);
-            const double dx = pts[1].x - pts[0].x, dy = pts[1].y - pts[0].y, len = std::hypot(dx, dy);
-            if (len > 0.5) {
-                // The head: two strokes 6 px long at 25 degrees either side of the shaft.
-                const double ux = dx / len, uy = dy / len, c = std::cos(0.436), sn = std::sin(0.436);
-                const double head = std::min(6.0, len / 2);
-                fig.path({{pts[1].x - head * (ux * c - uy * sn), pts[1].y - head * (uy * c + ux * sn)},
-                          pts[1],
-                          {pts[1].x - head * (ux * c + uy * sn), pts[1].y - head * (uy * c - ux * sn)}},
-                         p);
-            }
+            // Each head at most half the arrow long.
+            const double head = std::min(arrowHeadLength(s.style.thickness, s.heads.scale),
+                                         std::hypot(pts[1].x - pts[0].x, pts[1].y - pts[0].y) / 2);
+            if (s.heads.atEnd) drawArrowHead(fig, pts[1], pts[0], head, s.heads.shape, p);
+            if (s.heads.atStart) drawArrowHead(fig, pts[0], pts[1], head, s.heads.shape, p);
             break;
         }
         case Shape::Label:
