@@ -423,6 +423,9 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
                 m.fill = op.markerFilled;
                 if (op.markerFilled) m.colours.push_back(op.marker.fill);
                 m.size = op.markerSize > 0 ? op.markerSize : op.marker.markerSize;
+                // Its outline: how wide and how dashed (a bubble's as its outline look says).
+                m.strokeWidth = op.marker.markerOutline;
+                m.dash = op.marker.markerDash;
                 m.alpha = op.opacity * std::min(op.marker.alpha, op.markerFilled ? op.marker.fillAlpha : 1.0);
                 // A character drawn as the marker: its text, face and how it is turned, moved
                 // and sized.
@@ -554,19 +557,22 @@ const Base kPlotBases[] = {
     {"SCATTER", "proc qvplot data=pairs; scatter x=x y=y / group=g {}; run;",
      "proc qvplot data=pairs; scatter x=c y=y / datalabel=t yerrorupper=hi yerrorlower=lo colorresponse=z {}; run;"},
     {"TEXT", "proc qvplot data=pairs; text x=x y=y text=t / group=g {}; run;",
-     "proc qvplot data=pairs; text x=x y=y text=t / colorresponse=z {}; run;"},
+     "proc qvplot data=pairs; text x=x y=y text=t / colorresponse=z {}; run;",
+     // The box behind each text, whose looks FILLATTRS= and OUTLINEATTRS= give.
+     "proc qvplot data=pairs; text x=x y=y text=t / backfill outline {}; run;"},
     {"SERIES", "proc qvplot data=pairs; series x=x y=y / group=g {}; run;",
      "proc qvplot data=pairs; series x=x y=y / markers datalabel=t curvelabel='Curve label' {}; run;",
      "proc qvplot data=pairs; series x=x y=w / {}; run;",  // w misses a value: a line may break
-     "proc qvplot data=pairs; series x=x y=y / arrowpos=end {}; run;"},  // heads a shape shows on
+     // Heads a shape shows on, and a thickness response THICKMAX= and THICKMAXRESP= scale.
+     "proc qvplot data=pairs; series x=x y=y / arrowpos=end thickresp=z {}; run;"},
     {"SPLINE", "proc qvplot data=pairs; spline x=x y=y / group=g {}; run;", "proc qvplot data=pairs; spline x=x y=w / {}; run;",
-     "proc qvplot data=pairs; spline x=x y=y / arrowpos=end {}; run;"},
+     "proc qvplot data=pairs; spline x=x y=y / arrowpos=end thickresp=z {}; run;"},
     {"NEEDLE", "proc qvplot data=pairs; needle x=x y=y / group=g {}; run;",
      "proc qvplot data=pairs; needle x=x y=y / markers datalabel=t {}; run;"},
     {"STEP", "proc qvplot data=pairs; step x=x y=y / group=g {}; run;",
      "proc qvplot data=pairs; step x=x y=y / markers datalabel=t curvelabel='Curve label' {}; run;",
      "proc qvplot data=pairs; step x=x y=w / {}; run;",
-     "proc qvplot data=pairs; step x=x y=y / arrowpos=end {}; run;"},
+     "proc qvplot data=pairs; step x=x y=y / arrowpos=end thickresp=z {}; run;"},
     {"BAND", "proc qvplot data=pairs; band x=x upper=hi lower=lo / group=g {}; run;",
      "proc qvplot data=pairs; band x=x upper=hi lower=lo / outline curvelabelupper='Upper limit' {}; run;",
      // A fit of the name MODELNAME= is written with.
@@ -590,7 +596,9 @@ const Base kPlotBases[] = {
     {"PBSPLINE", "proc qvplot data=pairs; pbspline x=x y=y / group=g {}; run;", nullptr,
      "proc qvplot data=pairs; pbspline x=x y=y / clm {}; run;"},
     {"VECTOR", "proc qvplot data=pairs; vector x=x y=y / group=g {}; run;",
-     "proc qvplot data=pairs; vector x=x y=y / arrowdir=in {}; run;"},  // heads away from the tips
+     "proc qvplot data=pairs; vector x=x y=y / arrowdir=in {}; run;",  // heads away from the tips
+     // A thickness response, which THICKMAX= and THICKMAXRESP= scale.
+     "proc qvplot data=pairs; vector x=x y=y / thickresp=z {}; run;"},
     {"VBOX", "proc qvplot data=pairs; vbox y / category=c {}; run;", "proc qvplot data=pairs; vbox y / category=c group=g {}; run;",
      "proc qvplot data=pairs; vbox y / {}; run;"},
     {"HBOX", "proc qvplot data=pairs; hbox y / category=c {}; run;", "proc qvplot data=pairs; hbox y / category=c group=g {}; run;",
@@ -849,6 +857,8 @@ const MarkTest kText = [](const Mark& m) { return m.kind == Mark::Text || (m.kin
 const MarkTest kMarker = [](const Mark& m) { return m.kind == Mark::Marker; };
 const MarkTest kStroked = [](const Mark& m) { return m.kind != Mark::Text && m.kind != Mark::Marker && m.stroke; };
 const MarkTest kFilled = [](const Mark& m) { return m.kind == Mark::Shape && m.fill; };
+// A stroked line or shape, or a marker (whose outline is a line too).
+const MarkTest kOutlined = [](const Mark& m) { return kStroked(m) || kMarker(m); };
 bool axisPart(const Mark& m) {
     return (m.part.rfind("axis", 0) == 0 && m.part.rfind("axis table", 0) != 0) || m.part.rfind("grid", 0) == 0 ||
            m.part.rfind("bands", 0) == 0;
@@ -1047,9 +1057,12 @@ Property lookProperty(const std::string& look, const std::string& member, const 
                       texts ? kText : markers ? kMarker : MarkTest([](const Mark& m) { return m.kind == Mark::Text || m.kind == Mark::Marker; }),
                       [](const Mark& m) { return rounded(m.size); });
     if (member == "THICKNESS")
-        return differ(f, "lines of another thickness", kStroked, [](const Mark& m) { return rounded(m.strokeWidth); });
+        return differ(f, "lines of another thickness", kOutlined, [](const Mark& m) { return rounded(m.strokeWidth); });
     if (member == "PATTERN" && look.find("FILLPATTERN") == std::string::npos)
-        return differ(f, "lines of another pattern", kStroked, [](const Mark& m) { return m.dash; });
+        return differ(f, "lines of another pattern", kOutlined, [](const Mark& m) { return m.dash; });
+    // A hatch of another kind: its lines stand elsewhere (another slant, spacing or crossing).
+    if (member == "PATTERN")
+        return differ(f, "a hatch of another kind", kStroked, [](const Mark& m) { return placeKey(m) + "|" + m.dash; });
     if (member == "FAMILY") return differ(f, "texts in another face", kText, [](const Mark& m) { return m.family; });
     if (member == "WEIGHT")
         return value == "BOLD" ? more(f, "more bold texts", [](const Mark& m) { return kText(m) && m.bold; })
@@ -1205,6 +1218,17 @@ Property propertyOf(const std::string& statement, const std::string& option, con
             for (uint32_t v : k.colours) c += std::to_string(v) + " ";
             return c + k.symbol + k.dash;
         });
+    // Line thickness by a response: the plot's lines in more widths than the line's one.
+    if (oneOf(option, {"THICKRESP", "THICKNESSRESPONSE"}))
+        return {"sizes of marks", "lines of several widths", [](const Drawn& a, const Drawn& b) {
+                    const auto widths = [](const Drawn& d) {
+                        std::set<std::string> w;
+                        for (const Mark& m : d)
+                            if (plotPart(m) && kStroked(m)) w.insert(rounded(m.strokeWidth));
+                        return w.size();
+                    };
+                    return widths(b) >= 2 && widths(b) > widths(a);
+                }};
     // Values drawn from other variables, counts or bins: the plot's marks placed anew.
     if (meaning.rfind("The variable", 0) == 0 || meaning.rfind("A variable", 0) == 0 || meaning.rfind("The number of", 0) == 0 ||
         meaning.find("bins") != std::string::npos || meaning.find("upper") != std::string::npos || meaning.find("lower") != std::string::npos)
@@ -1220,7 +1244,7 @@ Property propertyOf(const std::string& statement, const std::string& option, con
                             return countOf(b, own) > 0 && countOf(b, own) >= countOf(a, own);
                         }};
     };
-    if (option == "FILL") return shows("fills", kFilled);
+    if (option == "FILL" || option == "BACKFILL") return shows("fills", kFilled);
     // NOFILL and NOOUTLINE: the part left out, or the other shown in its stead (where the part
     // was all there was).
     const auto leaves = [](std::string says, MarkTest gone, MarkTest other) {
@@ -1240,6 +1264,8 @@ Property propertyOf(const std::string& statement, const std::string& option, con
     if (option == "FILLPATTERN") return more("fills and outlines", "hatches", [](const Mark& k) { return k.kind != Mark::Text; });
     if (option == "MARKERS") return more("parts shown", "more markers", kMarker);
     if (option == "NOMARKERS") return fewer("parts shown", "fewer markers", kMarker);
+    // A polygon's LABEL: a text written for each polygon.
+    if (option == "LABEL" && statement == "POLYGON") return differ("parts shown", "texts written", kText, [](const Mark& k) { return k.text; });
     if (oneOf(option, {"DATALABEL", "SEGLABEL", "CURVELABEL", "CURVELABELUPPER", "CURVELABELLOWER", "HIGHLABEL", "LOWLABEL",
                        "BLOCKLABEL", "DISPLAYSTATS", "XENDLABELS", "YENDLABELS"}))
         return differ("parts shown", "texts written", kText, [](const Mark& k) { return k.text; });
@@ -1258,7 +1284,8 @@ Property propertyOf(const std::string& statement, const std::string& option, con
         meaning.find("Where") != std::string::npos || meaning.find("line up") != std::string::npos)
         return differ("label placement", "marks placed anew", kAny, [](const Mark& k) { return k.text + "@" + placeKey(k) + rounded(k.rotate); });
     // Sizes of the plot's marks.
-    if (endsWith(option, "WIDTH") || endsWith(option, "SCALE") || oneOf(option, {"BRADIUSMAX", "BRADIUSMIN", "SIZEMAX", "SIZEMIN", "THICKMAX"}))
+    if (endsWith(option, "WIDTH") || endsWith(option, "SCALE") || oneOf(option, {"BRADIUSMAX", "BRADIUSMIN", "SIZEMAX", "SIZEMIN", "THICKMAX", "THICKNESSMAX", "THICKMAXRESP",
+                                                                                                  "THICKNESSMAXRESPONSE"}))
         return differ("sizes of marks", "marks of other sizes", plotPart, [](const Mark& k) { return std::to_string(k.kind) + placeKey(k) + rounded(k.size) + rounded(k.strokeWidth); });
     return {};
 }
@@ -1494,8 +1521,6 @@ const std::vector<KnownFault> kKnownFaults = {
     {kAxes, "DISCRETEORDER=", "the steps' categories sort alike in every order"},
     // Rows of a missing block value left out: the panel's steps' block values are never missing.
     {{"BLOCK"}, "NOMISSINGCLASS", "the steps' block values hold no missing class"},
-    // Lines: thickness by response, neither drawn nor named.
-    {{"SERIES", "SPLINE", "STEP", "VECTOR"}, "THICKNESS", "line thickness by response not drawn"},
     // The steps' one row of a missing group is a spline of one point, which draws nothing: its
     // group has no entry in the legend, so leaving it out changes nothing drawn.
     {{"SPLINE"}, "NOMISSINGGROUP", "the steps' missing group draws no spline"},
@@ -1570,11 +1595,11 @@ std::vector<Base> panelBases() {
         const char* first = texts.back().c_str();
         const char* second = nullptr;
         const char* third = nullptr;
+        const char* fourth = nullptr;
         if (b.other) {
             texts.push_back(panelStep(b.other));
             second = texts.back().c_str();
         }
-        const char* fourth = nullptr;
         if (b.third) {
             texts.push_back(panelStep(b.third));
             third = texts.back().c_str();
@@ -1713,6 +1738,26 @@ TEST(OptionPairs, ArrowHeadPropertiesTellEndsAndShapesApart) {
     ASSERT_TRUE(noHeads.holds);
     EXPECT_TRUE(noHeads.holds(out, none));
     EXPECT_FALSE(noHeads.holds(none, out));
+}
+
+// Thickness by a response must show lines of several widths: a line drawn in other colours by a
+// colour response, or thicker as a whole, does not pass for it.
+TEST(OptionPairs, ThicknessByResponseShowsLinesOfSeveralWidths) {
+    for (const char* statement : {"series x=x y=y", "step x=x y=y", "vector x=x y=y"}) {
+        SCOPED_TRACE(statement);
+        const std::string p = std::string("proc qvplot data=pairs; ") + statement;
+        const std::vector<Step> steps = runSteps(p + "; run;\n" + p + " / thickresp=z; run;\n" + p +
+                                                 " / colorresponse=z; run;\n" + p + " / lineattrs=(thickness=3); run;\n");
+        ASSERT_EQ(steps.size(), 4u);
+        for (const char* option : {"THICKRESP", "THICKNESSRESPONSE"}) {
+            const Property thick = propertyOf("SERIES", option, std::string(option) + "=z", "A variable whose values set the line thickness.");
+            ASSERT_TRUE(thick.holds);
+            EXPECT_TRUE(thick.holds(steps[0].drawn, steps[1].drawn));
+            EXPECT_FALSE(thick.holds(steps[0].drawn, steps[2].drawn));
+            EXPECT_FALSE(thick.holds(steps[0].drawn, steps[3].drawn));
+            EXPECT_FALSE(thick.holds(steps[0].drawn, steps[0].drawn));
+        }
+    }
 }
 
 TEST(OptionPairs, QvplotPlotStatements) {

@@ -387,9 +387,10 @@ void drawMarker(cairo_t* cr, double x, double y, const StyleElement& st, double 
         cairo_fill_preserve(cr);
     }
     setColour(cr, st.color, alpha);
-    cairo_set_line_width(cr, 1);
-    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_line_width(cr, boundedSize(st.markerOutline, kMaxLineWidth));
+    setDash(cr, st.markerDash);
     cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
 }
 
 
@@ -560,7 +561,8 @@ private:
     const Sprite& spriteFor(const StyleElement& st, double r, bool filled, double opacity) {
         std::string key = st.symbol;
         key += '|' + std::to_string(st.color) + '|' + std::to_string(st.fill) + '|' + std::to_string(r) + '|' + (filled ? '1' : '0') + '|' +
-               std::to_string(opacity) + '|' + std::to_string(st.alpha) + '|' + std::to_string(st.fillAlpha);
+               std::to_string(opacity) + '|' + std::to_string(st.alpha) + '|' + std::to_string(st.fillAlpha) + '|' +
+               std::to_string(st.markerOutline) + '|' + st.markerDash;
         if (st.glyph)
             key += '|' + st.glyph->text + '|' + std::to_string(st.glyph->scale) + '|' + std::to_string(st.glyph->rotate) + '|' +
                    std::to_string(st.glyph->hOffset) + '|' + std::to_string(st.glyph->vOffset) + '|' +
@@ -570,7 +572,8 @@ private:
         Sprite& sprite = it->second;
         // The outline reaches r plus half its one-pixel stroke from the centre.
         // Worked out in floating point and held well inside int (r is bounded already).
-        sprite.centre = static_cast<int>(std::min(std::ceil((markerReach(st, boundedSize(r, kMaxMarkerSize)) + 1) * scale_), 1e5)) + 1;
+        sprite.centre = static_cast<int>(std::min(std::ceil((markerReach(st, boundedSize(r, kMaxMarkerSize)) +
+                                                             std::max(1.0, boundedSize(st.markerOutline, kMaxLineWidth) / 2 + 0.5)) * scale_), 1e5)) + 1;
         sprite.side = 2 * sprite.centre + 1;
         sprite.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sprite.side, sprite.side);
         cairo_t* cr = cairo_create(sprite.surface);

@@ -180,21 +180,79 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
     if (ramp.any) out.legend.push_back(ramp.legend());
 }
 
-void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
-                           PlotShapes& out) {
-    const int cc = colourResponseColumn(ctx, s);
-    if (cc < 0 || out.lineLayers.empty()) return;
+double ThicknessScale::at(double v) const {
+    if (isMissing(v) || !std::isfinite(v)) return thin;
+    const double t = highValue > lowValue ? std::clamp((v - lowValue) / (highValue - lowValue), 0.0, 1.0) : (v >= highValue ? 1.0 : 0.0);
+    return thin + (thick - thin) * t;
+}
+
+int thicknessResponseColumn(const DrawContext& ctx, const tmpl::Statement& s) {
+    const int col = ctx.roleColumn(s, "linethicknessresponse");
+    return col >= 0 && ctx.numericColumn(col) ? col : -1;
+}
+
+ThicknessScale thicknessScale(const DrawContext& ctx, const tmpl::Statement& s, int column, double lineThickness) {
+    ThicknessScale out;
+    out.thin = lineThickness;
+    if (const tmpl::Value* given = s.option("linethicknessmax")) out.thick = boundedSize(pixels(*given, out.thick), kMaxLineWidth);
+    // The responses of every row, so that every panel's cells share the scale.
+    bool any = false;
+    double largest = 0;
+    for (int64_t r = 0; r < ctx.table().rows(); ++r) {
+        const double v = ctx.cellNumber(column, r);
+        if (isMissing(v) || !std::isfinite(v)) continue;
+        out.lowValue = std::min(out.lowValue, v);
+        largest = any ? std::max(largest, v) : v;
+        any = true;
+    }
+    out.highValue = ctx.number(s, "linethicknessmaxresponse").value_or(largest);
+    return out;
+}
+
+void thickenShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out) {
+    const int tc = thicknessResponseColumn(ctx, s);
+    if (tc < 0) return;
+    ThicknessScale scale = thicknessScale(ctx, s, tc, 1);
+    for (Shape& shape : out.shapes) {
+        if (shape.row < 0 || (shape.kind != Shape::Line && shape.kind != Shape::Arrow)) continue;
+        scale.thin = shape.style.thickness;
+        shape.style.thickness = scale.at(ctx.cellNumber(tc, shape.row));
+    }
+}
+
+void linesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask, PlotShapes& out) {
+    const int cc = colourResponseColumn(ctx, s), tc = thicknessResponseColumn(ctx, s);
+    if ((cc < 0 && tc < 0) || out.lineLayers.empty()) return;
     const LineLayer layer = std::move(out.lineLayers.back());
     out.lineLayers.pop_back();
-    const ColourRamp ramp = responseRamp(ctx, s, cc);
+    const ColourRamp ramp = cc >= 0 ? responseRamp(ctx, s, cc) : ColourRamp{};
+    std::vector<ThicknessScale> thickness;  // per style: from the style's own thickness up
+    if (tc >= 0) {
+        const ThicknessScale scale = thicknessScale(ctx, s, tc, 1);
+        for (const StyleElement& st : layer.styles) {
+            thickness.push_back(scale);
+            thickness.back().thin = st.thickness;
+        }
+    }
+    // A segment's thickness: by the mean response of its ends, or of the one end that has one
+    // (none: the line's own thickness).
+    auto thicknessOf = [&](std::size_t style, double a, double b) {
+        const ThicknessScale& scale = thickness[std::min(style, thickness.size() - 1)];
+        const bool hasA = !isMissing(a) && std::isfinite(a), hasB = !isMissing(b) && std::isfinite(b);
+        return hasA && hasB ? scale.at((a + b) / 2) : hasA ? scale.at(a) : hasB ? scale.at(b) : scale.thin;
+    };
     // Each group's points in row order; a segment takes the mean response of its two ends.
+    struct End {
+        std::pair<AxisValue, AxisValue> point;
+        double colour = 0, thick = 0;
+    };
     const std::size_t groups = std::max<std::size_t>(layer.groupKeys.size(), 1);
-    std::vector<std::optional<std::pair<std::pair<AxisValue, AxisValue>, double>>> last(groups);
+    std::vector<std::optional<End>> last(groups);
     // Each group's first and last segment: they take the line's arrow heads.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> firstSegment(groups, kNone), lastSegment(groups, kNone);
     for (const int64_t r : mask.within(0, ctx.table().rows())) {
-        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r) || ctx.cellMissing(cc, r)) continue;
+        if (ctx.cellMissing(layer.xColumn, r) || ctx.cellMissing(layer.yColumn, r) || (cc >= 0 && ctx.cellMissing(cc, r))) continue;
         std::size_t g = 0;
         if (!layer.groupKeys.empty()) {
             const std::string key = ctx.cellText(layer.groupColumn, r);
@@ -202,14 +260,15 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
             if (g >= groups) continue;
         }
         const std::pair<AxisValue, AxisValue> point{ctx.cellAxis(layer.xColumn, r), ctx.cellAxis(layer.yColumn, r)};
-        const double v = ctx.cellNumber(cc, r);
+        const double v = cc >= 0 ? ctx.cellNumber(cc, r) : 0, w = tc >= 0 ? ctx.cellNumber(tc, r) : 0;
         if (layer.needleBase) {
             // A needle from the base to its point, in the colour of its own response.
             Shape needle;
             needle.kind = Shape::Line;
             needle.points = {{point.first, AxisValue::num(*layer.needleBase)}, point};
             needle.style = layer.styles[std::min(g, layer.styles.size() - 1)];
-            needle.style.color = ramp.at(v);
+            if (cc >= 0) needle.style.color = ramp.at(v);
+            if (tc >= 0) needle.style.thickness = thicknessOf(g, w, w);
             needle.cssClass = "gradient";
             needle.standsOnBase = true;  // from the low end of a log axis when the base is 0
             out.shapes.push_back(std::move(needle));
@@ -218,17 +277,18 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
         if (last[g]) {
             Shape seg;
             seg.kind = Shape::Line;
-            seg.points = {last[g]->first, point};
+            seg.points = {last[g]->point, point};
             // Steps: level to the next x, then up or down.
-            if (layer.step) seg.points.insert(seg.points.begin() + 1, std::make_pair(point.first, last[g]->first.second));
+            if (layer.step) seg.points.insert(seg.points.begin() + 1, std::make_pair(point.first, last[g]->point.second));
             seg.style = layer.styles[std::min(g, layer.styles.size() - 1)];
-            seg.style.color = ramp.at((last[g]->second + v) / 2);
-            seg.cssClass = "gradient";
+            if (cc >= 0) seg.style.color = ramp.at((last[g]->colour + v) / 2);
+            if (tc >= 0) seg.style.thickness = thicknessOf(g, last[g]->thick, w);
+            seg.cssClass = cc >= 0 ? "gradient" : "thickness";
             if (firstSegment[g] == kNone) firstSegment[g] = out.shapes.size();
             lastSegment[g] = out.shapes.size();
             out.shapes.push_back(std::move(seg));
         }
-        last[g] = {point, v};
+        last[g] = End{point, v, w};
     }
     for (std::size_t g = 0; g < groups; ++g) {
         if (firstSegment[g] == kNone) continue;
@@ -239,6 +299,8 @@ void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, con
             out.shapes[k].heads.scale = layer.heads.scale;
         }
     }
+    // A colour ramp stands for the lines in the legend; lines only thickened keep their entries.
+    if (cc < 0) return;
     out.legend.clear();
     if (ramp.any) out.legend.push_back(ramp.legend());
 }

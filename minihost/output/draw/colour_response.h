@@ -43,11 +43,29 @@ const DrawContext::RangeMap* responseRanges(const DrawContext& ctx, const tmpl::
 void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
                              PlotShapes& out);
 
-// Lines coloured by their points' colour response: the plot's line layer becomes one segment
-// (a step: level, then up or down) per pair of consecutive points of a group, in the ramp's
-// colour of their mean response; a layer of needles one needle per point in its own colour.
-void colourLinesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
-                           PlotShapes& out);
+// Lines coloured by their points' colour response, thickened by their thickness response
+// (LineThicknessResponse=), or both: the plot's line layer becomes one segment (a step: level,
+// then up or down) per pair of consecutive points of a group, in the ramp's colour and the
+// scale's thickness of their mean responses; a layer of needles one needle per point by its
+// own. No effect without either response.
+void linesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask, PlotShapes& out);
+
+// Line thickness by a response: from the line's own thickness at the low end (0, or the smallest
+// response when one lies below 0) in proportion up to LineThicknessMax= (8 px by default) at
+// LineThicknessMaxResponse= (the largest response by default), and no thicker beyond it.
+struct ThicknessScale {
+    double lowValue = 0, highValue = 0;
+    double thin = 1, thick = 8;  // px
+    // The thickness of a response value (a missing one: `thin`).
+    double at(double v) const;
+};
+// The numeric column of a plot's LineThicknessResponse=; -1 when none.
+int thicknessResponseColumn(const DrawContext& ctx, const tmpl::Statement& s);
+// The scale of that column over every row, from a line `lineThickness` pixels thick.
+ThicknessScale thicknessScale(const DrawContext& ctx, const tmpl::Statement& s, int column, double lineThickness);
+// Lines and arrows that each stand for a row (a vector plot's) as thick as their row's
+// thickness response says. No effect without one.
+void thickenShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out);
 
 // The ramp of a colour response over every row, so that every panel's cells share it.
 ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column);

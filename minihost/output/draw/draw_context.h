@@ -297,6 +297,9 @@ struct Shape {
     std::optional<TextPlace> place;
     double placeGap = 3;
     std::optional<TextStyle> look;
+    // Text: a box drawn behind it in this paint (filled, outlined or both), a little wider than
+    // the text and turned with it.
+    std::optional<Paint> box;
     // Line: its points joined in their order across the picture (1: left to right, 2: top to
     // bottom) rather than as given: a line across categories follows the axis order.
     int joinAlong = 0;

@@ -4,6 +4,7 @@
 // template, roles or dynamics up again. Marker layers keep no points: they name the columns
 // and the rows, and the back end reads them as it draws.
 #pragma once
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -177,6 +178,9 @@ struct TextBox {
     }
 };
 TextBox textBox(double x, double y, const std::string& content, const TextStyle& st);
+// The corners of the box a text drawn at (x, y) fills, `pad` pixels out on every side, turned
+// with the text (top left, top right, bottom right, bottom left in the text's own frame).
+std::array<Point, 4> textCorners(double x, double y, const std::string& content, const TextStyle& st, double pad);
 
 // The boxes of the labels placed so far on a picture, kept in a grid of square cells so that a
 // new label is compared only with those near it (a picture of many labels costs n, not n^2).

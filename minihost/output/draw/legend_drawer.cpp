@@ -224,8 +224,39 @@ std::vector<LegendEntry> LegendDrawer::legendBlockEntries(const Statement& graph
                                                           const std::vector<const Statement*>* here) {
     std::vector<LegendEntry> entries = legendEntries(graph, legend, drawn, here);
     if (entries.empty()) return entries;
-    if (const Value* title = legend.option("title"))
-        entries.insert(entries.begin(), LegendEntry{LegendEntry::Title, ctx_.word(title), StyleElement{}});
+    const Value* title = legend.option("title");
+    if (!title) return entries;
+    // A legend titled with the group variable of a plot whose group draws one line (a LINEPARM
+    // given by numbers: X= and Y= numbers, SLOPE= none, a number or missing, as the plot reads
+    // them) shows no groups of it: when none of the plots it names draws groups, the title (the
+    // variable's name or label) is left out. The plots' options are looked at, not read.
+    const std::string text = ctx_.word(title);
+    const Named& index = namedStatements(graph);
+    const auto oneLine = [&](const Statement& s) {
+        const tmpl::Item* x = tmpl::peekOption(s.items, "x");
+        const tmpl::Item* y = tmpl::peekOption(s.items, "y");
+        const tmpl::Item* slope = tmpl::peekOption(s.items, "slope");
+        return s.keyword == Keyword::LineParm && x && y && ctx_.number(x->value) && ctx_.number(y->value) &&
+               (!slope || slope->value.kind == ValueKind::Missing || ctx_.number(slope->value));
+    };
+    bool titlesOneLine = false, drawsGroups = false;
+    for (const tmpl::Item& item : legend.items) {
+        if (item.isOption()) continue;
+        const auto plot = index.firstPlot.find(upperText(ctx_.word(&item.value)));
+        if (plot == index.firstPlot.end()) continue;
+        const Statement& s = *index.plots[plot->second];
+        const tmpl::Item* group = tmpl::peekOption(s.items, "group");
+        if (!group) continue;
+        if (!oneLine(s)) {
+            drawsGroups = true;
+            continue;
+        }
+        const int column = ctx_.columnNamed(ctx_.word(&group->value));
+        if (column < 0) continue;
+        const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(column)];
+        titlesOneLine = titlesOneLine || text == c.name || (!c.label.empty() && text == c.label);
+    }
+    if (!titlesOneLine || drawsGroups) entries.insert(entries.begin(), LegendEntry{LegendEntry::Title, text, StyleElement{}});
     return entries;
 }
 

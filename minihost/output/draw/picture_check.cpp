@@ -106,10 +106,13 @@ static void checkMarksInArea(const Figure& f, Faults& faults) {
         const Audit::Axis* ay = axisOf(f, p.yAxis);
         const bool xFree = ax && ax->viewGiven, yFree = ay && ay->viewGiven;
         // Ops of marks drawn beyond the area by their own rule: curve labels outside it, shapes
-        // that do not widen the axes (drawn within what the others set).
+        // that do not widen the axes (drawn within what the others set), and texts with the box
+        // behind them (Display=(Fill Outline) of a text plot): a text stands at its point and
+        // may reach past the area's edge, its box a little further round it.
         std::set<std::size_t> exempt;
         for (const Audit::Mark& m : p.marks)
             if (!m.scaled || m.kind == static_cast<int>(Shape::Label) || m.kind == static_cast<int>(Shape::Slope) ||
+                m.kind == static_cast<int>(Shape::Text) ||
                 m.kind == static_cast<int>(Shape::RefX) || m.kind == static_cast<int>(Shape::RefY) ||
                 m.kind == static_cast<int>(Shape::XBand) || m.kind == static_cast<int>(Shape::Fringe))
                 for (std::size_t k = m.ops.from; k < m.ops.to; ++k) exempt.insert(k);

@@ -17,9 +17,8 @@ std::size_t groupOf(const DrawContext& ctx, int groupColumn, const std::vector<s
     return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), ctx.cellText(groupColumn, r)) - keys.begin());
 }
 
-// A bubble's outline in the colour OutlineAttrs= gives (a style element's, or its COLOR=). The
-// outline stays one pixel wide and solid: the list's other members are left unread, so the log
-// names them as not drawn.
+// A bubble's outline as OutlineAttrs= gives it: the colour of a style element or of its COLOR=,
+// as thick as its THICKNESS= and dashed as its PATTERN= says (else one solid pixel).
 StyleElement bubbleOutline(StyleElement st, const Value* attrs) {
     if (!attrs) return st;
     if (attrs->kind == tmpl::ValueKind::Identifier || attrs->kind == tmpl::ValueKind::StyleRef) st.color = applyAttrs(st, attrs).color;
@@ -28,6 +27,11 @@ StyleElement bubbleOutline(StyleElement st, const Value* attrs) {
     if (attrs->kind == tmpl::ValueKind::List || attrs->kind == tmpl::ValueKind::Call)
         if (const Value* c = optionWithin(attrs, "color"))
             if (const std::optional<uint32_t> rgb = colourOf(*c)) st.color = *rgb;
+    if (attrs->kind == tmpl::ValueKind::List || attrs->kind == tmpl::ValueKind::Call) {
+        if (const Value* t = optionWithin(attrs, "thickness"))
+            st.markerOutline = boundedSize(pixels(*t, st.markerOutline), kMaxLineWidth);
+        if (const Value* p = optionWithin(attrs, "pattern")) st.markerDash = dashOf(*p);
+    }
     return st;
 }
 }  // namespace
@@ -206,7 +210,7 @@ void PointPlots::series() {
     // splineType=: a smooth curve through each group's points.
     if (s.option("splinetype") && !out.lineLayers.empty()) out.lineLayers.back().spline = true;
     FitPlots(input(), out).curveLabels(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"));
-    colourLinesByResponse(ctx, s, mask, out);
+    linesByResponse(ctx, s, mask, out);
     displayedMarkers();
     TextPlots(input(), out).pointLabels(xc, yc);
 }
@@ -259,7 +263,7 @@ void PointPlots::needles() {
     }
     out.zeroOnY = base.value_or(0) == 0;
     // A colour response: each needle in its row's colour (clustered needles are shapes already).
-    if (out.lineLayers.size() > before) colourLinesByResponse(ctx, s, mask, out);
+    if (out.lineLayers.size() > before) linesByResponse(ctx, s, mask, out);
     else colourShapesByResponse(ctx, s, out);
 }
 

@@ -242,6 +242,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
         case Keyword::VectorPlot:
             SegmentPlots(in, out).vectors();
             colourShapesByResponse(ctx, s, out);
+            thickenShapesByResponse(ctx, s, out);
             break;
         case Keyword::FringePlot: ReferencePlots(in, out).fringe(); break;
         case Keyword::Dropline: ReferencePlots(in, out).droplines(); break;

@@ -36,6 +36,12 @@ void TextPlots::texts() {
     // it by its row).
     const TextPlace place = textPlaceOf(ctx.word(s.option("position"))).value_or(TextPlace::Center);
     std::vector<bool> drawn(keys.size(), false);  // the groups a text shows
+    // Display=(Fill Outline): a box behind each text, filled as FillAttrs= says (the text
+    // element's fill by default), outlined as OutlineAttrs= says (in the text's colour by
+    // default). The attribute options are read only for the part that is drawn.
+    const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
+    const bool boxFilled = display.find("FILL") != std::string::npos, boxOutlined = display.find("OUTLINE") != std::string::npos;
+    const StyleElement boxFill = boxFilled ? applyAttrs(*styleElement("GraphDataText"), s.option("fillattrs"), true) : StyleElement{};
     const double turn = ctx.number(s, "rotate").value_or(0);
     const double rotate = std::isfinite(turn) ? -std::fmod(turn, 360.0) : 0;
     for (const int64_t r : taken()) {
@@ -53,6 +59,24 @@ void TextPlots::texts() {
         t.style = styleFor(keys, group, attrs);
         t.look = textLook(attrs, t.style.color);
         t.look->rotate = rotate;
+        if (boxFilled || boxOutlined) {
+            Paint box;
+            box.fill = boxFilled;
+            box.fillColour = boxFill.fill;
+            box.fillAlpha = boxFill.fillAlpha;
+            if (boxOutlined) {
+                StyleElement line = t.style;
+                line.thickness = 1;
+                line.dash.clear();
+                line = applyAttrs(line, s.option("outlineattrs"));
+                box.stroke = true;
+                box.strokeColour = line.color;
+                box.strokeWidth = line.thickness;
+                box.dash = line.dash;
+                box.strokeAlpha = line.alpha;
+            }
+            t.box = box;
+        }
         t.place = place;
         t.cssClass = "text";
         t.row = r;

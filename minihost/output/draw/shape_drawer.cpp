@@ -344,7 +344,13 @@ void drawMapped(Figure& fig, const Shape& s, std::vector<Point>& pts, const Box&
         case Shape::Text: {
             TextStyle st;
             const Point at = shapeTextAt(s, pts[0], st);
-            fig.text(at.x, at.y, displayText(s.text), st);
+            std::string shown = displayText(s.text);
+            if (s.box) {
+                // The box stands two pixels clear of the text on every side.
+                const std::array<Point, 4> corners = textCorners(at.x, at.y, shown, st, 2);
+                fig.polygon({corners.begin(), corners.end()}, *s.box);
+            }
+            fig.text(at.x, at.y, std::move(shown), st);
             break;
         }
         default: break;

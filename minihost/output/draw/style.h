@@ -49,6 +49,10 @@ struct StyleElement {
     std::string fillPattern = "R1";     // the hatch Display=(FillPattern) draws (fill_pattern.h)
     std::optional<SymbolGlyph> glyph;   // set when `symbol` names a SymbolChar of the graph
     double fillAlpha = 1;               // 1 - transparency= of fills: the fill only (and its hatch)
+    // A marker's outline: its width in px and its dashes ("" solid); bubbles take them from
+    // their OutlineAttrs=, every other marker keeps one solid pixel.
+    double markerOutline = 1;
+    std::string markerDash;
 };
 
 // The element of that name (case-blind), GraphDataN for N past 12 cycling; nullopt unknown.

@@ -375,6 +375,9 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
     appendNumber(key, st.alpha * 100);
     key += '|';
     appendNumber(key, st.fillAlpha * 100);
+    key += '|';
+    appendNumber(key, st.markerOutline * 100);
+    key += '|' + st.markerDash;
     if (st.glyph) {
         const SymbolGlyph& g = *st.glyph;
         key += '|' + g.text + '|' + (g.bold ? 'b' : '-') + (g.italic ? 'i' : '-') + g.family;
@@ -412,7 +415,8 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
         return it->second;
     }
     // The look as the image draws it: the outline filled at the layer's opacity when filled,
-    // stroked one pixel wide in the marker's colour.
+    // stroked in the marker's colour as wide as its outline (one pixel unless a bubble's
+    // outline says) and dashed as it says.
     out_ += "<defs><path id=\"mk";
     out_ += std::to_string(it->second);
     out_ += "\" d=\"";
@@ -453,7 +457,13 @@ int SvgFileWriter::lookId(const MarkerLayer& L, std::size_t style, double r) {
     }
     out_ += ";stroke:";
     appendColour(out_, st.color);
-    out_ += ";stroke-width:1;stroke-linejoin:round";
+    out_ += ";stroke-width:";
+    appendNumber(out_, boundedSize(st.markerOutline, kMaxLineWidth));
+    out_ += ";stroke-linejoin:round";
+    if (!st.markerDash.empty()) {
+        out_ += ";stroke-dasharray:";
+        out_ += st.markerDash;
+    }
     if (alpha < 1) {
         // The marker faded whole, fill and outline together, as the image does.
         out_ += ";opacity:";

@@ -53,22 +53,27 @@ void placeText(Figure& fig, double x, double y, std::string content, TextStyle s
     fig.text(at.x, at.y, std::move(content), st);
 }
 
-TextBox textBox(double x, double y, const std::string& content, const TextStyle& st) {
+std::array<Point, 4> textCorners(double x, double y, const std::string& content, const TextStyle& st, double pad) {
     const double w = textWidth(content, st);
     const double left = st.anchor == Anchor::Middle ? -w / 2 : st.anchor == Anchor::End ? -w : 0;
     // The corners in the text's own frame (baseline at 0, y down), turned around the point.
     const double a = st.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool first = true;
-    for (const double cx : {left, left + w})
-        for (const double cy : {-kAscent * st.size, kDescent * st.size}) {
-            const double px = x + cx * c - cy * s, py = y + cx * s + cy * c;
-            x0 = first ? px : std::min(x0, px);
-            x1 = first ? px : std::max(x1, px);
-            y0 = first ? py : std::min(y0, py);
-            y1 = first ? py : std::max(y1, py);
-            first = false;
-        }
+    std::array<Point, 4> out;
+    const double xs[] = {left - pad, left + w + pad, left + w + pad, left - pad};
+    const double ys[] = {-kAscent * st.size - pad, -kAscent * st.size - pad, kDescent * st.size + pad, kDescent * st.size + pad};
+    for (std::size_t k = 0; k < 4; ++k) out[k] = {x + xs[k] * c - ys[k] * s, y + xs[k] * s + ys[k] * c};
+    return out;
+}
+
+TextBox textBox(double x, double y, const std::string& content, const TextStyle& st) {
+    const std::array<Point, 4> corners = textCorners(x, y, content, st, 0);
+    double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+    for (const Point& p : corners) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
