@@ -984,7 +984,13 @@ constexpr uint32_t kRed = 0xFF0000;
 // or four corners (closed, filled, barbed), among a plot's marks.
 bool arrowHead(const Mark& m) {
     if (m.kind != Mark::Shape || !plotPart(m)) return false;
-    return m.closed ? m.points == 3 || m.points == 4 : m.points == 3 && m.stroke && !m.fill;
+    if (m.closed) return m.points == 3 || m.points == 4;
+    if (m.points != 3 || !m.stroke || m.fill) return false;
+    // Two strokes of one length meeting at an acute angle; a step's segment (level, then up or
+    // down) also runs through three points, at a right angle.
+    const double ax = m.x0 - m.tipX, ay = m.y0 - m.tipY, bx = m.x1 - m.tipX, by = m.y1 - m.tipY;
+    const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+    return la > 0 && lb > 0 && std::abs(la - lb) <= 0.01 * std::max(la, lb) && (ax * bx + ay * by) / (la * lb) > 0.2;
 }
 // Heads at the ends asked for: some head at each end named (start: a line's first point, end:
 // its last; a vector's origin and tip), none at an end not named, and heads placed otherwise
