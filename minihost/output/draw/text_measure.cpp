@@ -185,7 +185,7 @@ struct Face {
 
 // Measures, by face and text. A picture may hold a million texts (an annotation data set's),
 // each measured where it is placed, checked and painted: so every text of a picture is kept,
-// each in a few bytes beyond its own (the texts end to end in one buffer, an entry of 24 bytes
+// each in a few bytes beyond its own (the texts end to end in one buffer, an entry of 32 bytes
 // and a slot of 4 in the table). The whole is emptied when it grows past a bound.
 class MeasuredTexts {
 public:
