@@ -58,3 +58,44 @@ TEST(TextMeasure, DrawsTheReplacementCharacterForWhatIsNotACharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every text of a picture is measured once: a picture of a quarter of a million distinct texts
+// (an annotation data set's) measures each where it is placed, checked and painted, and the
+// second and later measures find the first. Faces are told apart: the same text in another
+// size, weight, slant or family has its own width, and a text differing only past a NUL byte
+// is another text.
+TEST(TextMeasure, KeepsTheMeasureOfEveryTextOfAPicture) {
+    constexpr int kTexts = 250000;
+    std::vector<double> first;
+    first.reserve(kTexts);
+    for (int i = 0; i < kTexts; ++i) first.push_back(draw::textWidth("m" + std::to_string(i), 9));
+    const std::size_t shaped = draw::textsShaped();
+    for (int i = 0; i < kTexts; ++i) ASSERT_EQ(draw::textWidth("m" + std::to_string(i), 9), first[i]) << i;
+    EXPECT_EQ(draw::textsShaped(), shaped);
+
+    struct Face {
+        double size;
+        bool bold, italic;
+        std::string family;
+    };
+    const Face faces[] = {{9, false, false, ""},  {10, false, false, ""},          {9, true, false, ""},
+                          {9, false, true, ""},  {9, false, false, "DejaVu Serif"}, {9, true, true, "DejaVu Sans Mono"}};
+    const std::string texts[] = {"Weight", "Weight (kg)", std::string("W\0i", 3), std::string("W\0WWWW", 6)};
+    std::vector<double> widths;
+    for (const Face& f : faces)
+        for (const std::string& t : texts) widths.push_back(draw::textWidth(t, f.size, f.bold, f.italic, f.family));
+    EXPECT_NE(widths[0], widths[4]);   // another size
+    EXPECT_NE(widths[0], widths[8]);   // bold
+    EXPECT_NE(widths[0], widths[16]);  // another family
+    EXPECT_NE(widths[2], widths[3]);   // past the NUL byte
+    // Asked again, in another order, after many other faces (more than are kept at once): the same.
+    for (int k = 0; k < 600; ++k) draw::textWidth("Weight", 4 + k / 100.0);
+    std::size_t at = widths.size();
+    for (auto f = std::rbegin(faces); f != std::rend(faces); ++f)
+        for (auto t = std::rbegin(texts); t != std::rend(texts); ++t)
+            EXPECT_EQ(draw::textWidth(*t, f->size, f->bold, f->italic, f->family), widths[--at]) << *t << " " << f->size;
+}
+
+}  // namespace

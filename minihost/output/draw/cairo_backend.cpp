@@ -168,13 +168,13 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
         }
         y = clear->y;
     }
-    FigureOp op;
+    // Made in its place: a picture may hold a million texts.
+    FigureOp& op = ops.emplace_back();
     op.kind = FigureOp::Text;
     op.part = part;
     op.points = {{x, y}};
     op.text = std::move(content);
     op.textStyle = st;
-    ops.push_back(std::move(op));
 }
 
 void Figure::clip(double x, double y, double w, double h) {

@@ -3,8 +3,12 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -172,29 +176,133 @@ struct Measured {
     bool lacking = false;
 };
 
-// Measures, by face, size and text; emptied when it grows past a bound.
-constexpr std::size_t kMostWidthsKept = 200000;
+// The face a text is measured in.
+struct Face {
+    double size;
+    bool bold, italic;
+    std::string_view family;
+};
+
+// Measures, by face and text. A picture may hold a million texts (an annotation data set's),
+// each measured where it is placed, checked and painted: so every text of a picture is kept,
+// each in a few bytes beyond its own (the texts end to end in one buffer, an entry of 32 bytes
+// and a slot of 4 in the table). The whole is emptied when it grows past a bound.
+class MeasuredTexts {
+public:
+    // The measure kept for `text` in the face; false when none is.
+    bool find(const Face& face, std::string_view text, Measured& out) {
+        if (!findFace(face)) return false;
+        const uint64_t h = hashOf(lastFace_, text);
+        if (slots_.empty()) return false;
+        for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const uint32_t k = slots_[i];
+            if (k == kEmpty) return false;
+            const Entry& e = entries_[k];
+            if (e.hash == h && e.face == lastFace_ && textOf(e) == text) {
+                out = {e.width, e.lacking};
+                return true;
+            }
+        }
+    }
+    // Keeps the measure of `text` in the face (once).
+    void keep(const Face& face, std::string_view text, const Measured& m) {
+        if (text.size() > kLongestKept) return;
+        if (entries_.size() >= kMostTexts || bytes_.size() + text.size() > kMostBytes) clear();
+        if (!findFace(face)) {
+            if (faces_.size() >= kMostFaces) clear();
+            faces_.push_back({face.size, face.bold, face.italic, std::string(face.family)});
+            lastFace_ = static_cast<uint32_t>(faces_.size() - 1);
+        }
+        if ((entries_.size() + 1) * 4 > slots_.size() * 3) grow();
+        const uint64_t h = hashOf(lastFace_, text);
+        std::size_t i = h & (slots_.size() - 1);
+        for (; slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
+            const Entry& e = entries_[slots_[i]];
+            if (e.hash == h && e.face == lastFace_ && textOf(e) == text) return;
+        }
+        slots_[i] = static_cast<uint32_t>(entries_.size());
+        entries_.push_back({h, static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(text.size()), lastFace_, m.lacking, m.width});
+        bytes_.append(text);
+    }
+
+private:
+    struct Entry {
+        uint64_t hash;
+        uint32_t at, length;  // the text in bytes_
+        uint32_t face : 31;
+        bool lacking : 1;
+        double width;
+    };
+    struct FaceKey {
+        double size;
+        bool bold, italic;
+        std::string family;
+    };
+    static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+    // Bounds: far above the texts of any picture but a hostile one.
+    static constexpr std::size_t kMostTexts = std::size_t{1} << 24;
+    static constexpr std::size_t kMostBytes = std::size_t{1} << 28;
+    static constexpr std::size_t kMostFaces = 512;
+    static constexpr std::size_t kLongestKept = std::size_t{1} << 16;
+
+    std::string_view textOf(const Entry& e) const { return std::string_view(bytes_).substr(e.at, e.length); }
+    static uint64_t hashOf(uint32_t face, std::string_view text) {
+        return std::hash<std::string_view>{}(text) ^ (face * 0x9E3779B97F4A7C15ull);
+    }
+    // Sets lastFace_ to the face's index; false when the face is not kept.
+    bool findFace(const Face& face) {
+        const auto same = [&](const FaceKey& k) {
+            return k.size == face.size && k.bold == face.bold && k.italic == face.italic && k.family == face.family;
+        };
+        if (lastFace_ < faces_.size() && same(faces_[lastFace_])) return true;
+        for (std::size_t i = 0; i < faces_.size(); ++i)
+            if (same(faces_[i])) {
+                lastFace_ = static_cast<uint32_t>(i);
+                return true;
+            }
+        return false;
+    }
+    void grow() {
+        std::vector<uint32_t> slots(std::max<std::size_t>(1024, slots_.size() * 2), kEmpty);
+        for (uint32_t k = 0; k < entries_.size(); ++k) {
+            std::size_t i = entries_[k].hash & (slots.size() - 1);
+            while (slots[i] != kEmpty) i = (i + 1) & (slots.size() - 1);
+            slots[i] = k;
+        }
+        slots_ = std::move(slots);
+    }
+    void clear() {
+        std::vector<uint32_t>().swap(slots_);
+        std::vector<Entry>().swap(entries_);
+        std::string().swap(bytes_);
+        faces_.clear();
+        lastFace_ = 0;
+    }
+
+    std::vector<uint32_t> slots_;
+    std::vector<Entry> entries_;
+    std::string bytes_;
+    std::vector<FaceKey> faces_;
+    uint32_t lastFace_ = 0;
+};
+
+std::atomic<std::size_t> shapedCount{0};
 std::mutex widthsLock;
-std::unordered_map<std::string, Measured>& widths() {
-    static std::unordered_map<std::string, Measured> kept;
+MeasuredTexts& widths() {
+    static MeasuredTexts kept;
     return kept;
 }
 
 Measured measure(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
-    std::string key(sizeof size + 2, '\0');
-    std::memcpy(key.data(), &size, sizeof size);
-    key[sizeof size] = bold ? 'b' : 'n';
-    key[sizeof size + 1] = italic ? 'i' : 'n';
-    key += family;
-    key += '\0';
-    key += text;
+    const Face face{size, bold, italic, family};
+    Measured m;
     {
         const std::lock_guard<std::mutex> hold(widthsLock);
-        if (const auto it = widths().find(key); it != widths().end()) return it->second;
+        if (widths().find(face, text, m)) return m;
     }
-    Measured m;
     const std::string clean = cleanUtf8(text);
     if (!clean.empty() && size > 0) {
+        shapedCount.fetch_add(1, std::memory_order_relaxed);
         HeldFontSet fonts;
         PangoLayout* layout = fonts->measured(clean, size, bold, italic, family);
         PangoRectangle logical;
@@ -203,12 +311,13 @@ Measured measure(const std::string& text, double size, bool bold, bool italic, c
         m.lacking = pango_layout_get_unknown_glyphs_count(layout) > 0;
     }
     const std::lock_guard<std::mutex> hold(widthsLock);
-    if (widths().size() >= kMostWidthsKept) widths().clear();
-    widths().emplace(std::move(key), m);
+    widths().keep(face, text, m);
     return m;
 }
 
 }  // namespace
+
+std::size_t textsShaped() { return shapedCount.load(std::memory_order_relaxed); }
 
 double textWidth(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
     return measure(text, size, bold, italic, family).width;

@@ -4,6 +4,7 @@
 // face lacks comes from an installed font that has it, in the measure as in the drawing.
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ std::string cleanUtf8(std::string_view text);
 // or `family`, bold, italic, with fallback for characters it lacks). Widths are kept per face,
 // size and text; any thread may ask.
 double textWidth(const std::string& text, double size, bool bold = false, bool italic = false, const std::string& family = {});
+
+// How many texts have been shaped to be measured so far: a text measured before in its face is
+// found among those kept (every text of a picture is kept) and not shaped again.
+std::size_t textsShaped();
 
 // Whether some character of `text` is in no installed font (it would be drawn as a box).
 bool textLacksGlyphs(const std::string& text, double size, bool bold = false, bool italic = false,
