@@ -49,10 +49,10 @@ int32_t StreamObject::getAttributes(Cells& cells) {
 
 void BlockText::append(std::string_view bytes) {
     while (!bytes.empty()) {
-        if (blocks_.empty() || blocks_.back().used == blocks_.back().capacity) {
+        if (blocks_.empty() || blocks_.back().borrowed || blocks_.back().used == blocks_.back().capacity) {
             // Each block as large as the text so far, within [kFirstBlock, kLargestBlock].
             const std::size_t capacity = std::clamp(size_, kFirstBlock, kLargestBlock);
-            blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0, size_});
+            blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0, size_, false});
         }
         Block& last = blocks_.back();
         const std::size_t n = std::min(bytes.size(), last.capacity - last.used);
@@ -60,6 +60,20 @@ void BlockText::append(std::string_view bytes) {
         last.used += n;
         size_ += n;
         bytes.remove_prefix(n);
+    }
+}
+
+void BlockText::append(const BlockText& other) {
+    // The blocks as they are now: when `other` is this text, its blocks grow and fill below.
+    const std::vector<Block> blocks = other.blocks_;
+    for (const Block& block : blocks) {
+        if (block.used == 0) continue;
+        if (block.used < kSharedBlock) {
+            append(std::string_view(block.bytes.get(), block.used));
+            continue;
+        }
+        blocks_.push_back(Block{block.bytes, block.used, block.used, size_, true});
+        size_ += block.used;
     }
 }
 
@@ -141,10 +155,10 @@ int32_t MemoryStream::appendStream(Cells& cells) {
     if (!target) return zor::HOST_BAD_ARGUMENT;
     const std::size_t base = static_cast<std::size_t>(target->contentLength());
     if (auto* memory = dynamic_cast<MemoryStream*>(target)) {
-        // Block by block: the text is never held twice (onto itself too: the blocks it reads
-        // stay in place while the copy grows behind them).
+        // Its larger blocks shared, the rest copied (onto itself too: the blocks it reads stay
+        // in place while the text grows behind them).
         const TextOrigins origins = target == this ? origins_ : TextOrigins{};
-        text_.forEachPiece(text_.size(), [&](std::string_view piece) { memory->appendBytes(piece); });
+        memory->text_.append(text_);
         memory->noteOrigins(base, target == this ? origins : origins_);
         return zor::kStatusOk;
     }

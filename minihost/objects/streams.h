@@ -38,13 +38,19 @@ protected:
 // The text of a memory stream, held in blocks that are filled and never moved: appending a
 // large text (a template of a million annotation rows) copies it once, and the stream never
 // holds spare room of more than one block. Blocks grow from small (streams of a few bytes are
-// many) to kLargestBlock.
+// many) to kLargestBlock. The text of one stream appended to another shares its larger blocks
+// instead of copying them: the bytes a block holds for a text never change (a text only ever
+// writes behind them, into the last block it made itself), so two texts may hold one block.
 class BlockText {
 public:
     static constexpr std::size_t kFirstBlock = 256;
     static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+    // Blocks holding fewer bytes are copied rather than shared.
+    static constexpr std::size_t kSharedBlock = std::size_t{1} << 12;
 
     void append(std::string_view bytes);
+    // Appends the whole of `other` (this same text too).
+    void append(const BlockText& other);
     std::size_t size() const { return size_; }
     // Copies bytes [at, at + count) into `out` (the range must lie in the text).
     void copyOut(std::size_t at, std::size_t count, char* out) const;
@@ -63,10 +69,11 @@ public:
 
 private:
     struct Block {
-        std::unique_ptr<char[]> bytes;
+        std::shared_ptr<char[]> bytes;
         std::size_t capacity = 0;
         std::size_t used = 0;
         std::size_t begin = 0;  // offset of its first byte in the text
+        bool borrowed = false;  // shared from another text: never written to from this one
     };
     std::vector<Block> blocks_;
     std::size_t size_ = 0;

@@ -178,9 +178,10 @@ std::string patterned(std::size_t length) {
 
 }  // namespace
 
-// A memory stream keeps its text in blocks: whatever the sizes of the writes and reads, and
-// wherever they fall against the blocks' ends, the text read back, appended to another stream
-// or onto itself is the text written.
+// A memory stream keeps its text in blocks, and shares the larger ones with a stream it is
+// appended to: whatever the sizes of the writes and reads, wherever they fall against the
+// blocks' ends, and whatever either stream writes after, the text read back, appended to
+// another stream or onto itself is the text written.
 TEST_F(Streams, MemoryStreamTextAcrossItsBlocks) {
     struct Case {
         std::size_t length;
@@ -207,13 +208,19 @@ TEST_F(Streams, MemoryStreamTextAcrossItsBlocks) {
         std::vector<MethodArg> append{object(target), i32(1, zor::A_appendOption)};
         ASSERT_EQ(call(s, zor::M_appendStream, append), 0);
         write(target, ">");
+        open(s, 'O');  // both go on writing behind what they may share
+        write(s, "+");
         open(target, 'I');
         EXPECT_EQ(readAll(target, 4096), "<" + text + ">") << c.length;
 
         std::vector<MethodArg> ontoItself{object(s), i32(1, zor::A_appendOption)};
         ASSERT_EQ(call(s, zor::M_appendStream, ontoItself), 0);
+        write(s, "=");
         open(s, 'I');
-        EXPECT_EQ(readAll(s, 65536), text + text) << c.length << " onto itself";
+        EXPECT_EQ(readAll(s, 65536), text + "+" + text + "+=") << c.length << " onto itself";
+        EXPECT_EQ(release(s), 0);  // the target keeps what it shares
+        open(target, 'I');
+        EXPECT_EQ(readAll(target, 1000), "<" + text + ">") << c.length;
     }
 }
 
