@@ -17,6 +17,7 @@
 //   bench_hostile [benchmark options]
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -183,9 +184,11 @@ fs::path annotationFolder(int64_t rows, bool lines) {
     return p;
 }
 
-// Sets the process's peak resident memory back to what it holds now, so that a benchmark's
-// peak is its own and not the largest of those run before it. False where the system cannot.
+// Sets the process's peak resident memory back to what it holds now (the memory the runs
+// before gave back first returned to the system), so that a benchmark's peak is its own and
+// not the largest of those run before it. False where the system cannot.
 bool resetPeakMemory() {
+    ::malloc_trim(0);
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
     clear.flush();
