@@ -17,8 +17,10 @@
 //   bench_hostile [benchmark options]
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -182,13 +184,36 @@ fs::path annotationFolder(int64_t rows, bool lines) {
     return p;
 }
 
-// Runs `program` once per iteration; the peak resident memory of the process so far is the
-// counter peak_MB.
+// Sets the process's peak resident memory back to what it holds now (the memory the runs
+// before gave back first returned to the system), so that a benchmark's peak is its own and
+// not the largest of those run before it. False where the system cannot.
+bool resetPeakMemory() {
+    ::malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// The peak resident memory in MB since the last reset (VmHWM), else since the process began.
+double peakMemoryMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+// Runs `program` once per iteration; the peak resident memory of the runs is the counter
+// peak_MB (of the process so far where the system cannot set the peak back).
 void runProgram(benchmark::State& state, const std::string& program, const char* format = "png",
                 fs::path data = fs::path()) {
     if (data.empty()) data = runFolder();
     minihost::output::registerOutputClasses();
     endProgramRun();  // each run below is a program run of its own
+    resetPeakMemory();
     for (auto _ : state) {
         fs::remove_all(data / "out");
         minihost::Runner runner;
@@ -201,9 +226,7 @@ void runProgram(benchmark::State& state, const std::string& program, const char*
         benchmark::DoNotOptimize(runner.run(program).exitStatus);
     }
     beginProgramRun({}, RunOptions{});
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    state.counters["peak_MB"] = peakMemoryMB();
 }
 
 std::string repeated(const std::string& text, int64_t times) {

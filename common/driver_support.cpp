@@ -9,6 +9,7 @@
 #include "common/template_text.h"
 #include "host/entry.h"
 #include "host/parse_glue.h"
+#include "host/pools.h"
 #include "host/services.h"
 #include "host/text.h"
 
@@ -109,13 +110,40 @@ int32_t readNameRule(bool* anyNames) {
     return 0;
 }
 
-void copyStreamText(KxObject* from, KxObject* to, char* buffer, int64_t bufferSize) {
-    const int64_t length = kx::contentLength(from);
-    if (length <= 0 || buffer == nullptr) return;
+void copyStreamText(KxObject* from, KxObject* to) {
+    if (from == nullptr || kx::contentLength(from) <= 0) return;
     kx::open(from, 'I');
-    const int64_t done = kx::read(from, buffer, length < bufferSize ? length : bufferSize);
-    kx::write(to, buffer, done);
+    kx::appendStream(from, to);
     kx::close(from);
+}
+
+void moveStreamText(KxObject*& from, KxObject* to) {
+    copyStreamText(from, to);
+    kx::release(from);
+}
+
+char* takeStreamText(KxObject*& from, KxObject* root, int64_t& length) {
+    kx::close(from);
+    length = kx::contentLength(from);
+    if (length <= 0) {
+        length = 0;
+        return nullptr;
+    }
+    char* text = static_cast<char*>(vmalcp_handler(root->kxPool, length, 0x2000));
+    if (text == nullptr) {
+        length = -1;
+        return nullptr;
+    }
+    kx::open(from, 'I');
+    length = kx::read(from, text, length);
+    kx::close(from);
+    kx::release(from);
+    return text;
+}
+
+void releaseTemplateText(KxObject* root, char*& text, int64_t length) {
+    if (text != nullptr && root != nullptr) vmfree_handler(root->kxPool, text, length, kFreeSized);
+    text = nullptr;
 }
 
 void writeStyleAttrs(KxObject* out, const StatementNode* s, const StyleAttrsCells& cells, StyleAttrsResult& result) {

@@ -60,9 +60,19 @@ KxObject* createNamedDataObject(KxObject* manager, int32_t set, int32_t number);
 // the read.
 int32_t readNameRule(bool* anyNames);
 
-// Copies the whole text of a closed stream to the end of an open one through the buffer (at
-// most bufferSize bytes of it); the stream is closed again.
-void copyStreamText(KxObject* from, KxObject* to, char* buffer, int64_t bufferSize);
+// Copies the whole text of a closed stream to the end of an open one (the host copies it
+// over, so the module holds no block of it); the stream is closed again.
+void copyStreamText(KxObject* from, KxObject* to);
+// The same, then releases `from` (null after it), which gives its text back at once: a stream
+// as large as the template (the rows of an annotation data set) is held once, not twice.
+void moveStreamText(KxObject*& from, KxObject* to);
+// Reads the whole text of a closed stream into a new block of the pool (its length in
+// `length`), then releases the stream: the text is held once, in the block. Null with
+// `length` 0 when the stream is empty; null with `length` -1 when the block cannot be had.
+char* takeStreamText(KxObject*& from, KxObject* root, int64_t& length);
+// Gives a block of takeStreamText back to the pool (text null after it): once compiled, the
+// template is held by the compiled tree alone.
+void releaseTemplateText(KxObject* root, char*& text, int64_t length);
 
 // ---- graph options ----
 // Cells of the STYLEATTRS statement.

@@ -41,13 +41,25 @@ void putQuoted(KxObject* stream, std::string_view text) {
 
 std::string formatG(double value, int32_t field) {
     if (field <= 0) return {};
-    // The full "%g" text first; 40 bytes hold any double in that form.
+    // The full "%g" text first; 40 bytes hold any double in that form. A finite value is
+    // written here in the very form the host's "%g" gives (six significant digits, as the C
+    // library writes them), without a call to the host for each number: a template may hold
+    // millions of them.
     char full[40];
-    int32_t n = std::clamp(xpsstr(full, static_cast<int32_t>(sizeof full), "%g", value), 0, 39);
+    int32_t n = 0;
+    const bool finite = std::isfinite(value);
+    if (finite) {
+        const auto sixDigits = std::to_chars(full, full + sizeof full - 1, value, std::chars_format::general, 6);
+        n = sixDigits.ec == std::errc() ? static_cast<int32_t>(sixDigits.ptr - full) : 0;
+    } else {
+        n = std::clamp(xpsstr(full, static_cast<int32_t>(sizeof full), "%g", value), 0, 39);
+    }
     // Six significant digits do not hold every value (a date-time counts seconds in ten
     // digits): a text that does not read back as the value takes the digits it needs.
     full[n] = '\0';
-    if (std::isfinite(value) && std::strtod(full, nullptr) != value) {
+    double readBack = 0;
+    if (finite && std::from_chars(full, full + n, readBack).ec != std::errc()) readBack = std::strtod(full, nullptr);
+    if (finite && readBack != value) {
         const auto exact = std::to_chars(full, full + sizeof full - 1, value, std::chars_format::general);
         if (exact.ec == std::errc()) n = static_cast<int32_t>(exact.ptr - full);
     }

@@ -32,8 +32,6 @@ constexpr std::string_view kPlaceholder = "discretelegend \"_placeholder_\" / bo
 struct Assembly {
     Run& run;
     KxObject* out;
-    char* buffer = nullptr;
-    int64_t bufferSize = 0;
     const StatementNode* styleAttrs = nullptr;
     bool badName = false;
     const char* wallColor = nullptr;
@@ -42,7 +40,9 @@ struct Assembly {
     void put(std::string_view text) { kx::write(out, text); }
 
     // Copies the whole text of a closed section stream into the template; an empty one is skipped.
-    void copy(KxObject* stream) { zor::copyStreamText(stream, out, buffer, bufferSize); }
+    void copy(KxObject* stream) { zor::copyStreamText(stream, out); }
+    // The same for a stream used once: its text goes into the template and leaves the stream.
+    void move(KxObject*& stream) { zor::moveStreamText(stream, out); }
 };
 
 bool legendAt(const Run& run, int32_t position) { return run.census.legendPositions[position] != 0; }
@@ -80,30 +80,14 @@ void copySideColumn(Assembly& a, int32_t position) {
     if (count >= 2) a.put("endlayout;");
 }
 
-// The section streams are closed and measured; the transfer buffer fits the largest.
-bool prepareSections(Assembly& a) {
+// The section streams are closed.
+void prepareSections(Assembly& a) {
     Run& run = a.run;
     TemplateStreams& s = run.streams;
     KxObject* sections[] = {s.panelLayoutStream, s.plotStream,       s.titleStream,          s.footnoteStream,
                             s.attrMapStream,     s.legendItemStream, s.gradientLegendStream, s.annotationStream,
                             s.symbolStream,      s.insetStream};
-    int64_t largest = 0;
-    for (KxObject* stream : sections) {
-        kx::close(stream);
-        largest = std::max(largest, kx::contentLength(stream));
-    }
-    const int32_t n = kx::elementCount(run.legendStreams);
-    KxObject* it = kx::iterator(run.legendStreams);
-    for (int32_t i = 0; i < n && it != nullptr; ++i, kx::next(it))
-        largest = std::max(largest, kx::contentLength(zor::cellObject(kx::current(it, zor::A_currentKey, zor::argObjectOut(0)))));
-    kx::release(it);
-    a.bufferSize = largest > 0 ? largest : 1;
-    a.buffer = static_cast<char*>(zor::vmalcp_handler(run.kxRoot->kxPool, a.bufferSize, kTransferFlags));
-    if (a.buffer == nullptr) {
-        run.returnCode = kReturnOutOfMemory;
-        return false;
-    }
-    return true;
+    for (KxObject* stream : sections) kx::close(stream);
 }
 
 void writeHeader(Assembly& a) {
@@ -300,24 +284,17 @@ void writePrototype(Assembly& a) {
     a.put(";");
 }
 
-// The finished template read back into one block of its exact length.
+// The finished template read back into one block of its exact length, which alone holds it
+// from here on.
 bool readTemplate(Assembly& a) {
     Run& run = a.run;
-    KxObject* out = run.streams.templateStream;
-    kx::close(out);
-    const int64_t length = kx::contentLength(out);
-    zor::vmfree_handler(run.kxRoot->kxPool, a.buffer, a.bufferSize, zor::kFreeSized);
-    a.buffer = nullptr;
-    if (length < 1) return false;
-    run.templateText = static_cast<char*>(zor::vmalcp_handler(run.kxRoot->kxPool, length, kTransferFlags));
+    int64_t length = 0;
+    run.templateText = zor::takeStreamText(run.streams.templateStream, run.kxRoot, length);
     if (run.templateText == nullptr) {
-        run.returnCode = kReturnOutOfMemory;
+        if (length < 0) run.returnCode = kReturnOutOfMemory;
         return false;
     }
     run.templateLength = length;
-    kx::open(out, 'I');
-    kx::read(out, run.templateText, length);
-    kx::close(out);
     return true;
 }
 
@@ -327,14 +304,11 @@ bool assembleTemplate(Run& run) {
     Assembly a{run, run.streams.templateStream};
     for (StatementNode* s = run.procStatement->next; s != nullptr && a.styleAttrs == nullptr; s = s->next)
         if (keywordIs(s, "STYLEATTRS")) a.styleAttrs = s;
-    if (!prepareSections(a)) return false;
+    prepareSections(a);
     TemplateStreams& s = run.streams;
     writeHeader(a);
     writeBeginGraph(a);
-    if (a.badName) {
-        zor::vmfree_handler(run.kxRoot->kxPool, a.buffer, a.bufferSize, zor::kFreeSized);
-        return false;
-    }
+    if (a.badName) return false;
     a.copy(s.symbolStream);
     a.copy(s.attrMapStream);
     a.copy(s.titleStream);
@@ -348,7 +322,7 @@ bool assembleTemplate(Run& run) {
     a.put("endlayout;");
     closeLegendGrid(a, gridColumns);
     a.copy(s.footnoteStream);
-    a.copy(s.annotationStream);
+    a.move(s.annotationStream);
     a.put("endgraph;");
     a.put("end;");
     return readTemplate(a);

@@ -372,6 +372,7 @@ bool compileTemplate(Run& run) {
     run.descriptionText = zor::templateDescription(cellOf(proc, pc::cell::DESCRIPTION), kMessageSet, kMsgDescription);
     run.compiledTemplate =
         zor::compileTemplate(run.kxRoot, run.templateText, length, "qvpanel", &run.templateCompiler);
+    zor::releaseTemplateText(run.kxRoot, run.templateText, run.templateLength);
     if (run.compiledTemplate == nullptr) return false;
     return true;
 }

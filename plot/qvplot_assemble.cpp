@@ -29,8 +29,6 @@ constexpr std::string_view kPlaceholder = "discretelegend \"_placeholder_\" / bo
 struct Assembly {
     Run& run;
     KxObject* out;                 // templateStream
-    char* buffer = nullptr;        // sectionBuffer
-    int64_t bufferSize = 0;
     bool cellSides[5] = {};
     const char* wallColor = nullptr;
     int32_t wallColorLength = 0;
@@ -39,7 +37,9 @@ struct Assembly {
     void put(std::string_view text) { kx::write(out, text); }
 
     // Copies the whole text of a stream (closed) into the template.
-    void copy(KxObject* stream) { zor::copyStreamText(stream, out, buffer, bufferSize); }
+    void copy(KxObject* stream) { zor::copyStreamText(stream, out); }
+    // The same for a stream used once: its text goes into the template and leaves the stream.
+    void move(KxObject*& stream) { zor::moveStreamText(stream, out); }
 };
 
 // The cell streams of one position, in the iterator's order, with the placeholders of a row.
@@ -198,7 +198,6 @@ bool assembleTemplate(Run& run) {
     Assembly a{run, s.templateStream};
 
     // Measuring.
-    int64_t longest = 0;
     int64_t longestCell = 0;
     if (run.axisTableCellStreams != nullptr) {
         int32_t n = kx::elementCount(run.axisTableCellStreams);
@@ -215,13 +214,7 @@ bool assembleTemplate(Run& run) {
     KxObject* sections[] = {s.plotStream,          s.axisOptionStream,    s.titleStream,      s.footnoteStream,
                             s.legendItemStream,    s.gradientLegendStream, s.outsideLegendStream,
                             s.insideLegendStream,  s.attrMapStream,       s.annotationStream, s.symbolStream};
-    for (KxObject* section : sections) {
-        kx::close(section);
-        int64_t length = kx::contentLength(section);
-        if (length > longest) longest = length;
-    }
-    a.bufferSize = longest > longestCell ? longest : longestCell;
-    if (a.bufferSize > 0) a.buffer = static_cast<char*>(zor::vmalcp_handler(run.kxRoot->kxPool, a.bufferSize, 0x2000));
+    for (KxObject* section : sections) kx::close(section);
     if (longestCell == 0) run.latticeColumns = 0;
 
     writeHeader(a);
@@ -266,7 +259,7 @@ bool assembleTemplate(Run& run) {
     a.copy(s.gradientLegendStream);
     if (layout == 0) a.copy(s.outsideLegendStream);
     a.copy(s.insideLegendStream);
-    a.copy(s.annotationStream);
+    a.move(s.annotationStream);
     a.put("endlayout;");
     if (a.cellSides[kCellRight]) copyCells(a, kCellRight, false);
     if (a.cellSides[kCellBottom]) copyCells(a, kCellBottom, true);
@@ -284,19 +277,14 @@ bool assembleTemplate(Run& run) {
     a.copy(s.footnoteStream);
     a.put("endgraph;end;");
 
-    // Finishing: the whole text read back into one block.
-    kx::close(s.templateStream);
-    int64_t length = kx::contentLength(s.templateStream);
-    if (length <= 0) return false;
-    if (a.buffer != nullptr) zor::vmfree_handler(run.kxRoot->kxPool, a.buffer, a.bufferSize, 0);
-    run.templateText = static_cast<char*>(zor::vmalcp_handler(run.kxRoot->kxPool, length, 0x2000));
+    // Finishing: the whole text read back into one block, which alone holds it from here on.
+    int64_t length = 0;
+    run.templateText = zor::takeStreamText(s.templateStream, run.kxRoot, length);
     if (run.templateText == nullptr) {
-        run.returnCode = kReturnOutOfMemory;
+        if (length < 0) run.returnCode = kReturnOutOfMemory;
         return false;
     }
-    kx::open(s.templateStream, 'I');
-    run.templateLength = kx::read(s.templateStream, run.templateText, length);
-    kx::close(s.templateStream);
+    run.templateLength = length;
     return true;
 }
 

@@ -283,6 +283,7 @@ bool compileAndRender(Run& run) {
 
     run.compiledTemplate =
         zor::compileTemplate(run.kxRoot, run.templateText, length, "qvplot", &run.templateCompiler);
+    zor::releaseTemplateText(run.kxRoot, run.templateText, run.templateLength);
     if (run.templateCompiler == nullptr) return false;
     if (run.compiledTemplate == nullptr) {
         run.returnCode = kReturnFailed;

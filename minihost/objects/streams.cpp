@@ -45,6 +45,65 @@ int32_t StreamObject::getAttributes(Cells& cells) {
     return zor::kStatusOk;
 }
 
+// ---------------------------------------------------------------- block text
+
+void BlockText::append(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (blocks_.empty() || blocks_.back().borrowed || blocks_.back().used == blocks_.back().capacity) {
+            // Each block as large as the text so far, within [kFirstBlock, kLargestBlock].
+            const std::size_t capacity = std::clamp(size_, kFirstBlock, kLargestBlock);
+            blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0, size_, false});
+        }
+        Block& last = blocks_.back();
+        const std::size_t n = std::min(bytes.size(), last.capacity - last.used);
+        std::memcpy(last.bytes.get() + last.used, bytes.data(), n);
+        last.used += n;
+        size_ += n;
+        bytes.remove_prefix(n);
+    }
+}
+
+void BlockText::append(const BlockText& other) {
+    // The blocks as they are now: when `other` is this text, its blocks grow and fill below.
+    const std::vector<Block> blocks = other.blocks_;
+    for (const Block& block : blocks) {
+        if (block.used == 0) continue;
+        if (block.used < kSharedBlock) {
+            append(std::string_view(block.bytes.get(), block.used));
+            continue;
+        }
+        blocks_.push_back(Block{block.bytes, block.used, block.used, size_, true});
+        size_ += block.used;
+    }
+}
+
+void BlockText::copyOut(std::size_t at, std::size_t count, char* out) const {
+    if (count == 0) return;
+    // The last block that begins at or before `at`.
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                               [](std::size_t offset, const Block& b) { return offset < b.begin; });
+    for (--it; count > 0 && it != blocks_.end(); ++it) {
+        const std::size_t from = at - it->begin;
+        const std::size_t n = std::min(count, it->used - from);
+        std::memcpy(out, it->bytes.get() + from, n);
+        out += n;
+        at += n;
+        count -= n;
+    }
+}
+
+std::string BlockText::str() const {
+    std::string out;
+    out.reserve(size_);
+    forEachPiece(size_, [&](std::string_view piece) { out.append(piece); });
+    return out;
+}
+
+void BlockText::clear() {
+    std::vector<Block>().swap(blocks_);
+    size_ = 0;
+}
+
 // ---------------------------------------------------------------- memory stream
 
 bool MemoryStream::appendBytes(std::string_view bytes) {
@@ -53,7 +112,7 @@ bool MemoryStream::appendBytes(std::string_view bytes) {
 }
 
 void MemoryStream::onRelease() {
-    std::string().swap(text_);
+    text_.clear();
     TextOrigins().swap(origins_);
     readPosition_ = 0;
 }
@@ -81,7 +140,7 @@ int32_t MemoryStream::read(Cells& cells) {
     if (mode_ != Mode::Reading) return zor::HOST_BAD_STATE;
     const std::size_t left = text_.size() - std::min(readPosition_, text_.size());
     const std::size_t n = std::min(left, static_cast<std::size_t>(*max));
-    if (n > 0) std::memcpy(*buffer, text_.data() + readPosition_, n);
+    text_.copyOut(readPosition_, n, static_cast<char*>(*buffer));
     lendOrigins(*buffer, n, sliceOrigins(origins_, readPosition_, readPosition_ + n));
     readPosition_ += n;
     return writeOut(*out, valueInt64(static_cast<int64_t>(n)));
@@ -95,15 +154,16 @@ int32_t MemoryStream::appendStream(Cells& cells) {
     auto* target = dynamic_cast<StreamObject*>(h);
     if (!target) return zor::HOST_BAD_ARGUMENT;
     const std::size_t base = static_cast<std::size_t>(target->contentLength());
-    if (target == this) {
-        const std::string copy = text_;
-        const TextOrigins origins = origins_;
-        appendBytes(copy);
-        noteOrigins(base, origins);
+    if (auto* memory = dynamic_cast<MemoryStream*>(target)) {
+        // Its larger blocks shared, the rest copied (onto itself too: the blocks it reads stay
+        // in place while the text grows behind them).
+        const TextOrigins origins = target == this ? origins_ : TextOrigins{};
+        memory->text_.append(text_);
+        memory->noteOrigins(base, target == this ? origins : origins_);
         return zor::kStatusOk;
     }
-    if (!target->appendBytes(text_)) return zor::HOST_FILE_ERROR;
-    if (auto* memory = dynamic_cast<MemoryStream*>(target)) memory->noteOrigins(base, origins_);
+    // A file takes the text in one piece (a file that is not open is rewritten for each).
+    if (!target->appendBytes(text_.str())) return zor::HOST_FILE_ERROR;
     return zor::kStatusOk;
 }
 

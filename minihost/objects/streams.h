@@ -35,6 +35,50 @@ protected:
     Mode mode_ = Mode::Closed;
 };
 
+// The text of a memory stream, held in blocks that are filled and never moved: appending a
+// large text (a template of a million annotation rows) copies it once, and the stream never
+// holds spare room of more than one block. Blocks grow from small (streams of a few bytes are
+// many) to kLargestBlock. The text of one stream appended to another shares its larger blocks
+// instead of copying them: the bytes a block holds for a text never change (a text only ever
+// writes behind them, into the last block it made itself), so two texts may hold one block.
+class BlockText {
+public:
+    static constexpr std::size_t kFirstBlock = 256;
+    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+    // Blocks holding fewer bytes are copied rather than shared.
+    static constexpr std::size_t kSharedBlock = std::size_t{1} << 12;
+
+    void append(std::string_view bytes);
+    // Appends the whole of `other` (this same text too).
+    void append(const BlockText& other);
+    std::size_t size() const { return size_; }
+    // Copies bytes [at, at + count) into `out` (the range must lie in the text).
+    void copyOut(std::size_t at, std::size_t count, char* out) const;
+    // Calls `piece(view)` for the first `length` bytes, block by block, in order. The blocks
+    // stay where they are while the text grows, so `piece` may append to this same text.
+    template <class Piece>
+    void forEachPiece(std::size_t length, Piece&& piece) const {
+        for (std::size_t i = 0; i < blocks_.size() && length > 0; ++i) {
+            const std::size_t n = blocks_[i].used < length ? blocks_[i].used : length;
+            piece(std::string_view(blocks_[i].bytes.get(), n));
+            length -= n;
+        }
+    }
+    std::string str() const;
+    void clear();
+
+private:
+    struct Block {
+        std::shared_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+        std::size_t begin = 0;  // offset of its first byte in the text
+        bool borrowed = false;  // shared from another text: never written to from this one
+    };
+    std::vector<Block> blocks_;
+    std::size_t size_ = 0;
+};
+
 class MemoryStream : public StreamObject {
 public:
     MemoryStream() = default;
@@ -42,7 +86,7 @@ public:
 
     bool appendBytes(std::string_view bytes) override;
     int64_t contentLength() const override { return static_cast<int64_t>(text_.size()); }
-    const std::string& text() const { return text_; }
+    std::string text() const { return text_.str(); }
     // Which statement wrote which bytes of the text.
     const TextOrigins& origins() const { return origins_; }
     void noteOrigins(std::size_t base, const TextOrigins& origins) { appendOrigins(origins_, base, origins); }
@@ -55,7 +99,7 @@ public:
     void onRelease() override;
 
 private:
-    std::string text_;
+    BlockText text_;
     TextOrigins origins_;
     std::size_t readPosition_ = 0;
 };

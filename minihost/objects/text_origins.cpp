@@ -37,9 +37,16 @@ const void* originAt(const TextOrigins& origins, std::size_t offset) {
 
 namespace {
 
+// Blocks up to this size are kept byte for byte; a larger one (the joined template of a
+// million annotation rows) by a hash of its bytes, so that lending never holds a second copy
+// of the template.
+constexpr std::size_t kBytesKept = std::size_t{1} << 16;
+
 struct Lent {
     std::uintptr_t begin = 0, end = 0;
-    std::string bytes;  // what was read there: a block the module has since written over lends nothing
+    std::string bytes;        // what was read there (small blocks): a block the module has since
+                              // written over lends nothing
+    std::uint64_t hash = 0;   // large blocks: the hash of what was read there
     TextOrigins origins;
 };
 
@@ -47,6 +54,26 @@ struct Lent {
 // the joined template into its own block).
 constexpr std::size_t kLentKept = 8;
 thread_local std::vector<Lent> tLent;
+
+// A 64-bit hash of bytes, eight at a time.
+std::uint64_t hashBytes(const char* bytes, std::size_t length) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ length;
+    auto mix = [&h](std::uint64_t word) {
+        h ^= word;
+        h *= 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        mix(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes + i, length - i);
+    mix(tail);
+    return h;
+}
 
 }  // namespace
 
@@ -57,7 +84,13 @@ void lendOrigins(const void* block, std::size_t length, TextOrigins origins) {
     std::erase_if(tLent, [&](const Lent& l) { return l.begin < end && begin < l.end; });
     if (length == 0) return;
     if (tLent.size() >= kLentKept) tLent.erase(tLent.begin());
-    tLent.push_back({begin, end, std::string(static_cast<const char*>(block), length), std::move(origins)});
+    Lent lent{begin, end, {}, 0, std::move(origins)};
+    const char* bytes = static_cast<const char*>(block);
+    if (length <= kBytesKept)
+        lent.bytes.assign(bytes, length);
+    else
+        lent.hash = hashBytes(bytes, length);
+    tLent.push_back(std::move(lent));
 }
 
 std::optional<TextOrigins> lentOrigins(const void* address, std::size_t length) {
@@ -65,6 +98,13 @@ std::optional<TextOrigins> lentOrigins(const void* address, std::size_t length) 
     for (auto it = tLent.rbegin(); it != tLent.rend(); ++it)
         if (it->begin <= begin && begin + length <= it->end) {
             const std::size_t from = begin - it->begin;
+            const std::size_t whole = it->end - it->begin;
+            if (whole > kBytesKept) {
+                // Only the whole of a large block can be checked against its hash.
+                if (from != 0 || length != whole) return std::nullopt;
+                if (hashBytes(static_cast<const char*>(address), length) != it->hash) return std::nullopt;
+                return it->origins;
+            }
             if (length > 0 && std::memcmp(it->bytes.data() + from, address, length) != 0) return std::nullopt;
             return sliceOrigins(it->origins, from, from + length);
         }

@@ -28,7 +28,8 @@ const void* originAt(const TextOrigins& origins, std::size_t offset);
 // the thread that reads.
 void lendOrigins(const void* block, std::size_t length, TextOrigins origins);
 // The spans of `length` bytes at `address` when they lie in a block read last and still hold
-// what was read; nullopt else.
+// what was read; nullopt else. A block larger than 64 KB is checked whole only: a part of it
+// lends nothing.
 std::optional<TextOrigins> lentOrigins(const void* address, std::size_t length);
 
 }  // namespace minihost::objects

@@ -18,7 +18,8 @@ int32_t TemplateCompiler::compile(Cells& cells) {
     auto length = objects::readInteger(cells.find(zor::A_textLength));
     MethodArg* out = cells.find(zor::A_createdObject);
     if (!source || !length || *length < 0 || (!*source && *length > 0) || !out) return zor::HOST_BAD_ARGUMENT;
-    std::string text(static_cast<const char*>(*source), static_cast<std::size_t>(*length));
+    // Read where the module holds it: the template of a million annotation rows is never copied.
+    const std::string_view text(static_cast<const char*>(*source), static_cast<std::size_t>(*length));
     // The statements that wrote the text, when it was read from the module's streams.
     objects::TextOrigins origins = objects::lentOrigins(*source, text.size()).value_or(objects::TextOrigins{});
     std::string name;
@@ -36,7 +37,7 @@ int32_t TemplateCompiler::compile(Cells& cells) {
         return zor::HOST_COMPILE_ERROR;
     }
     zor::KxObject* compiled = objects::makeObject(
-        compiledTemplateClass(), std::make_unique<CompiledTemplate>(std::move(text), std::move(name), std::move(*result.tree), std::move(origins)));
+        compiledTemplateClass(), std::make_unique<CompiledTemplate>(std::move(name), std::move(*result.tree), std::move(origins)));
     return objects::writeOut(*out, objects::valueObject(compiled));
 }
 

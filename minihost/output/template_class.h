@@ -24,14 +24,14 @@ public:
 
 class CompiledTemplate : public objects::HostObject {
 public:
-    CompiledTemplate(std::string source, std::string name, tmpl::TemplateTree tree, objects::TextOrigins origins = {})
-        : source_(std::move(source)), name_(std::move(name)), tree_(std::move(tree)), origins_(std::move(origins)) {}
+    // The tree holds all that is drawn: the source text is not kept.
+    CompiledTemplate(std::string name, tmpl::TemplateTree tree, objects::TextOrigins origins = {})
+        : name_(std::move(name)), tree_(std::move(tree)), origins_(std::move(origins)) {}
 
     int32_t getColumnMap(objects::Cells& cells);   // 3673 [3674 out]
     int32_t setAttributes(objects::Cells& cells);  // 4232, 4995
     int32_t getAttributes(objects::Cells& cells);
 
-    const std::string& source() const { return source_; }
     const std::string& name() const { return name_; }  // as given to compile (2155)
     const tmpl::TemplateTree& tree() const { return tree_; }
     // Which statement of the step wrote which bytes of the source (empty: not known).
@@ -40,7 +40,6 @@ public:
     std::optional<int64_t> renderOption() const { return renderOption_; }
 
 private:
-    std::string source_;
     std::string name_;
     tmpl::TemplateTree tree_;
     objects::TextOrigins origins_;

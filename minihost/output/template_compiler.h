@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -136,7 +137,7 @@ struct DrawRows {
     // The most distinct words the rows of one statement refer to (a row with another word is a
     // Statement of its own).
     static constexpr std::size_t kMaxWords = 255;
-    std::vector<DrawRow> rows;
+    std::deque<DrawRow> rows;  // grows without moving what it holds (no second copy while it grows)
     std::vector<std::string> words;  // as written
     std::string text;                // the texts of DrawText rows, one after the other
 

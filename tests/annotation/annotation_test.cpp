@@ -336,3 +336,52 @@ TEST(AnnotationMessages, NameTheValueAndTheColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many rows of LINE or TEXT, as the rows of a large annotation data set: the data set and the
+// statements each row must give, in order.
+struct ManyRows {
+    std::string csv;
+    std::string statements;
+};
+
+ManyRows manyRows(bool lines, int rows) {
+    ManyRows out;
+    out.csv = lines ? "function,x1,y1,x2,y2,x1space,y1space,x2space,y2space\n" : "function,label,x1,y1,x1space,y1space\n";
+    for (int i = 0; i < rows; ++i) {
+        const std::string x = std::to_string(i % 100), y = std::to_string(i * 7 % 100);
+        if (lines) {
+            const std::string x2 = std::to_string(i * 3 % 100), y2 = std::to_string(i * 11 % 100);
+            out.csv += "LINE," + x + "," + y + "," + x2 + "," + y2 + ",wallpercent,wallpercent,wallpercent,wallpercent\n";
+            out.statements += " DrawLine X1=" + x + " Y1=" + y + " X2=" + x2 + " Y2=" + y2 +
+                              " / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=wallpercent Y2SPACE=wallpercent;";
+        } else {
+            const std::string label = "t" + std::to_string(i);
+            out.csv += "TEXT," + label + "," + x + "," + y + ",wallpercent,wallpercent\n";
+            out.statements += "DrawText  \"" + label + "\" / X=" + x + " Y=" + y + " XSPACE=wallpercent YSPACE=wallpercent;";
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The rows of a large data set pass through several streams, each holding its text in blocks
+// of up to a megabyte, and are compiled from the module's one block: every row's statement
+// arrives whole and in order, whatever block boundaries its text straddles, and the template
+// compiles (a row lost, doubled or cut at a boundary shows here).
+TEST(AnnotationRows, ManyRowsArriveWholeAndInOrder) {
+    const struct {
+        bool lines;
+        int rows;
+    } cases[] = {{true, 1}, {true, 9000}, {true, 25000}, {false, 1}, {false, 30000}};
+    for (const auto& c : cases) {
+        const ManyRows rows = manyRows(c.lines, c.rows);
+        const AnnoRun run = runAnno(rows.csv);
+        EXPECT_TRUE(run.framed) << c.rows;
+        EXPECT_EQ(run.step.returnCode, 0) << c.rows;
+        EXPECT_EQ(run.annotation.size(), rows.statements.size()) << c.rows;
+        EXPECT_TRUE(run.annotation == rows.statements) << (c.lines ? "LINE " : "TEXT ") << c.rows;
+    }
+}

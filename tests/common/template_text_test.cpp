@@ -1,6 +1,9 @@
 // The shared template-text writers and object-call wrappers, through minihost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -32,6 +35,30 @@ TEST_F(TemplateText, FormatGShortensToTheField) {
         {-1.25e-300, 8, "-1e-300"}, {12, 1, "12"},              {3, 0, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(formatG(c.value, c.field), c.text) << c.value << " in " << c.field;
+}
+
+// A finite number is written without asking the host for each one: the text is still the
+// host's "%g" text wherever that reads back as the value (checked against the host here,
+// across the edges of the six-digit form, negative zero, subnormals and the double range),
+// and the shortest exact text elsewhere.
+TEST_F(TemplateText, FormatGWritesTheHostsGText) {
+    const double values[] = {0.0,      -0.0,         1.0,          -1.0,      0.5,         999999.0,
+                             999999.5, 1000000.0,    0.0001,       0.00001,   9.999995e-5, 1e-5,
+                             123.456,  1e21,         1.7976931348623157e308,  -1e-300,     4.9406564584124654e-324,
+                             2.2250738585072014e-308, 1e-310, 65535.0, 3.0e-7, 0.1 + 0.2, 7.0 / 3.0,
+                             1e15,     123456789012.0, -45.0625,  6.02214076e23};
+    for (const double value : values) {
+        char host[40];
+        const int32_t n = std::clamp(xpsstr(host, static_cast<int32_t>(sizeof host), "%g", value), 0, 39);
+        host[n] = '\0';
+        std::string expected(host, static_cast<size_t>(n));
+        if (std::strtod(host, nullptr) != value) {
+            char exact[40];
+            const auto done = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::general);
+            expected.assign(exact, done.ptr);
+        }
+        EXPECT_EQ(formatG(value), expected) << value;
+    }
 }
 
 TEST_F(TemplateText, UnitsPlainNamesAndKeywords) {

@@ -404,7 +404,7 @@ protected:
         auto compiled = minihost::tmpl::compileTemplate(source);
         EXPECT_TRUE(compiled) << (compiled.error ? compiled.error->reason : "");
         if (!compiled) return Picture(draw::Figure{});
-        templates_.push_back(std::make_unique<minihost::output::CompiledTemplate>(source, "t", *compiled.tree));
+        templates_.push_back(std::make_unique<minihost::output::CompiledTemplate>("t", *compiled.tree));
         minihost::output::RenderRequest request;
         request.compiled = templates_.back().get();
         request.data = std::make_shared<const OutputTable>(std::move(table));

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "kx_harness.h"
+#include "minihost/objects/text_origins.h"
 
 namespace {
 
@@ -165,3 +166,90 @@ TEST_F(Streams, FlatFileFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text of `length` bytes that differs at every position of a block (no two blocks alike).
+std::string patterned(std::size_t length) {
+    std::string text(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('!' + (i * 7 + i / 251) % 90);
+    return text;
+}
+
+}  // namespace
+
+// A memory stream keeps its text in blocks, and shares the larger ones with a stream it is
+// appended to: whatever the sizes of the writes and reads, wherever they fall against the
+// blocks' ends, and whatever either stream writes after, the text read back, appended to
+// another stream or onto itself is the text written.
+TEST_F(Streams, MemoryStreamTextAcrossItsBlocks) {
+    struct Case {
+        std::size_t length;
+        std::size_t writePiece;
+        int64_t readPiece;
+    } cases[] = {
+        {0, 1, 1},           {1, 1, 1},       {255, 7, 3},       {256, 256, 256}, {257, 256, 5},
+        {5000, 333, 4096},   {70000, 65536, 1000}, {3u << 20, 100000, 1 << 20}, {(3u << 20) + 1, 3u << 20, 65537},
+    };
+    for (const Case& c : cases) {
+        const std::string text = patterned(c.length);
+        zor::KxObject* s = make("qmt", "stream_memory");
+        ASSERT_EQ(open(s, 'O'), 0);
+        for (std::size_t at = 0; at < text.size(); at += c.writePiece)
+            ASSERT_EQ(write(s, std::string_view(text).substr(at, c.writePiece)), 0);
+        call(s, zor::M_close);
+        EXPECT_EQ(contentLength(s), static_cast<double>(c.length)) << c.length;
+        open(s, 'I');
+        EXPECT_EQ(readAll(s, c.readPiece), text) << c.length << " read by " << c.readPiece;
+
+        zor::KxObject* target = make("qmt", "stream_memory");
+        open(target, 'O');
+        write(target, "<");
+        std::vector<MethodArg> append{object(target), i32(1, zor::A_appendOption)};
+        ASSERT_EQ(call(s, zor::M_appendStream, append), 0);
+        write(target, ">");
+        open(s, 'O');  // both go on writing behind what they may share
+        write(s, "+");
+        open(target, 'I');
+        EXPECT_EQ(readAll(target, 4096), "<" + text + ">") << c.length;
+
+        std::vector<MethodArg> ontoItself{object(s), i32(1, zor::A_appendOption)};
+        ASSERT_EQ(call(s, zor::M_appendStream, ontoItself), 0);
+        write(s, "=");
+        open(s, 'I');
+        EXPECT_EQ(readAll(s, 65536), text + "+" + text + "+=") << c.length << " onto itself";
+        EXPECT_EQ(release(s), 0);  // the target keeps what it shares
+        open(target, 'I');
+        EXPECT_EQ(readAll(target, 1000), "<" + text + ">") << c.length;
+    }
+}
+
+// The statements that wrote a block read from a stream: a small block lends them to any part
+// of it; a large one (a whole template) to the whole of it only; neither once the module has
+// written over it.
+TEST(TextOrigins, LentByBlocksSmallAndLarge) {
+    using minihost::objects::TextOrigins;
+    const int first = 0, second = 0;
+    for (const std::size_t length : {std::size_t{100}, std::size_t{1} << 16, (std::size_t{1} << 16) + 1, std::size_t{3} << 20}) {
+        std::string block = patterned(length);
+        const std::size_t half = length / 2;
+        minihost::objects::lendOrigins(block.data(), length, TextOrigins{{0, half, &first}, {half, length, &second}});
+        const auto whole = minihost::objects::lentOrigins(block.data(), length);
+        ASSERT_TRUE(whole.has_value()) << length;
+        ASSERT_EQ(whole->size(), 2u);
+        EXPECT_EQ((*whole)[1].statement, &second);
+        EXPECT_EQ((*whole)[1].end, length);
+
+        const auto part = minihost::objects::lentOrigins(block.data() + half, length - half);
+        if (length <= (std::size_t{1} << 16)) {
+            ASSERT_TRUE(part.has_value()) << length;
+            ASSERT_EQ(part->size(), 1u);
+            EXPECT_EQ((*part)[0].statement, &second);
+        } else {
+            EXPECT_FALSE(part.has_value()) << length;
+        }
+
+        block[length - 1] = static_cast<char>(block[length - 1] + 1);  // written over
+        EXPECT_FALSE(minihost::objects::lentOrigins(block.data(), length).has_value()) << length;
+    }
+}
