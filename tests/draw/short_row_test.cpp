@@ -76,11 +76,14 @@ TEST(ShortLastRow, ColumnAxisTextsStayClearOfTheCellsBelowBeside) {
 // that they overprint one another is a fault of its own, held below.)
 TEST(ShortLastRow, ColumnAxesOnAlternateSidesAreNotCovered) {
     minihost::output::registerOutputClasses();
-    const std::string program =
-        "proc qvpanel data=harvest; by year; panelby farm; vbar month / response=yield; colaxis alternate; run;";
-    const Drawn d = run("short_row_alternate", program, {"text-covered", "text-cut"});
-    EXPECT_EQ(d.figures, 3u);
-    EXPECT_EQ(d.faults, "") << program;
+    for (const char* axis : {"colaxis alternate;", "colaxis alternate valuesrotate=diagonal;",
+                             "colaxis alternate valuesrotate=diagonal2;"}) {
+        const std::string program =
+            std::string("proc qvpanel data=harvest; by year; panelby farm; vbar month / response=yield; ") + axis + " run;";
+        const Drawn d = run("short_row_alternate", program, {"text-covered", "text-cut"});
+        EXPECT_EQ(d.figures, 3u) << program;
+        EXPECT_EQ(d.faults, "") << program;
+    }
 }
 
 // The tick texts of a column axis drawn along the top edge (colaxis alternate) are neither
