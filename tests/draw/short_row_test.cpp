@@ -49,7 +49,7 @@ TEST(ShortLastRow, ColumnAxisTextsStayClearOfTheCellsBelowBeside) {
         {"three cells on a page of two by two, texts turned up to the left", "farm", ""},
         {"columns=2", "farm / columns=2", ""},
         {"rows=2", "farm / rows=2", ""},
-        {"eight cells in three columns", "farm crop / columns=3", ""},
+        {"eight cells on a page of three by three", "farm crop / columns=3 rows=3", ""},
         {"texts turned up to the right", "farm", "colaxis valuesrotate=diagonal2;"},
         {"texts turned upright on their side", "farm", "colaxis valuesrotate=vertical;"},
         {"texts level, thinned", "farm", "colaxis fitpolicy=thin;"},
