@@ -1,3 +1,5 @@
+// Texts painted over by fills drawn after them, end to end.
+//
 // Panel pages whose last row is short, and lattices missing a cell: a cell with no cell below
 // shows its column axis under it, in the room the page keeps below its row, and its turned tick
 // texts run down beside the empty place, under the column beside. There they stop at the box of
@@ -113,6 +115,22 @@ TEST(ShortLastRow, TheCellOverTheEmptyPlaceNamesItsMonths) {
     }
     EXPECT_EQ(months, 24u);
     EXPECT_GE(januaries, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two block values at one x (Gamma, then a missing value, both at 19590) on a discrete axis: the
+// band of the second is drawn over the first's slot whole, and the first's label ("Gamma") is
+// painted under it. Open: which value the slot shows is to be settled in the block plot.
+TEST(CoveredTexts, DISABLED_ABlockLabelIsNeverPaintedUnderALaterBlock) {
+    minihost::output::registerOutputClasses();
+    for (const char* program : {"proc qvpanel data=blockties; panelby p; block x=x block=c; colaxis type=discrete; run;",
+                                "proc qvplot data=blockties; block x=x block=c; xaxis type=discrete; run;"}) {
+        const Drawn d = run("block_ties", program, {"text-covered"});
+        EXPECT_EQ(d.faults, "") << program;
+    }
 }
 
 }  // namespace
