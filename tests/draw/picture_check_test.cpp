@@ -224,6 +224,55 @@ void timeOfDayAxis(Built& b, const std::vector<double>& values, const std::vecto
     x.ops = {from, b.f.ops.size()};
 }
 
+// A filled rectangle drawn last, as part `part`, in `alpha`.
+void addFill(Built& b, const std::string& part, double x, double y, double w, double h, double alpha = 1) {
+    b.f.part = part;
+    b.f.rect(x, y, w, h, draw::Paint::filled(0xE6E9EE, alpha));
+}
+
+// A text drawn last, turned by `rotate` degrees and ending at (x, y), as an axis turns its
+// tick texts.
+void addTurnedText(Built& b, const std::string& text, double x, double y, double rotate) {
+    b.f.part = "axis x";
+    draw::TextStyle st;
+    st.size = 8;
+    st.rotate = rotate;
+    st.anchor = draw::Anchor::End;
+    b.f.text(x, y, text, st);
+}
+
+// A second bar chart in the first plot's area, drawn after it: a bar over (x, y) w x h.
+void addLaterBars(Built& b, double x, double y, double w, double h) {
+    Audit::Plot later;
+    later.statement = "BARCHART";
+    later.offset = 21;
+    later.xAxis = 0;
+    later.yAxis = 1;
+    b.f.part = "plot BARCHART";
+    later.ops.from = b.f.ops.size();
+    b.f.rect(x, y, w, h, draw::Paint::filled(0xFF0000));
+    later.ops.to = b.f.ops.size();
+    b.f.audit.plots.push_back(later);
+}
+
+// A bar chart of its own in the plot area (offset 17, named by no legend) drawing a data label
+// centred on (x, y); its index among the plots.
+std::size_t addDataLabel(Built& b, const std::string& text, double x, double y) {
+    Audit::Plot labelled;
+    labelled.statement = "BARCHART";
+    labelled.offset = 17;
+    labelled.xAxis = 0;
+    labelled.yAxis = 1;
+    draw::TextStyle st;
+    st.size = 8;
+    b.f.part = "plot BARCHART";
+    labelled.ops.from = b.f.ops.size();
+    b.f.text(x, y, text, st);
+    labelled.ops.to = b.f.ops.size();
+    b.f.audit.plots.push_back(labelled);
+    return b.f.audit.plots.size() - 1;
+}
+
 std::vector<std::string> invariantsFailed(const draw::Figure& f) {
     std::vector<std::string> names;
     for (const draw::PictureFault& p : draw::pictureFaults(f)) names.push_back(p.invariant);
@@ -366,6 +415,28 @@ TEST(PictureCheck, EachInvariantCatchesItsFault) {
          [](Built& b) { b.plot().mapped.push_back({"A & B", true, 0xFF0000, 0x445694, "marker"}); }},
         {"legend-entry", "a legend naming a plot that draws a line, yet gives it no entry", false,
          [](Built& b) { addUnlistedSeries(b, {{200, 200}, {300, 150}}); }},
+        {"text-covered", "a header strip drawn over the far end of a tick text turned by 45 degrees", false,
+         [](Built& b) {
+             addTurnedText(b, "JAN2023", 600, 360, -45);
+             addFill(b, "header", 380, 378, 210, 14);
+         }},
+        {"text-covered", "a legend background drawn over a whole tick text", false,
+         [](Built& b) {
+             const draw::FigureOp& tick = b.f.ops[b.f.audit.axes[0].ops.from];
+             addFill(b, "legend", tick.points[0].x - 20, 360, 40, 20);
+         }},
+        {"text-covered", "a bar of a plot drawn over a data label of its own", false,
+         [](Built& b) {
+             const std::size_t p = addDataLabel(b, "1234", 250, 200);
+             b.f.part = "plot BARCHART";
+             b.f.rect(245, 150, 20, 200, draw::Paint::filled(0xFF0000));
+             b.f.audit.plots[p].ops.to = b.f.ops.size();
+         }},
+        {"text-covered", "an opaque polygon drawn over a legend text", false,
+         [](Built& b) {
+             b.f.part = "plot POLYGONPLOT";
+             b.f.polygon({{100, 470}, {140, 420}, {180, 470}}, draw::Paint::filled(0x00FF00));
+         }},
     };
     for (const Case& c : cases) {
         Built b = rightFigure(c.categories);
@@ -454,6 +525,40 @@ TEST(PictureCheck, RightCasesOfTheHarderInvariantsPass) {
         {"negative and positive segments stacked from the base", [](Built& b) {
              b.plot().marks[1].points[0].second.number = 0;
              b.plot().marks[1].points[1].second.number = -30;
+         }},
+        {"a translucent fill over a tick text: the text shows through", [](Built& b) {
+             const draw::FigureOp& tick = b.f.ops[b.f.audit.axes[0].ops.from];
+             addFill(b, "legend", tick.points[0].x - 20, 360, 40, 20, 0.5);
+         }},
+        {"a legend's background drawn before its texts", [](Built& b) {
+             b.f.part = "legend";
+             b.f.rect(100, 430, 200, 30, draw::Paint::filled(0xFFFFFF));
+             std::rotate(b.f.ops.begin() + static_cast<std::ptrdiff_t>(b.f.audit.legends[0].ops.from), b.f.ops.end() - 1, b.f.ops.end());
+             b.f.audit.legends[0].ops.to = b.f.ops.size();
+         }},
+        {"a bar clipped to its plot area whose rectangle reaches over a tick text outside it", [](Built& b) {
+             b.f.clip(100, 50, 400, 300);
+             addFill(b, "plot BARCHART", 200, 300, 30, 100);
+             b.f.ops.push_back({});
+             b.f.ops.back().kind = draw::FigureOp::ClipEnd;
+         }},
+        {"a bar of a later plot of the area over a data label of an earlier one", [](Built& b) {
+             addDataLabel(b, "1234", 250, 200);
+             addLaterBars(b, 245, 150, 20, 200);
+         }},
+        {"a header strip grazing the bottom of a tick text's box", [](Built& b) {
+             const draw::FigureOp& tick = b.f.ops[b.f.audit.axes[0].ops.from];
+             addFill(b, "header", tick.points[0].x - 20, tick.points[0].y + 0.22 * 8 - 0.8, 40, 14);
+         }},
+        {"a strip beside the end of a turned text, inside the box around it but clear of the text", [](Built& b) {
+             // The text runs from (600, 360) down to the left; the strip stands above its far
+             // end, where the box around the turned text reaches and the text does not.
+             addTurnedText(b, "JAN2023", 600, 360, -45);
+             addFill(b, "header", 568, 352, 12, 12);
+         }},
+        {"a text drawn over a fill drawn before it", [](Built& b) {
+             addFill(b, "header", 380, 378, 210, 14);
+             addTurnedText(b, "JAN2023", 600, 360, -45);
          }},
     };
     for (const Case& c : cases) {

@@ -677,9 +677,10 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
         if (xt.rotate != 0) {
             // A turned text runs down and to the side of its tick by the sine of its turn, as
             // far as the page's edge (in a panel, under the cell beside, whose own turned
-            // texts run parallel to it).
+            // texts run parallel to it), or a panel cell standing lower on that side.
             const double reach = std::max(std::fabs(std::sin(xt.rotate * M_PI / 180)), 0.5);
-            const double side = xt.rotate < 0 ? t.position - 2 : fig.width - 2 - t.position;
+            const double side = xt.rotate < 0 ? t.position - std::max(0.0, ax.textsLeftEnd) - 2
+                                              : std::min(fig.width, ax.textsRightEnd) - 2 - t.position;
             const double room = std::min(std::max(below, valueSize), xt.rotate == -90 || xt.rotate == 90 ? below : side) / reach;
             const std::string fitted = fitText(text, valueSize, false, std::max(room, 0.0));
             // A value of a numeric axis, or a number as a category, is never shown cut (it

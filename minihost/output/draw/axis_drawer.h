@@ -2,6 +2,7 @@
 // along the plot area (its line, tick marks and texts, label and grid lines).
 #pragma once
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,11 @@ struct AxisSetup {
     bool splitDateTime = false;
     // A panel cell beside on the left shows its tick texts level with this axis's (X axes).
     bool textsBesideLeft = false;
+    // How far left and right turned tick texts of an X axis may run (a panel cell standing
+    // lower in a column beside): a text reaching past is shortened or left out as at the
+    // page's edge.
+    double textsLeftEnd = -std::numeric_limits<double>::infinity();
+    double textsRightEnd = std::numeric_limits<double>::infinity();
     // colorBands=ODD or EVEN: every other interval between ticks filled, in colorBandsAttrs=.
     std::string colorBands;
     StyleElement bandLook;

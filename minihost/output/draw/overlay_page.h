@@ -3,6 +3,7 @@
 // scales, their axis setups), the domain of summing plots, its inset and its header. A plain
 // overlay has no page.
 #pragma once
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ struct PanelAxes {
     bool altColumn = false, altRow = false;
     // The cell to the left in the same row shows its X tick texts level with this cell's.
     bool xTextsBesideLeft = false;
+    // How far left and right the turned X tick texts may run (picture x): not into the box of a
+    // cell standing lower in a column beside, under which they would run when this cell has no
+    // cell below (its header, drawn later, would cover them); else as far as the page's edge.
+    double xTextsLeftEnd = -std::numeric_limits<double>::infinity();
+    double xTextsRightEnd = std::numeric_limits<double>::infinity();
     Box plot;
 };
 

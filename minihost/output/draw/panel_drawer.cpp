@@ -432,6 +432,41 @@ void PanelDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid
         const double y1 = c.axes.x ? plot.y + plot.h + room.bottom : top + cellH;
         c.box = {x0, y0, x1 - x0, y1 - y0};
     }
+    // A cell showing its X axis above an empty place (a short last row, a lattice cell missing
+    // below) has its axis's room under it, and its turned tick texts run down into that room
+    // and to the side, under the column beside: there they stop at the box of the nearest
+    // cell standing lower in that column (its header and plot area are drawn after them).
+    std::unordered_map<int64_t, std::vector<const PanelCell*>> byColumn;
+    int64_t lastColumn = 0;
+    for (const PanelCell& c : cells) {
+        byColumn[c.column].push_back(&c);
+        lastColumn = std::max(lastColumn, c.column);
+    }
+    for (auto& [column, list] : byColumn)
+        std::sort(list.begin(), list.end(), [](const PanelCell* a, const PanelCell* b) { return a->row < b->row; });
+    // The first cell of `column` below row `row`, when its box reaches higher than `bottom`
+    // (null: none).
+    const auto lowerCell = [&](int64_t column, int64_t row, double bottom) -> const PanelCell* {
+        const auto it = byColumn.find(column);
+        if (it == byColumn.end()) return nullptr;
+        const auto below = std::upper_bound(it->second.begin(), it->second.end(), row,
+                                            [](int64_t r, const PanelCell* c) { return r < c->row; });
+        return below != it->second.end() && (*below)->box.y < bottom ? *below : nullptr;
+    };
+    for (PanelCell& c : cells) {
+        if (!c.axes.x) continue;
+        const double bottom = c.box.y + c.box.h;
+        for (int64_t k = c.column - 1; k >= 0; --k)
+            if (const PanelCell* d = lowerCell(k, c.row, bottom)) {
+                c.axes.xTextsLeftEnd = d->box.x + d->box.w;
+                break;
+            }
+        for (int64_t k = c.column + 1; k <= lastColumn; ++k)
+            if (const PanelCell* d = lowerCell(k, c.row, bottom)) {
+                c.axes.xTextsRightEnd = d->box.x;
+                break;
+            }
+    }
 }
 
 // An axis's setup, read once a panel page: a prototype's axes take the panel layout's axis

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "minihost/output/draw/cairo_backend.h"
@@ -664,6 +665,175 @@ static void checkAttributeMaps(const Figure& f, Faults& faults) {
     }
 }
 
+namespace {
+
+// A box on the page from (x0, y0) to (x1, y1); empty when it holds no area.
+struct Region {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return !(x1 > x0 && y1 > y0); }
+    bool holds(double x, double y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+    Region meet(const Region& o) const { return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)}; }
+    bool meets(const Region& o) const { return !meet(o).empty(); }
+};
+
+// Whether (x, y) lies inside a polygon filled by the nonzero winding rule (as the back ends
+// fill one).
+bool insidePolygon(const std::vector<Point>& pts, double x, double y) {
+    int winding = 0;
+    for (std::size_t i = 0, n = pts.size(); i < n; ++i) {
+        const Point& a = pts[i];
+        const Point& b = pts[(i + 1) % n];
+        const double side = (b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y);
+        if (a.y <= y) {
+            if (b.y > y && side > 0) ++winding;
+        } else if (b.y <= y && side < 0) {
+            --winding;
+        }
+    }
+    return winding != 0;
+}
+
+// An opaque fill of the figure: a filled rectangle or polygon, as far as its clips let it show.
+struct Cover {
+    std::size_t op = 0;
+    Region shown;  // its extent within its clips
+    bool holds(const FigureOp& fill, double x, double y) const {
+        if (!shown.holds(x, y)) return false;
+        return fill.kind == FigureOp::Rect || insidePolygon(fill.points, x, y);
+    }
+};
+
+// Which plot of the audit each op was drawn by (-1: none).
+std::vector<int> plotOfOps(const Figure& f) {
+    std::vector<int> of(f.ops.size(), -1);
+    for (std::size_t pi = 0; pi < f.audit.plots.size(); ++pi) {
+        const Audit::Span& s = f.audit.plots[pi].ops;
+        for (std::size_t k = s.from; k < s.to && k < of.size(); ++k) of[k] = static_cast<int>(pi);
+    }
+    return of;
+}
+
+}  // namespace
+
+// A text stays readable: no opaque fill drawn after it (a header strip, a legend's or an
+// inset's background, a bar, a band) covers part of it. What does not count as covering:
+//   - a fill that is not opaque (its alpha below 1): the text shows through it;
+//   - the part of a fill its clips leave out (a bar clipped to its plot area does not reach an
+//     axis text outside it), and the part of a text its own clips leave out;
+//   - a fill that only grazes the text's box: the box runs from the top of the capitals to
+//     the bottom of the descenders, so a pixel along its edge holds little of any glyph; the
+//     box is taken a pixel in from each edge, and a text counts as covered from 4 square
+//     pixels of it under fills on;
+//   - a fill of a later plot of the same plot area over a text of an earlier one (a data label,
+//     a curve label): the overlay draws its plots in the order the user gave, a later plot
+//     standing over the marks of an earlier one and over their labels alike. A fill of the
+//     same plot over its own text is not so ordered by the user, and counts.
+static void checkCoveredTexts(const Figure& f, Faults& faults) {
+    const std::vector<int> plotOf = plotOfOps(f);
+    const Region page{0, 0, f.width, f.height};
+    // The opaque fills and the texts, each with the region its clips let show.
+    std::vector<Cover> covers;
+    std::vector<std::pair<std::size_t, Region>> texts;
+    std::vector<Region> clips{page};
+    for (std::size_t i = 0; i < f.ops.size(); ++i) {
+        const FigureOp& op = f.ops[i];
+        if (op.kind == FigureOp::ClipBegin && op.points.size() >= 2) {
+            clips.push_back(clips.back().meet({op.points[0].x, op.points[0].y, op.points[0].x + op.points[1].x,
+                                               op.points[0].y + op.points[1].y}));
+        } else if (op.kind == FigureOp::ClipEnd) {
+            if (clips.size() > 1) clips.pop_back();
+        } else if (op.kind == FigureOp::Text) {
+            if (!op.text.empty() && op.textStyle.alpha > 0 && !op.points.empty() && !clips.back().empty())
+                texts.push_back({i, clips.back()});
+        } else if ((op.kind == FigureOp::Rect || op.kind == FigureOp::Polygon) && op.paint.fill && op.paint.fillAlpha >= 1) {
+            Region extent;
+            if (op.kind == FigureOp::Rect) {
+                if (op.points.size() < 2) continue;
+                const Point a = op.points[0], s = op.points[1];
+                extent = {std::min(a.x, a.x + s.x), std::min(a.y, a.y + s.y), std::max(a.x, a.x + s.x), std::max(a.y, a.y + s.y)};
+            } else {
+                if (op.points.size() < 3) continue;
+                extent = {op.points[0].x, op.points[0].y, op.points[0].x, op.points[0].y};
+                for (const Point& q : op.points)
+                    extent = {std::min(extent.x0, q.x), std::min(extent.y0, q.y), std::max(extent.x1, q.x), std::max(extent.y1, q.y)};
+            }
+            const Region shown = extent.meet(clips.back());
+            if (!shown.empty() && std::isfinite(shown.x0) && std::isfinite(shown.y0) && std::isfinite(shown.x1) &&
+                std::isfinite(shown.y1))
+                covers.push_back({i, shown});
+        }
+    }
+    if (covers.empty() || texts.empty()) return;
+    // The fills by the square cells of the page they reach, so that a text is compared only
+    // with those near it (cells as large as keep their count to a few hundred thousand).
+    const double cell = std::max(32.0, std::sqrt(std::max(1.0, f.width * f.height) / 250000.0));
+    const auto cellOf = [&](double v) { return static_cast<int64_t>(std::floor(std::clamp(v, -1.0, 1e7) / cell)); };
+    std::unordered_map<int64_t, std::vector<std::size_t>> cells;
+    const auto key = [](int64_t cx, int64_t cy) { return cx * 1000003 + cy; };
+    for (std::size_t c = 0; c < covers.size(); ++c) {
+        const Region r = covers[c].shown.meet(page);
+        if (r.empty()) continue;
+        for (int64_t cx = cellOf(r.x0); cx <= cellOf(r.x1); ++cx)
+            for (int64_t cy = cellOf(r.y0); cy <= cellOf(r.y1); ++cy) cells[key(cx, cy)].push_back(c);
+    }
+    constexpr double kInset = 1, kCoveredArea = 4;
+    for (const auto& [i, clip] : texts) {
+        if (faults.full()) return;
+        const FigureOp& op = f.ops[i];
+        const TextStyle& st = op.textStyle;
+        const TextBox around = textBox(op.points[0].x, op.points[0].y, op.text, st);
+        const Region reach = Region{around.x, around.y, around.x + around.w, around.y + around.h}.meet(clip).meet(page);
+        if (reach.empty()) continue;
+        // The later fills near the text, less those of a later plot of its plot area.
+        std::vector<std::size_t> near;
+        for (int64_t cx = cellOf(reach.x0); cx <= cellOf(reach.x1); ++cx)
+            for (int64_t cy = cellOf(reach.y0); cy <= cellOf(reach.y1); ++cy) {
+                const auto it = cells.find(key(cx, cy));
+                if (it == cells.end()) continue;
+                for (const std::size_t c : it->second) {
+                    const std::size_t j = covers[c].op;
+                    if (j <= i || !covers[c].shown.meets(reach)) continue;
+                    const int tp = plotOf[i], fp = plotOf[j];
+                    if (tp >= 0 && fp >= 0 && tp != fp &&
+                        f.audit.plots[static_cast<std::size_t>(tp)].area == f.audit.plots[static_cast<std::size_t>(fp)].area)
+                        continue;
+                    near.push_back(c);
+                }
+            }
+        if (near.empty()) continue;
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        // Points over the text's box in its own frame (upright about its anchor point, then
+        // turned with it), a pixel apart or closer, at most about a thousand of them.
+        TextStyle upright = st;
+        upright.rotate = 0;
+        const TextBox own = textBox(op.points[0].x, op.points[0].y, op.text, upright);
+        const double w = own.w - 2 * kInset, h = own.h - 2 * kInset;
+        if (w <= 0 || h <= 0) continue;
+        const double du = std::max(1.0, w / 80), dv = std::max(1.0, h / 12);
+        const double a = st.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        const double ox = op.points[0].x, oy = op.points[0].y;
+        double covered = 0;
+        std::size_t by = near.front();
+        for (double u = own.x + kInset + du / 2; u < own.x + own.w - kInset; u += du)
+            for (double v = own.y + kInset + dv / 2; v < own.y + own.h - kInset; v += dv) {
+                const double px = ox + (u - ox) * c - (v - oy) * s, py = oy + (u - ox) * s + (v - oy) * c;
+                if (!clip.holds(px, py)) continue;
+                for (const std::size_t k : near)
+                    if (covers[k].holds(f.ops[covers[k].op], px, py)) {
+                        covered += du * dv;
+                        by = k;
+                        break;
+                    }
+            }
+        if (covered < kCoveredArea) continue;
+        const Region& r = covers[by].shown;
+        faults.add("text-covered", op.part, "\"" + op.text + "\" under a fill of " + f.ops[covers[by].op].part,
+                   at(op.points[0].x, op.points[0].y) + ", " + num(covered) + " px2 covered, fill " + at(r.x0, r.y0) + "-" +
+                       at(r.x1, r.y1));
+    }
+}
+
 std::vector<PictureFault> pictureFaults(const Figure& f, std::size_t most) {
     std::vector<PictureFault> out;
     Faults faults{out, most};
@@ -673,6 +843,7 @@ std::vector<PictureFault> pictureFaults(const Figure& f, std::size_t most) {
     checkStacks(f, faults);
     checkLegends(f, faults);
     checkTexts(f, faults);
+    checkCoveredTexts(f, faults);
     checkCurves(f, faults);
     checkAttributeMaps(f, faults);
     return out;

@@ -36,6 +36,7 @@ struct PictureFault {
 //                   the legend naming its plot does not show
 //   text-overlap    two texts overprinting
 //   text-cut        a text cut by the image's edge or its region, or left out for want of room
+//   text-covered    a text partly hidden under an opaque fill drawn after it
 //   number-cut      a number shown cut short
 //   curve-envelope  a computed curve beyond its data's range widened by that range's span
 //   attr-map        a group value drawn in another look than its attribute map gives
