@@ -357,7 +357,7 @@ std::optional<double> parseIsoDate(std::string_view s, size_t& i) {
         s[i++] != '-' || !digitsAt(s, i, 2, d))
         return std::nullopt;
     if (!validDate(y, m, d)) return std::nullopt;
-    return static_cast<double>(daysFromCivil(y, m, d));
+    return static_cast<double>(dayNumber(y, m, d));
 }
 
 // HH:MM[:SS[.fff]] from s[i] to the end.

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <tuple>
 
+#include "minihost/parser/tokenizer.h"
 #include "minihost/support/text_util.h"
 
 namespace minihost::data {
@@ -16,13 +17,8 @@ int64_t yearOfTwoDigits(int twoDigits) {
     return twoDigits >= first ? kTwoDigitYearFirst - first + twoDigits : kTwoDigitYearFirst - first + 100 + twoDigits;
 }
 
-int64_t daysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+int64_t dayNumber(int64_t year, int month, int day) {
+    return parser::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
 }
 
 bool validDate(int64_t year, int month, int day) {
@@ -216,7 +212,7 @@ std::optional<double> valueOf(const Parts& p, FormUnit unit) {
     const int month = p.quarter > 0 ? 3 * p.quarter - 2 : p.month;
     const int day = p.day >= 0 ? p.day : 1;
     if (!validDate(year, month, day)) return std::nullopt;
-    const int64_t days = daysFromCivil(year, month, day);
+    const int64_t days = dayNumber(year, month, day);
     // Sunday is 0; day 0 (1 January 1970) was a Thursday.
     if (p.weekday >= 0 && p.weekday != static_cast<int>(((days + 4) % 7 + 7) % 7)) return std::nullopt;
     if (era != nullptr) {

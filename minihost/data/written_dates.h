@@ -17,8 +17,9 @@ namespace minihost::data {
 inline constexpr int kTwoDigitYearFirst = 1926;
 int64_t yearOfTwoDigits(int twoDigits);
 
-// The day number (0 = 1 January 1970) of a date of the proleptic Gregorian calendar.
-int64_t daysFromCivil(int64_t year, int month, int day);
+// The day number (0 = 1 January 1970) of a date that exists (validDate), as the program's date
+// constants count it.
+int64_t dayNumber(int64_t year, int month, int day);
 // True when the day is one of the month's in that year (31/02 and 29/02/2025 are not).
 bool validDate(int64_t year, int month, int day);
 
