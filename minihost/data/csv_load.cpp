@@ -23,6 +23,7 @@
 #include "minihost/data/data_sets.h"
 #include "minihost/support/executor.h"
 #include "minihost/data/formats.h"
+#include "minihost/data/written_dates.h"
 #include "minihost/support/large_buffer.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
@@ -337,15 +338,6 @@ std::optional<double> parseNumber(std::string_view s) {
     return v;
 }
 
-int64_t daysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // Reads n digits at s[i]; advances i.
 bool digitsAt(std::string_view s, size_t& i, size_t n, int& out) {
     if (i + n > s.size()) return false;
@@ -364,11 +356,8 @@ std::optional<double> parseIsoDate(std::string_view s, size_t& i) {
     if (!digitsAt(s, i, 4, y) || i >= s.size() || s[i++] != '-' || !digitsAt(s, i, 2, m) || i >= s.size() ||
         s[i++] != '-' || !digitsAt(s, i, 2, d))
         return std::nullopt;
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return std::nullopt;
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (m == 2 && d == 29 && !leap) return std::nullopt;
-    return static_cast<double>(daysFromCivil(y, m, d));
+    if (!validDate(y, m, d)) return std::nullopt;
+    return static_cast<double>(dayNumber(y, m, d));
 }
 
 // HH:MM[:SS[.fff]] from s[i] to the end.
@@ -494,8 +483,14 @@ enum TextKind : uint8_t {
     kDecimalComma,   // a number with a decimal comma ("1,5", "1.234,5")
     kIsoDateText,    // an ISO date (2024-03-01)
     kIsoDateTimeText,  // an ISO date and time (2024-03-01T10:30 or with a blank)
+    kYearLastDate,   // a date with the year last and slashes or dots (20/11/2025, 1.2.25)
     kOtherText,      // anything else
-    kTextKinds
+    kTextKinds,
+    // Not kinds of values but what the dates with the year last tell of their order: the first
+    // that is no date when read day first, and the first that is none read month first.
+    kNotDayFirst = kTextKinds,
+    kNotMonthFirst,
+    kTallySlots
 };
 
 // "[+-]d+,d+" that is not groups of three, or "[+-]d{1,3}(.ddd)+,d+": a decimal comma.
@@ -530,6 +525,8 @@ struct ColumnPlan {
     FormUnit isoUnit = FormUnit::None;  // date/time format: ISO texts convert
     // PERCENTN, COMMA or DOLLAR format: numbers written in its form convert (Best: none).
     FormForm writtenForm = FormForm::Best;
+    // Date or time format: the texts it writes convert too (20/11/2025 under DDMMYY).
+    WrittenDateReader dates;
 };
 
 // True for a text parsePlainDecimal takes ("[-]digits[.digits]", at most 15 digits): a number
@@ -554,10 +551,13 @@ bool isMissingText(std::string_view v) {
     return missingSpelling(v.data(), v.data() + v.size());
 }
 
-// A value of a numeric column: a number, an ISO date/time text under a date/time format, or
-// a number written in the form of its PERCENTN, COMMA or DOLLAR format.
+// A value of a numeric column: a number, a date/time text under a date/time format (as the
+// format writes it, or in the ISO form), or a number written in the form of its PERCENTN,
+// COMMA or DOLLAR format.
 std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
     std::optional<double> x = parseNumber(v);
+    // The format's own forms first: MMSS reads 630:00 as minutes and seconds, not as hours.
+    if (!x && !plan.dates.empty()) x = plan.dates.read(v);
     if (!x && plan.isoUnit != FormUnit::None) x = parseIsoValue(v, plan.isoUnit);
     if (!x && plan.writtenForm != FormForm::Best) x = writtenNumber(v, plan.writtenForm);
     return x;
@@ -569,7 +569,7 @@ TextKind textKind(std::string_view raw, const ColumnPlan& plan) {
     if (v.empty()) return kMissingText;
     const char first = v[0];
     const bool numberLike = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
-    if (!numberLike && first != 'N' && first != 'n') return kOtherText;
+    if (!numberLike && first != 'N' && first != 'n' && plan.dates.empty()) return kOtherText;
     if (std::optional<double> x = numberOf(v, plan)) return isMissing(*x) ? kMissingText : kNumberText;
     if (!numberLike) return kOtherText;
     if (v.back() == '%') return writtenNumber(v, FormForm::PercentN) ? kPercentText : kOtherText;
@@ -579,6 +579,8 @@ TextKind textKind(std::string_view raw, const ColumnPlan& plan) {
     }
     if (parseIsoValue(v, FormUnit::Days)) return kIsoDateText;
     if (parseIsoValue(v, FormUnit::Seconds)) return kIsoDateTimeText;
+    if (std::optional<YearLastDate> d = yearLastDate(v))
+        if (validDate(d->year, d->second, d->first) || validDate(d->year, d->first, d->second)) return kYearLastDate;
     return kOtherText;
 }
 
@@ -599,18 +601,28 @@ bool rangeEndWord(std::string_view value) {
 // How many values of each kind a column read as text holds, and the first of each kind (its
 // line, or in a piece read apart its row there, and its text).
 struct KindTally {
-    std::array<int64_t, kTextKinds> count{};
-    std::array<int64_t, kTextKinds> at{};
-    std::array<std::string, kTextKinds> value;
+    std::array<int64_t, kTallySlots> count{};
+    std::array<int64_t, kTallySlots> at{};
+    std::array<std::string, kTallySlots> value;
     // Every value that is not a number is a word of a range attribute map's open ends (_MIN_,
     // _MAX_ ...): the column is such a map's bound, text by design, not a mistake.
     bool rangeEndsOnly = true;
 
     void add(TextKind kind, int64_t where, std::string_view v) {
         if (kind != kNumberText && kind != kMissingText) rangeEndsOnly = rangeEndsOnly && rangeEndWord(v);
-        if (count[kind]++ == 0 && kind != kNumberText && kind != kMissingText) {
-            at[kind] = where;
-            value[kind] = std::string(v.substr(0, 80));
+        record(kind, where, v);
+        if (kind == kYearLastDate) {
+            const std::optional<YearLastDate> d = yearLastDate(v);
+            if (!validDate(d->year, d->second, d->first)) record(kNotDayFirst, where, v);
+            if (!validDate(d->year, d->first, d->second)) record(kNotMonthFirst, where, v);
+        }
+    }
+
+private:
+    void record(int slot, int64_t where, std::string_view v) {
+        if (count[slot]++ == 0 && slot != kNumberText && slot != kMissingText) {
+            at[slot] = where;
+            value[slot] = std::string(v.substr(0, 80));
         }
     }
 };
@@ -703,11 +715,11 @@ private:
             if (c >= table.columns.size() || r.tally.rangeEndsOnly) continue;
             const auto& n = r.tally.count;
             const int64_t valued = n[kNumberText] + n[kPercentText] + n[kGroupedText] + n[kDecimalComma] +
-                                   n[kIsoDateText] + n[kIsoDateTimeText];
+                                   n[kIsoDateText] + n[kIsoDateTimeText] + n[kYearLastDate];
             if (valued <= n[kOtherText]) continue;
             // What spoils it: the kind of most values that are not plain numbers.
             TextKind worst = kOtherText;
-            for (TextKind k : {kPercentText, kGroupedText, kDecimalComma, kIsoDateText, kIsoDateTimeText})
+            for (TextKind k : {kPercentText, kGroupedText, kDecimalComma, kIsoDateText, kIsoDateTimeText, kYearLastDate})
                 if (n[k] > n[worst]) worst = k;
             if (n[worst] == 0) continue;
             const std::string& name = table.columns[c].name;
@@ -737,6 +749,29 @@ private:
                     const std::string format = dates ? "YYMMDD10." : "DATETIME18.";
                     note(msg::m990_174, {name, csv_.string(), std::string(dates ? "dates" : "dates with times"), count, line,
                                          value, name, format, inSidecar(format)});
+                    break;
+                }
+                case kYearLastDate: {
+                    // The order of day and month: the one no value rules out, else both.
+                    const bool dayFirst = n[kNotDayFirst] == 0, monthFirst = n[kNotMonthFirst] == 0;
+                    if (dayFirst != monthFirst) {
+                        const TextKind ruledOut = dayFirst ? kNotMonthFirst : kNotDayFirst;
+                        const std::string format = dayFirst ? "DDMMYY10." : "MMDDYY10.";
+                        note(msg::m990_177, {name, csv_.string(), count, line, value, std::string(dayFirst ? "day" : "month"),
+                                             r.tally.value[ruledOut], r.tally.at[ruledOut],
+                                             std::string(dayFirst ? "month" : "day"), name, format, inSidecar(format)});
+                    } else {
+                        std::string order;
+                        if (dayFirst)
+                            order = "Each of them is a date read day first and read month first: the values do not tell which is meant.";
+                        else
+                            order = "Neither order reads them all: '" + r.tally.value[kNotDayFirst] + "' (line " +
+                                    std::to_string(r.tally.at[kNotDayFirst]) + ") is not a date read day first, '" +
+                                    r.tally.value[kNotMonthFirst] + "' (line " + std::to_string(r.tally.at[kNotMonthFirst]) +
+                                    ") not one read month first; the entry chosen refuses each value it does not read, with its line.";
+                        note(msg::m990_178, {name, csv_.string(), count, line, value, order, name, name,
+                                             sidecar_ ? sidecar : sidecar + " (a new file: {\"variables\": [the entry]})"});
+                    }
                     break;
                 }
                 default:
@@ -794,9 +829,11 @@ private:
         reason += "; the entry of " + sv.name + " in " + sidecarFile() + " (line " + std::to_string(sv.line) + ") makes it numeric";
         if (byFormat && sv.formatDef) {
             reason += " by its format " + std::string(sv.formatDef->name);
-            if (plan.isoUnit == FormUnit::Days) reason += ", which reads numbers and dates written as 2024-03-01";
-            else if (plan.isoUnit == FormUnit::Seconds) reason += ", which reads numbers and dates with times written as 2024-03-01T10:30:00";
-            else if (plan.isoUnit == FormUnit::SecondsOfDay) reason += ", which reads numbers and times written as 10:30:00";
+            // The ISO form, then the forms the format writes itself.
+            const std::string own = plan.dates.empty() ? std::string() : ", " + plan.dates.examples();
+            if (plan.isoUnit == FormUnit::Days) reason += ", which reads numbers and dates written as 2024-03-01" + own;
+            else if (plan.isoUnit == FormUnit::Seconds) reason += ", which reads numbers and dates with times written as 2024-03-01T10:30:00" + own;
+            else if (plan.isoUnit == FormUnit::SecondsOfDay) reason += ", which reads numbers and times written as 10:30:00" + own;
             else if (plan.writtenForm == FormForm::PercentN) reason += ", which reads numbers such as 12.5 and 12.5%";
             else if (plan.writtenForm == FormForm::Comma) reason += ", which reads numbers such as 1234.5 and 1,234.5";
             else if (plan.writtenForm == FormForm::Dollar) reason += ", which reads numbers such as 1234.5 and $1,234.50";
@@ -826,7 +863,10 @@ private:
             ColumnPlan& plan = plans_[it->second];
             plan.sidecar = &sv;
             if (sv.type) plan.type = *sv.type, plan.typeFixed = true;
-            if (sv.formatDef && sv.formatDef->unit != FormUnit::None) plan.isoUnit = sv.formatDef->unit;
+            if (sv.formatDef && sv.formatDef->unit != FormUnit::None) {
+                plan.isoUnit = sv.formatDef->unit;
+                plan.dates = WrittenDateReader(*sv.formatDef);
+            }
             if (sv.formatDef && (sv.formatDef->form == FormForm::PercentN || sv.formatDef->form == FormForm::Comma ||
                                  sv.formatDef->form == FormForm::Dollar))
                 plan.writtenForm = sv.formatDef->form;
@@ -1274,7 +1314,7 @@ private:
                 const KindTally& from = piece.tallies[c];
                 KindTally& to = reason.tally;
                 to.rangeEndsOnly = to.rangeEndsOnly && from.rangeEndsOnly;
-                for (size_t k = 0; k < kTextKinds; ++k) {
+                for (size_t k = 0; k < kTallySlots; ++k) {
                     if (from.count[k] == 0) continue;
                     if (to.count[k] == 0) {
                         to.at[k] = firstLine + rowsBefore + from.at[k];

@@ -321,13 +321,6 @@ std::string roman(int quarter) {
     return kRoman[std::clamp(quarter, 1, 4) - 1];
 }
 
-// The first day of each era an era date counts its years from, latest last.
-struct EraStart {
-    char letter;
-    int year, month, day;
-};
-constexpr EraStart kEras[] = {{'M', 1868, 9, 8}, {'T', 1912, 7, 30}, {'S', 1926, 12, 25}, {'H', 1989, 1, 8}, {'R', 2019, 5, 1}};
-
 // The era a day falls in; nullptr before the first.
 const EraStart* eraOf(const Civil& c) {
     const EraStart* found = nullptr;

@@ -80,6 +80,13 @@ struct FormatDef {
     char separator = 0;  // between the parts of styles that take one
 };
 
+// The first day of each era an era date (NENGO) counts its years from, earliest first.
+struct EraStart {
+    char letter;
+    int year, month, day;
+};
+inline constexpr EraStart kEras[] = {{'M', 1868, 9, 8}, {'T', 1912, 7, 30}, {'S', 1926, 12, 25}, {'H', 1989, 1, 8}, {'R', 2019, 5, 1}};
+
 // The format of that name (case-blind, trailing blanks ignored); nullptr when unknown.
 const FormatDef* findFormat(std::string_view name);
 // The names of every format the host knows, in the order it lists them.

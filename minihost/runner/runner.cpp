@@ -688,7 +688,7 @@ void Runner::runSteps(const Program& program, const Modules& modules, RunResult&
         setStepPosition({step.line, step.column});
         const int returnCode = scope.call(modules.entry(step.procedure));
         // A step that ends out of memory says so, whatever part of it ran out.
-        if (returnCode == 1016 && !loggedInStep(number, msg::m990_22)) logMessage(msg::m990_22, {int64_t(0)});
+        if (returnCode == 1016 && !loggedInStep(number, msg::m990_22)) logMessage(msg::m990_22, {outOfMemorySize(0)});
         // The step's end note names the step itself, not a statement it was reading.
         setStatementPositionSource({});
         setValuePositionSource({});

@@ -213,13 +213,17 @@ void endStep() { closeStepState(); }
 void markStepOutOfMemory() { memoryRefused.store(true, std::memory_order_relaxed); }
 bool stepOutOfMemory() { return step().open && memoryRefused.load(std::memory_order_relaxed); }
 
+std::string outOfMemorySize(int64_t bytes) {
+    return bytes > 0 ? std::to_string(bytes) + " bytes requested" : std::string("size not known");
+}
+
 void logOutOfMemory(int64_t bytes) {
     markStepOutOfMemory();
     const int number = step().open ? step().number : 0;
     const auto& all = messages();
     for (auto m = all.rbegin(); m != all.rend() && m->step == number; ++m)
         if (m->set == msg::m990_22.set && m->number == msg::m990_22.number) return;
-    logMessage(msg::m990_22, {int64_t(bytes > 0 ? bytes : 0)});
+    logMessage(msg::m990_22, {outOfMemorySize(bytes)});
 }
 
 void markStepIncomplete() {

@@ -100,6 +100,8 @@ bool stepOutOfMemory();
 // Marks the step out of memory and logs 990/22 (`bytes` asked for, 0 when not known) unless
 // the step logged it already.
 void logOutOfMemory(int64_t bytes);
+// What 990/22 says of the size: "4096 bytes requested", or "size not known" for 0.
+std::string outOfMemorySize(int64_t bytes);
 bool programRunOpen();
 bool stepOpen();
 RunOptions& runOptions();

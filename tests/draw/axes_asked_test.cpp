@@ -448,7 +448,9 @@ TEST(AxesAsked, TickValuesSplitAndStaggerAsTheirFitPolicySays) {
         std::set<double> baselines;
         for (const draw::FigureOp* op : g.of("axis x", draw::FigureOp::Text))
             if (op->text != "ward") baselines.insert(std::round(op->points[0].y));
-        if (c.shown.size() == 1) EXPECT_EQ(baselines.size(), c.staggered ? 2u : 1u);
+        if (c.shown.size() == 1) {
+            EXPECT_EQ(baselines.size(), c.staggered ? 2u : 1u);
+        }
         EXPECT_FALSE(g.logHas("990/60")) << g.log;
         for (const draw::FigureOp* op : g.of("axis x", draw::FigureOp::Text)) EXPECT_EQ(op->textStyle.rotate, 0) << op->text;
     }
@@ -486,7 +488,9 @@ TEST(AxesAsked, DateAndTimeOfDayFormatsOnDateTimeAxes) {
         for (const std::string& t : c.shown) EXPECT_TRUE(g.shows(c.part, t)) << t << " in " << ::testing::PrintToString(g.texts(c.part));
         EXPECT_GE(g.of(c.part, draw::FigureOp::Line).size(), c.ticksAtLeast + 1);  // the axis line and its ticks
         for (const std::string& t : g.texts(c.part)) EXPECT_EQ(t.find('*'), std::string::npos) << t;
-        if (std::string(c.program).find(" grid") != std::string::npos) EXPECT_GE(g.of("grid x", draw::FigureOp::Line).size(), 3u);
+        if (std::string(c.program).find(" grid") != std::string::npos) {
+            EXPECT_GE(g.of("grid x", draw::FigureOp::Line).size(), 3u);
+        }
     }
 }
 

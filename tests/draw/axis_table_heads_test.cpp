@@ -121,9 +121,11 @@ TEST_P(AxisTableHeader, StandsBeyondTheHeadingInRoomOfItsOwn) {
             const double apart = c.atFoot ? h->y - l->y : l->y - h->y;
             return apart >= (c.atFoot ? h->style.size : l->style.size) && apart < 40;
         })) << c.name << ": no heading beside the header at y " << h->y;
-        for (const Drawn& other : p.texts)
-            if (&other != h && other.style.rotate == 0)
+        for (const Drawn& other : p.texts) {
+            if (&other != h && other.style.rotate == 0) {
                 EXPECT_FALSE(overlap(boxOf(*h), boxOf(other))) << c.name << ": the header covers \"" << other.text << "\"";
+            }
+        }
         EXPECT_GE(boxOf(*h).y0, 0);
     }
 }
@@ -184,10 +186,13 @@ TEST_P(AxisTableClassColumns, EachClassInAColumnOfItsOwn) {
     };
     for (const char* value : c.plan) EXPECT_TRUE(under(plan, value)) << value;
     for (const char* value : c.done) EXPECT_TRUE(under(done, value)) << value;
-    for (const Drawn& a : p.texts)
-        for (const Drawn& b : p.texts)
-            if (&a < &b && a.part == c.valuePart && b.part == a.part)
+    for (const Drawn& a : p.texts) {
+        for (const Drawn& b : p.texts) {
+            if (&a < &b && a.part == c.valuePart && b.part == a.part) {
                 EXPECT_FALSE(overlap(boxOf(a), boxOf(b))) << a.text << " over " << b.text;
+            }
+        }
+    }
 }
 
 const ClassCase kClassCases[] = {

@@ -128,7 +128,9 @@ TEST_P(NumbersWhole, DrawnWholeOrLeftOutAndNamed) {
         // No text cut by its region or off the page; a text that has no room is left out, and
         // the graph is named then.
         for (const std::string& f : d.faults) EXPECT_FALSE(starts(f, "cut by") || starts(f, "off the page")) << f;
-        if (!d.leftOut.empty()) EXPECT_NE(log.find("990/73"), std::string::npos) << log;
+        if (!d.leftOut.empty()) {
+            EXPECT_NE(log.find("990/73"), std::string::npos) << log;
+        }
         const std::vector<draw::TextBox> cells = walls(d);
         ASSERT_FALSE(cells.empty());
         switch (c.check) {

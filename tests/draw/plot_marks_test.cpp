@@ -781,7 +781,9 @@ TEST(PlotMarks, LineparmWithoutExtendSpansTheDataOnly) {
         const double right = std::max(lines[0]->points[0].x, lines[0]->points[1].x);
         EXPECT_NEAR(left, extend ? corner.x : first, 0.5);
         EXPECT_NEAR(right, extend ? corner.x + size.x : last, 0.5);
-        if (extend) EXPECT_LT(left, first - 2);
+        if (extend) {
+            EXPECT_LT(left, first - 2);
+        }
     }
 }
 
@@ -900,7 +902,9 @@ TEST(PlotMarks, TransparenciesFadeWhatTheyName) {
             const double alpha = c.kind == draw::FigureOp::Text ? op->textStyle.alpha : op->paint.fillAlpha;
             EXPECT_LT(alpha, c.most) << op->text;
         }
-        if (c.kind == draw::FigureOp::Text) EXPECT_NE(d.svg.find("fill-opacity=\"0.4\""), std::string::npos);
+        if (c.kind == draw::FigureOp::Text) {
+            EXPECT_NE(d.svg.find("fill-opacity=\"0.4\""), std::string::npos);
+        }
         EXPECT_EQ(d.log.find("990/60"), std::string::npos) << d.log;
     }
 }

@@ -122,8 +122,11 @@ TEST(TextsWhole, EveryTextAskedForIsDrawnWhole) {
         ASSERT_FALSE(d.graphs.empty()) << c.name << d.log;
         for (const std::string& t : c.texts) EXPECT_TRUE(d.svgHas(t)) << c.name << ": " << t;
         const bool noted = d.log.find("990/73") != std::string::npos;
-        for (const Drawn::Graph& g : d.graphs)
-            if (!noted) EXPECT_TRUE(g.faults.empty()) << c.name << ": " << testing::PrintToString(g.faults);
+        for (const Drawn::Graph& g : d.graphs) {
+            if (!noted) {
+                EXPECT_TRUE(g.faults.empty()) << c.name << ": " << testing::PrintToString(g.faults);
+            }
+        }
         EXPECT_EQ(d.log.find("(*ESC*)"), std::string::npos) << c.name;
         for (const Drawn::Graph& g : d.graphs) EXPECT_EQ(g.svg.find("(*ESC*)"), std::string::npos) << c.name;
     }

@@ -63,8 +63,9 @@ TEST(ValueFormats, SegmentsTotalsAndComputedMeans) {
     for (const Step& s : steps)
         for (const auto& [part, text] : s.texts) {
             const auto point = text.find('.');
-            if (part.rfind("plot", 0) == 0 && point != std::string::npos)
+            if (part.rfind("plot", 0) == 0 && point != std::string::npos) {
                 EXPECT_LE(text.size() - point - 1, 2u) << part << ": " << text;
+            }
         }
 }
 

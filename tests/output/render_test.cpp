@@ -396,7 +396,9 @@ TEST_P(RowsSharedByOutputs, EveryOutputOfTheSameRowsReadsThemWhole) {
 
     int graphs = 0;
     const zor::TextHandle first = output(tableFirst, tableFirst);
-    if (!tableFirst) EXPECT_EQ(graph(++graphs)["data"]["rows"], expected);
+    if (!tableFirst) {
+        EXPECT_EQ(graph(++graphs)["data"]["rows"], expected);
+    }
     const zor::TextHandle intermediate = output(false, true);
     const zor::TextHandle third = output(false, false);
     EXPECT_EQ(graph(++graphs)["data"]["rows"], expected) << "the output after the intermediate render";

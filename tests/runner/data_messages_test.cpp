@@ -35,6 +35,9 @@ struct DataCase {
 };
 
 std::string number(int row) { return std::to_string(row % 97); }
+std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+// Day first: 01/01/2025, 02/02/2025 ... 13/01/2025 in row 12.
+std::string dayFirst(int row) { return two(1 + row % 28) + "/" + two(1 + row % 12) + "/2025"; }
 
 const char* const kHistogram = "proc qvplot data=b;\n  histogram y;\nrun;\n";
 const char* const kSeries = "proc qvplot data=b;\n  series x=y y=x;\nrun;\n";
@@ -82,6 +85,24 @@ const DataCase kCases[] = {
      "990/174 W: Variable y of ", {"holds dates with times in the ISO form", "\"format\": \"DATETIME18.\""}, 1, 18, 0},
     {"IsoDatesReadByTheSidecar", 1100, [](int r) { return "2024-03-1" + std::to_string(r % 10); },
      R"({"variables": [{"name": "y", "format": "YYMMDD10."}]})", kSeries, "", {}, 0, 0, 0},
+    // Dates with the year last: the order day and month stand in is the one no value rules out.
+    {"DayFirstDates", 1100, dayFirst, "", kSeries, "990/177 W: Variable y of ",
+     {"holds dates with the year last (1100 of them, the first at line 2: '01/01/2025')",
+      "They are written day first ('13/01/2025' at line 14 is not a date read month first)",
+      "{\"name\": \"y\", \"format\": \"DDMMYY10.\"}", "(a new file"},
+     1, 18, 0},
+    {"MonthFirstDatesWithDots", 1100, [](int r) { return two(1 + r % 12) + "." + two(1 + r % 28) + ".25"; }, "", kSeries,
+     "990/177 W: Variable y of ",
+     {"(1100 of them, the first at line 2: '01.01.25')", "They are written month first ('01.13.25' at line 14 is not a date read day first)",
+      "{\"name\": \"y\", \"format\": \"MMDDYY10.\"}"},
+     1, 18, 0},
+    {"DatesEitherWay", 1100, [](int r) { return two(1 + r % 12) + "/" + two(1 + r % 11) + "/2025"; }, "", kSeries,
+     "990/178 W: Variable y of ",
+     {"Each of them is a date read day first and read month first", "\"DDMMYY10.\"} reads them as dates written day first",
+      "\"MMDDYY10.\"} as dates written month first"},
+     1, 18, 0},
+    {"DayFirstDatesReadByTheSidecar", 1100, dayFirst, R"({"variables": [{"name": "y", "format": "DDMMYY10."}]})", kSeries,
+     "", {}, 0, 0, 0},
     // Texts are texts: nothing to warn of.
     {"Texts", 1100, [](int r) { return "name" + std::to_string(r); }, "", kSeries, "", {}, 0, 0, 0},
 };
@@ -161,6 +182,22 @@ TEST_F(ExportedData, EachStepThatNamesTheColumnIsWarned) {
     for (const auto& m : r.messages)
         if (m.set == 990 && m.number == 105) warnedSteps.push_back(m.step);
     EXPECT_EQ(warnedSteps, (std::vector<int>{1, 3})) << r.log;
+}
+
+// Dates written as their sidecar format writes them are dates: a series over them gets the
+// days as numbers, in that format.
+TEST_F(ExportedData, DatesWrittenAsTheirFormatWritesThemAreDates) {
+    std::ofstream(dir / "data" / "b.csv") << "Visit,Weight\n20/11/2025,70\n1/12/2025,71.5\n15.01.2026,72\n";
+    std::ofstream(dir / "data" / "b.json") << R"({"variables": [{"name": "Visit", "format": "DDMMYY10."}]})";
+    const RunResult r = runner.run("proc qvplot data=b;\n  series x=Visit y=Weight;\nrun;\n");
+    ASSERT_EQ(r.steps.size(), 1u) << r.log;
+    EXPECT_EQ(r.steps[0].returnCode, 0) << r.log;
+    for (const auto& m : r.messages) EXPECT_NE(m.level, 'W') << m.text;
+    // 20 November 2025 is day 20412, 1 December 20423, 15 January 2026 day 20468.
+    ASSERT_EQ(r.steps[0].renders.size(), 1u) << r.log;
+    const std::string& render = r.steps[0].renders[0];
+    EXPECT_NE(render.find("\"rows\":[[20412,70],[20423,71.5],[20468,72]]"), std::string::npos) << render.substr(0, 900);
+    EXPECT_NE(render.find("\"format\":\"DDMMYY\",\"formatDecimals\":0,\"formatWidth\":10"), std::string::npos);
 }
 
 // A file whose values are separated by semicolons (or tabs) is named as such.

@@ -397,7 +397,7 @@ TEST_F(FaultyPrograms, OutOfMemoryGivesTheMemoryMessage) {
         EXPECT_EQ(step.returnCode, 1016) << r.log;
         ASSERT_GE(step.messages.size(), 2u) << r.log;
         const auto& last = step.messages[step.messages.size() - 2];  // before the step's end
-        EXPECT_EQ(shown(last), "990/22 E: Out of memory (0 bytes requested; 0 when the size is not known).") << r.log;
+        EXPECT_EQ(shown(last), "990/22 E: Out of memory (size not known).") << r.log;
     }
 }
 

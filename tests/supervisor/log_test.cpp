@@ -111,7 +111,30 @@ TEST_F(LogFixture, StatusAndMemoryMessages) {
     EXPECT_EQ(m[0].number, 23);
     EXPECT_EQ(m[0].inserts, (std::vector<minihost::Insert>{std::string("sort failed")}));
     EXPECT_EQ(m[1].number, 22);
-    EXPECT_EQ(m[1].inserts, (std::vector<minihost::Insert>{int64_t(4096)}));
+    EXPECT_EQ(m[1].inserts, (std::vector<minihost::Insert>{std::string("4096 bytes requested")}));
+}
+
+// The memory message gives the size asked for where it is known, and says that it is not
+// known where it is not (never a count of 0 bytes).
+TEST_F(LogFixture, MemoryMessageGivesTheSizeWhereKnown) {
+    const struct {
+        int64_t bytes;
+        const char* text;
+    } cases[] = {
+        {4096, "Out of memory (4096 bytes requested)."},
+        {0, "Out of memory (size not known)."},
+        {-1, "Out of memory (size not known)."},
+    };
+    int step = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        minihost::beginStep(++step, "QVPLOT");
+        service<void (*)(int64_t)>("xmemmsg")(c.bytes);
+        const auto& m = minihost::messages();
+        ASSERT_FALSE(m.empty());
+        EXPECT_EQ(m.back().number, 22);
+        EXPECT_EQ(m.back().text, c.text);
+    }
 }
 
 // A failed request names what failed in words, never the internal status number (known
@@ -189,7 +212,7 @@ TEST(Catalogue, HostMessagesCarryTheirInsertCodes) {
         int number;
         const char* codes;
     } cases[] = {{1, "ITI"}, {2, "IITT"}, {4, "TT"}, {8, "TL"}, {10, "IITT"}, {21, "II"},
-                 {22, "L"},  {23, "T"},  {24, "TIT"}, {25, "T"}};
+                 {22, "T"},  {23, "T"},  {24, "TIT"}, {25, "T"}};
     for (const auto& c : cases) {
         auto text = minihost::catalogueText(990, c.number);
         ASSERT_TRUE(text) << c.number;

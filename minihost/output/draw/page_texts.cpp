@@ -32,6 +32,14 @@ void lineBackground(const DrawContext& ctx, TextLine& line, const Statement& s) 
     if (background && opaque)
         if (auto rgb = colourOf(background->value)) line.background = *rgb;
 }
+
+// One wrapped piece of a title or footnote: its text and alignment, the look given apart.
+TextLine plainLine(const std::string& text, const std::string& halign) {
+    TextLine line;
+    line.text = text;
+    line.halign = halign;
+    return line;
+}
 }  // namespace
 
 std::vector<TextLine> PageTexts::headingLines(const std::vector<PageHeading>& headings) const {
@@ -111,7 +119,7 @@ void PageTexts::drawTitles(const PageHeadings* headings, Box& area) {
             if (lines[i].background) fig_.rect(area.x, area.y, area.w, st.size * 1.35, Paint::filled(*lines[i].background));
             area.y += st.size * 1.35;
             area.h -= st.size * 1.35;
-            if (!piece.empty()) placeText({piece, lines[i].halign, {}, {}, {}, {}, {}}, area, area.y - st.size * 0.3, st);
+            if (!piece.empty()) placeText(plainLine(piece, lines[i].halign), area, area.y - st.size * 0.3, st);
         }
         if (text.empty()) {
             if (lines[i].background) fig_.rect(area.x, area.y, area.w, st.size * 1.35, Paint::filled(*lines[i].background));
@@ -137,7 +145,7 @@ void PageTexts::drawFootnotes(const PageHeadings* headings, Box& area) {
         const std::vector<std::string> pieces = text.empty() ? std::vector<std::string>{""} : wrapText(text, st, area.w);
         for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
             if (it->background) fig_.rect(area.x, y - st.size * 1.4 + 1, area.w, st.size * 1.4, Paint::filled(*it->background));
-            if (!piece->empty()) placeText({*piece, it->halign, {}, {}, {}, {}, {}}, area, y - 2, st);
+            if (!piece->empty()) placeText(plainLine(*piece, it->halign), area, y - 2, st);
             y -= st.size * 1.4;
         }
     }
