@@ -58,11 +58,11 @@ double AnnotationDrawer::extent(const Statement& s, const char* option, const ch
 }
 
 Paint AnnotationDrawer::annotationPaint(const Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const {
-    const StyleElement line = applyAttrs(*styleElement("GraphDataText"), s.option(lineOption));
+    const StyleElement line = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), s.option(lineOption));
     Paint p = Paint::stroked(line.color, line.thickness, line.dash);
     p.strokeAlpha = line.alpha;  // lineattrs=(transparency=)
     if (fillWanted) {
-        const StyleElement fill = applyAttrs(*styleElement("GraphDataText"), s.option(fillOption), true);
+        const StyleElement fill = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), s.option(fillOption), true);
         p.fill = true;
         p.fillColour = fill.fill;
         p.fillAlpha = fill.fillAlpha;  // fillattrs=(transparency=)
@@ -84,7 +84,7 @@ void AnnotationDrawer::drawText(const Statement& s, const Spaces& sp) {
     if (const Value* attrs = s.option("textattrs"))
         for (const tmpl::Item& item : attrs->items)
             if (tmpl::equalsIgnoreCase(item.name, "size")) st.size = std::clamp(pixels(item.value, 9), 4.0, 72.0);
-    st.colour = applyAttrs(*styleElement("GraphDataText"), s.option("textattrs")).color;
+    st.colour = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), s.option("textattrs")).color;
     st.rotate = -ctx_.number(s, "rotate").value_or(0);
     placeText(*x, *y, text, st, upperText(ctx_.word(s.option("anchor"))));
 }
@@ -144,7 +144,7 @@ void AnnotationDrawer::drawRows(const tmpl::DrawRows& rows, const Spaces& sp) {
             if (!look) {
                 look.emplace();
                 look->size = 9;
-                look->colour = applyAttrs(*styleElement("GraphDataText"), nullptr).color;
+                look->colour = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), nullptr).color;
             }
             TextStyle st = *look;
             st.rotate = -(row.hasRotate ? n[2] : 0);
@@ -153,7 +153,7 @@ void AnnotationDrawer::drawRows(const tmpl::DrawRows& rows, const Spaces& sp) {
             continue;
         }
         if (!line) {
-            const StyleElement e = applyAttrs(*styleElement("GraphDataText"), nullptr);
+            const StyleElement e = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), nullptr);
             line = Paint::stroked(e.color, e.thickness, e.dash);
             line->strokeAlpha = e.alpha;
         }

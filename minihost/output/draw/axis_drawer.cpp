@@ -255,7 +255,7 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
         if (!attrs) return std::nullopt;
         TextStyle t;
         t.size = size;
-        t.colour = applyAttrs(*styleElement(element), attrs).color;
+        t.colour = applyAttrs(ctx, *styleElement(ctx, element), attrs).color;
         if (const Value* px = optionWithin(attrs, "size"))
             if (const double n = pixels(*px, 0); n > 0) t.size = std::clamp(n, 4.0, 48.0);
         t.bold = upperText(ctx.word(optionWithin(attrs, "weight"))) == "BOLD";
@@ -280,9 +280,9 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
     }
     a.colorBands = upperText(ctx.word(optionWithin(opts, "colorbands")));
     if (a.colorBands == "ODD" || a.colorBands == "EVEN") {
-        StyleElement bands = *styleElement("GraphWalls");
+        StyleElement bands = *styleElement(ctx, "GraphWalls");
         bands.fill = 0xDDE2EA;
-        a.bandLook = applyAttrs(bands, optionWithin(opts, "colorbandsattrs"), true);
+        a.bandLook = applyAttrs(ctx, bands, optionWithin(opts, "colorbandsattrs"), true);
     }
     if (a.type == AxisType::Log) {
         const std::string style = upperText(ctx.word(optionWithin(opts, "tickintervalstyle")));
@@ -299,9 +299,9 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
     a.reverse = upperText(ctx.word(optionWithin(opts, "reverse"))) == "TRUE";
     a.integer = upperText(ctx.word(optionWithin(opts, "integer"))) == "TRUE";
     if (upperText(ctx.word(optionWithin(opts, "griddisplay"))) == "ON")
-        a.grid = applyAttrs(*styleElement("GraphGridLines"), optionWithin(opts, "gridattrs"));
+        a.grid = applyAttrs(ctx, *styleElement(ctx, "GraphGridLines"), optionWithin(opts, "gridattrs"));
     if (upperText(ctx.word(optionWithin(opts, "minorgrid"))) == "TRUE")
-        a.minorGrid = applyAttrs(*styleElement("GraphMinorGridLines"), optionWithin(opts, "minorgridattrs"));
+        a.minorGrid = applyAttrs(ctx, *styleElement(ctx, "GraphMinorGridLines"), optionWithin(opts, "minorgridattrs"));
     // Offsets as parts of the axis length (0 to 1); "auto" or none: worked out from what is drawn.
     const auto offset = [&](const char* name) -> std::optional<double> {
         const Value* v = optionWithin(opts, name);
@@ -428,10 +428,10 @@ std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, A
 
 namespace {
 // Tick values and axis labels: their size, in their style element's colour.
-TextStyle axisText(double size, const char* element) {
+TextStyle axisText(const DrawingState& state, double size, const char* element) {
     TextStyle t;
     t.size = size;
-    t.colour = styleElement(element)->color;
+    t.colour = styleElement(state, element)->color;
     return t;
 }
 
@@ -582,11 +582,11 @@ AxisDrawer::XTickFit AxisDrawer::xTickFit(const Box& plot, const Scale& sx, cons
 
 void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const AxisSetup& ax, const std::string& xLabel,
                            double tickSize, double labelSize, const Box& box, bool xTexts) {
-    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
+    const Paint axisPaint = Paint::stroked(styleElement(state_, "GraphAxisLines")->color);
     fig.part = "axis x";
     if (ax.showLine) fig.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
-    const TextStyle tick = ax.valueLook.value_or(axisText(tickSize, "GraphValueText"));
-    const TextStyle label = ax.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+    const TextStyle tick = ax.valueLook.value_or(axisText(state_, tickSize, "GraphValueText"));
+    const TextStyle label = ax.labelLook.value_or(axisText(state_, labelSize, "GraphLabelText"));
     const double valueSize = tick.size, xLabelSize = label.size;
     XTickFit fit = xTickFit(plot, sx, ax, tick, label, xLabel, box);
     TextStyle& xt = fit.look;
@@ -723,11 +723,11 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
 
 void AxisDrawer::drawYAxis(Figure& fig, const Box& plot, const Scale& sy, const AxisSetup& ay, const std::string& yLabel,
                            double tickSize, double labelSize, const Box& box, bool yTexts) {
-    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
+    const Paint axisPaint = Paint::stroked(styleElement(state_, "GraphAxisLines")->color);
     fig.part = "axis y";
     if (ay.showLine) fig.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
-    TextStyle yt = ay.valueLook.value_or(axisText(tickSize, "GraphValueText"));
-    const TextStyle label = ay.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+    TextStyle yt = ay.valueLook.value_or(axisText(state_, tickSize, "GraphValueText"));
+    const TextStyle label = ay.labelLook.value_or(axisText(state_, labelSize, "GraphLabelText"));
     const double valueSize = yt.size, yLabelSize = label.size;
     // Tick values at the right of their column, or as tickValueHAlign= places them in it.
     yt.anchor = Anchor::End;
@@ -780,9 +780,9 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
 void AxisDrawer::drawSecondaryAxis(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX,
                                    const std::string& label, double tickSize, double labelSize, bool texts) const {
     fig.part = isX ? "axis x2" : "axis y2";
-    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
-    TextStyle tick = a.valueLook.value_or(axisText(tickSize, "GraphValueText"));
-    TextStyle title = a.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+    const Paint axisPaint = Paint::stroked(styleElement(state_, "GraphAxisLines")->color);
+    TextStyle tick = a.valueLook.value_or(axisText(state_, tickSize, "GraphValueText"));
+    TextStyle title = a.labelLook.value_or(axisText(state_, labelSize, "GraphLabelText"));
     tickSize = tick.size;
     labelSize = title.size;
     const bool values = texts && a.showValues;

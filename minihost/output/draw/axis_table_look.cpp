@@ -9,7 +9,7 @@ namespace minihost::output::draw {
 AxisTableLook axisTableLook(const DrawContext& ctx, const tmpl::Statement& table) {
     AxisTableLook look;
     const tmpl::Value* attrs = table.option("labelattrs");
-    look.label = textLookOf(ctx, attrs, applyAttrs(*styleElement("GraphLabelText"), attrs).color);
+    look.label = textLookOf(ctx, attrs, applyAttrs(ctx, *styleElement(ctx, "GraphLabelText"), attrs).color);
     const auto anchorOf = [&](const char* option) {
         const std::string align = upperText(ctx.word(table.option(option)));
         return align == "LEFT" || align == "START" ? Anchor::Start : align == "RIGHT" ? Anchor::End : Anchor::Middle;
@@ -24,7 +24,7 @@ AxisTableLook axisTableLook(const DrawContext& ctx, const tmpl::Statement& table
         if (const tmpl::Value* header = table.option("headerlabel")) {
             look.header = drawer::displayText(ctx.word(header));
             const tmpl::Value* headerAttrs = table.option("headerlabelattrs");
-            look.headerLook = textLookOf(ctx, headerAttrs, applyAttrs(*styleElement("GraphLabelText"), headerAttrs).color);
+            look.headerLook = textLookOf(ctx, headerAttrs, applyAttrs(ctx, *styleElement(ctx, "GraphLabelText"), headerAttrs).color);
             if (!optionWithin(headerAttrs, "weight")) look.headerLook.bold = true;
             look.headerAlign = anchorOf("titlehalign");
         }

@@ -91,11 +91,11 @@ LegendEntry ColourRamp::legend() const {
     return e;
 }
 
-std::vector<uint32_t> rampColours(const DrawContext&, const tmpl::Statement& s, bool counts) {
+std::vector<uint32_t> rampColours(const DrawContext& ctx, const tmpl::Statement& s, bool counts) {
     std::vector<uint32_t> out;
     if (const tmpl::Value* model = s.option("colormodel"); model && model->kind == tmpl::ValueKind::List)
         for (const tmpl::Item& item : model->items)
-            if (auto c = colourOf(item.value)) out.push_back(*c);
+            if (auto c = colourOf(ctx, item.value)) out.push_back(*c);
     if (out.empty()) out = counts ? kCountRamp : kResponseRamp;
     return out;
 }
@@ -148,7 +148,7 @@ std::optional<Shape> layerLabel(const DrawContext& ctx, const MarkerLayer& layer
     t.kind = Shape::Text;
     t.points = marker.points;
     t.text = ctx.shownText(layer.labelColumn, r);
-    t.style = *styleElement("GraphDataText");
+    t.style = *styleElement(ctx, "GraphDataText");
     t.markerSize = -(marker.markerSize > 0 ? marker.markerSize : marker.style.markerSize);
     t.cssClass = "datalabel";
     t.place = layer.labelPlace;

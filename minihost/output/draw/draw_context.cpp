@@ -197,13 +197,13 @@ void DrawContext::readAttrVars(const Statement& graph) {
 namespace {
 // The colour of a Range entry: rangeColor=, else the colours of rangeColorModel= when it lists
 // them (a style name there keeps the default ramp).
-std::vector<uint32_t> rangeColours(const Statement& range) {
+std::vector<uint32_t> rangeColours(const DrawingState& state, const Statement& range) {
     std::vector<uint32_t> out;
     if (const Value* c = range.option("rangecolor"))
-        if (auto colour = colourOf(*c)) out.push_back(*colour);
+        if (auto colour = colourOf(state, *c)) out.push_back(*colour);
     if (const Value* model = range.option("rangecolormodel"); out.empty() && model && model->kind == ValueKind::List)
         for (const tmpl::Item& item : model->items)
-            if (auto colour = colourOf(item.value)) out.push_back(*colour);
+            if (auto colour = colourOf(state, item.value)) out.push_back(*colour);
     return out;
 }
 }  // namespace
@@ -216,7 +216,7 @@ void DrawContext::readRangeAttrVars(const Statement& graph) {
         for (const Statement& r : c.children) {
             const Value* at = r.keyword == Keyword::Range ? r.positional(0) : nullptr;
             if (!at) continue;
-            const std::vector<uint32_t> colours = rangeColours(r);
+            const std::vector<uint32_t> colours = rangeColours(*this, r);
             if (at->kind == ValueKind::Identifier) {
                 // Other, Under and Over take one colour; Missing values are not drawn.
                 const std::string entry = upperText(at->text);

@@ -25,13 +25,13 @@ void GraphDrawer::draw(const Statement& graph, double width, double height) {
     fig_.part = "frame";
     graph_ = &graph;
     const bool border = upperText(ctx_.word(graph.option("border"))) != "FALSE";
-    const StyleElement background = *styleElement("GraphBackground");
+    const StyleElement background = *styleElement(ctx_, "GraphBackground");
     Paint frame;
     frame.fill = true;
     frame.fillColour = background.fill;
     if (border) {
         frame.stroke = true;
-        frame.strokeColour = styleElement("GraphOutlines")->color;
+        frame.strokeColour = styleElement(ctx_, "GraphOutlines")->color;
     }
     fig_.rect(0.5, 0.5, width - 1, height - 1, frame);
 
@@ -273,8 +273,8 @@ GraphPicture::GraphPicture(const GraphInput& input)
         }
     }
     // The graph's data colours, symbols and patterns hold for every look resolved below.
-    const GraphStyles styles = graph ? readGraphStyles(*graph) : GraphStyles{};
-    const GraphStylesInUse stylesInUse(styles);
+    styles_ = graph ? readGraphStyles(*graph) : GraphStyles{};
+    ctx_->useGraphStyles(&styles_);
     try {
         if (!graph) throw std::invalid_argument("no graph");
         if (drawerFault()) drawerFault()();
@@ -282,10 +282,10 @@ GraphPicture::GraphPicture(const GraphInput& input)
         drawer.draw(*graph, figure_.width, figure_.height);
         tmpl::setOptionReadLog(nullptr);
         drawer.listNotDrawn(*graph, reads);
-        figure_.optionsNotDrawn.insert(figure_.optionsNotDrawn.end(), styles.optionsNotDrawn.begin(),
-                                       styles.optionsNotDrawn.end());
-        figure_.optionsLeftOut.insert(figure_.optionsLeftOut.end(), styles.optionsLeftOut.begin(),
-                                      styles.optionsLeftOut.end());
+        figure_.optionsNotDrawn.insert(figure_.optionsNotDrawn.end(), styles_.optionsNotDrawn.begin(),
+                                       styles_.optionsNotDrawn.end());
+        figure_.optionsLeftOut.insert(figure_.optionsLeftOut.end(), styles_.optionsLeftOut.begin(),
+                                      styles_.optionsLeftOut.end());
     } catch (...) {
         // A render that cannot be drawn gives its empty frame, and says why.
         failure_ = failureText(std::current_exception());

@@ -51,7 +51,7 @@ InsetBox InsetDrawer::fromLayout(const Statement& inset, bool& plotsInside) cons
     box.autoAlign = inset.option("autoalign");
     box.border = upperText(ctx_.word(inset.option("border"))) == "TRUE";
     box.opaque = upperText(ctx_.word(inset.option("opaque"))) == "TRUE";
-    if (const Value* back = inset.option("backgroundcolor")) box.background = colourOf(*back);
+    if (const Value* back = inset.option("backgroundcolor")) box.background = colourOf(ctx_, *back);
     return box;
 }
 
@@ -59,7 +59,7 @@ void InsetDrawer::draw(const InsetBox& inset, const Box& plot) {
     if (inset.lines.empty() && !inset.title) return;
     TextStyle base;
     base.size = 8.5;
-    base.colour = styleElement("GraphValueText")->color;
+    base.colour = styleElement(ctx_, "GraphValueText")->color;
     std::vector<InsetLine> lines;
     if (inset.title) lines.push_back({inset.title->text, inset.title->halign, lineStyle(*inset.title, base)});
     for (const TextLine& l : inset.lines) lines.push_back({l.text, l.halign, lineStyle(l, base)});
@@ -121,9 +121,9 @@ void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<Inset
     if (inset.border || inset.opaque) {
         Paint p;
         p.fill = inset.opaque;
-        if (inset.opaque) p.fillColour = inset.background.value_or(styleElement("GraphBackground")->fill);
+        if (inset.opaque) p.fillColour = inset.background.value_or(styleElement(ctx, "GraphBackground")->fill);
         p.stroke = inset.border;
-        p.strokeColour = styleElement("GraphOutlines")->color;
+        p.strokeColour = styleElement(ctx, "GraphOutlines")->color;
         fig.rect(x, y, w, h, p);
     }
     // The bottom of each row, and the left edge and width of each column (one column, or the

@@ -38,17 +38,17 @@ LegendEntry LegendDrawer::legendItemEntry(const Statement& item) const {
     const std::string type = upperText(ctx_.word(item.option("type")));
     LegendEntry e;
     e.label = ctx_.word(item.option("label"));
-    StyleElement base = groupStyle(0);
+    StyleElement base = groupStyle(ctx_, 0);
     if (type == "LINE") {
         e.kind = LegendEntry::LineSwatch;
-        e.style = applyAttrs(base, item.option("lineattrs"));
+        e.style = applyAttrs(ctx_, base, item.option("lineattrs"));
     } else if (type == "FILL") {
         e.kind = LegendEntry::FillSwatch;
-        e.style = applyAttrs(base, item.option("fillattrs"), true);
-        if (const Value* outline = item.option("outlineattrs")) e.style.color = applyAttrs(e.style, outline).color;
+        e.style = applyAttrs(ctx_, base, item.option("fillattrs"), true);
+        if (const Value* outline = item.option("outlineattrs")) e.style.color = applyAttrs(ctx_, e.style, outline).color;
     } else {
         e.kind = LegendEntry::MarkerSwatch;
-        e.style = applyAttrs(base, item.option("markerattrs"));
+        e.style = applyAttrs(ctx_, base, item.option("markerattrs"));
     }
     return e;
 }
@@ -291,10 +291,10 @@ void LegendDrawer::drawInside(const Statement& graph, const std::vector<const St
         taken.push_back({x, y, w, h});
         Paint frame;
         frame.fill = true;
-        frame.fillColour = styleElement("GraphBackground")->fill;
+        frame.fillColour = styleElement(ctx_, "GraphBackground")->fill;
         frame.fillAlpha = 0.85;
         frame.stroke = true;
-        frame.strokeColour = styleElement("GraphOutlines")->color;
+        frame.strokeColour = styleElement(ctx_, "GraphOutlines")->color;
         frame.strokeWidth = 0.5;
         const std::size_t from = fig_.ops.size();
         fig_.rect(x, y, w, h, frame);
@@ -398,7 +398,7 @@ void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, boo
                 st.size = size;
                 st.anchor = Anchor::Start;
                 st.bold = true;
-                st.colour = styleElement("GraphLabelText")->color;
+                st.colour = styleElement(ctx_, "GraphLabelText")->color;
                 fig_.text(x, cy + size * 0.35, displayText(e.label), st);
                 x += legendEntryWidth(e);
                 continue;
@@ -438,7 +438,7 @@ void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, boo
             TextStyle st;
             st.size = size;
             st.anchor = Anchor::Start;
-            st.colour = styleElement("GraphValueText")->color;
+            st.colour = styleElement(ctx_, "GraphValueText")->color;
             fig_.text(x + markWidth + 4, cy + size * 0.35, displayText(e.label), st);
             x += legendEntryWidth(e);
         }
@@ -548,14 +548,14 @@ void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y) {
         if (up) fig_.rect(x, y + kRampWidth - each * (k + 1), kRampBar, each + 0.25, p);
         else fig_.rect(x + each * k, y, each + 0.25, kRampBar, p);
     }
-    const Paint outline = Paint::stroked(styleElement("GraphOutlines")->color, 0.5);
+    const Paint outline = Paint::stroked(styleElement(ctx_, "GraphOutlines")->color, 0.5);
     if (up) fig_.rect(x, y, kRampBar, kRampWidth, outline);
     else fig_.rect(x, y, kRampWidth, kRampBar, outline);
     const std::vector<Tick> ticks = rampTicks(e, up ? y + kRampWidth : x, up ? y : x + kRampWidth);
     TextStyle st;
     st.size = kRampValueText;
-    st.colour = styleElement("GraphValueText")->color;
-    const Paint tick = Paint::stroked(styleElement("GraphAxisLines")->color, 0.75);
+    st.colour = styleElement(ctx_, "GraphValueText")->color;
+    const Paint tick = Paint::stroked(styleElement(ctx_, "GraphAxisLines")->color, 0.75);
     for (const Tick& t : ticks) {
         if (up) {
             if (t.position < y - 0.5 || t.position > y + kRampWidth + 0.5) continue;

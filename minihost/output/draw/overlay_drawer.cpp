@@ -951,7 +951,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
                 if ((s.kind == Shape::Text) != texts) continue;
                 const std::size_t shapeFrom = fig_.ops.size();
                 if ((align == Anchor::Middle && !justify) || s.kind != Shape::Text) {
-                    drawShape(fig_, s, px, py, plot);
+                    drawShape(ctx_, fig_, s, px, py, plot);
                     offLog = offLog || offLogAxis(s, px, py);
                     atStart = atStart || atLogStart(s, px, py);
                     marksOff = marksOff || leftOffLogAxis(s, px, py);
@@ -1099,10 +1099,10 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
             return nullptr;
         };
         // The colour an attribute list sets (none: it sets none).
-        const auto colourSet = [](const Value* attrs) -> std::optional<uint32_t> {
+        const auto colourSet = [this](const Value* attrs) -> std::optional<uint32_t> {
             if (!attrs) return std::nullopt;
             const tmpl::Item* colour = tmpl::peekOption(attrs->items, "color");
-            return colour ? colourOf(colour->value) : std::nullopt;
+            return colour ? colourOf(ctx_, colour->value) : std::nullopt;
         };
         const auto add = [&](const std::vector<std::string>& keys, const std::vector<StyleElement>& styles, bool line) {
             for (std::size_t g = 0; g < keys.size() && g < styles.size(); ++g) {
@@ -1160,14 +1160,14 @@ void OverlayDrawer::drawWall(const Statement& layout, const Box& plot, bool fill
             outline = text.find("OUTLINE") != std::string::npos;
         }
     }
-    const StyleElement walls = *styleElement("GraphWalls");
+    const StyleElement walls = *styleElement(ctx_, "GraphWalls");
     Paint p;
     if (fillPass) {
         if (!fill) return;
         p.fill = true;
         p.fillColour = walls.fill;
         if (const Value* c = layout.option("wallcolor"))
-            if (auto rgb = colourOf(*c)) p.fillColour = *rgb;
+            if (auto rgb = colourOf(ctx_, *c)) p.fillColour = *rgb;
     } else {
         if (!outline) return;
         p.stroke = true;

@@ -30,7 +30,7 @@ void lineBackground(const DrawContext& ctx, TextLine& line, const Statement& s) 
         }
     }
     if (background && opaque)
-        if (auto rgb = colourOf(background->value)) line.background = *rgb;
+        if (auto rgb = colourOf(ctx, background->value)) line.background = *rgb;
 }
 }  // namespace
 
@@ -62,7 +62,7 @@ void lineAttrs(const DrawContext& ctx, TextLine& line, const Statement& s) {
 void textAttrsInto(const DrawContext& ctx, TextLine& line, const Value* attrs) {
     if (!attrs) return;
     if (const Value* c = optionWithin(attrs, "color"))
-        if (auto rgb = colourOf(*c)) line.colour = *rgb;
+        if (auto rgb = colourOf(ctx, *c)) line.colour = *rgb;
     if (const Value* w = optionWithin(attrs, "weight")) line.bold = upperText(ctx.word(w)) == "BOLD";
     if (const Value* st = optionWithin(attrs, "style")) line.italic = upperText(ctx.word(st)) == "ITALIC";
     if (const Value* size = optionWithin(attrs, "size")) {
@@ -102,7 +102,7 @@ void PageTexts::drawTitles(const PageHeadings* headings, Box& area) {
         TextStyle st;
         st.size = i == 0 ? 14 : 11;
         st.bold = i == 0;
-        st.colour = styleElement("GraphLabelText")->color;
+        st.colour = styleElement(ctx_, "GraphLabelText")->color;
         st = lineStyle(lines[i], st);
         // A title wider than the graph wraps between words; a background colour fills a band
         // across the graph behind each of its lines.
@@ -129,7 +129,7 @@ void PageTexts::drawFootnotes(const PageHeadings* headings, Box& area) {
     if (lines.empty()) return;
     TextStyle base;
     base.size = 9;
-    base.colour = styleElement("GraphValueText")->color;
+    base.colour = styleElement(ctx_, "GraphValueText")->color;
     double y = area.y + area.h;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const TextStyle st = lineStyle(*it, base);

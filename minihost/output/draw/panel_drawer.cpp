@@ -232,14 +232,14 @@ void PanelDrawer::readHeaderLook(const Statement& layout) {
     headerFill_ = 0xE6E9EE;
     if (const Value* attrs = layout.option("headerlabelattrs")) {
         if (const Value* c = optionWithin(attrs, "color"))
-            if (auto rgb = colourOf(*c)) headerText_.colour = *rgb;
+            if (auto rgb = colourOf(ctx_, *c)) headerText_.colour = *rgb;
         headerText_.bold = upperText(ctx_.word(optionWithin(attrs, "weight"))) == "BOLD";
         headerText_.italic = upperText(ctx_.word(optionWithin(attrs, "style"))) == "ITALIC";
         if (const Value* size = optionWithin(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
         if (const Value* family = optionWithin(attrs, "family")) headerText_.family = fontFace(ctx_.word(family));
     }
     if (const Value* back = layout.option("headerbackgroundcolor"))
-        if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
+        if (auto rgb = colourOf(ctx_, *back)) headerFill_ = *rgb;
     headerBorder_ = upperText(ctx_.word(layout.option("headerborder"))) != "FALSE";
 }
 
@@ -490,7 +490,7 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     }
     inset.border = upperText(ctx_.word(optionWithin(opts, "border"))) == "TRUE";
     inset.opaque = upperText(ctx_.word(optionWithin(opts, "opaque"))) == "TRUE";
-    if (const Value* back = optionWithin(opts, "backgroundcolor")) inset.background = colourOf(*back);
+    if (const Value* back = optionWithin(opts, "backgroundcolor")) inset.background = colourOf(ctx_, *back);
     return inset;
 }
 
@@ -548,7 +548,7 @@ void PanelDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
     paint.fill = true;
     paint.fillColour = headerFill_;
     paint.stroke = headerBorder_;
-    paint.strokeColour = styleElement("GraphOutlines")->color;
+    paint.strokeColour = styleElement(ctx_, "GraphOutlines")->color;
     paint.strokeWidth = 0.5;
     fig_.rect(strip.x, strip.y, strip.w, strip.h, paint);
     TextStyle st = headerText_;

@@ -5,20 +5,20 @@
 #include <vector>
 
 #include "minihost/support/in_parts.h"
-#include "minihost/output/draw/drawing_state.h"
+#include "minihost/output/template/option_reads.h"
 #include "minihost/output/draw/row_set.h"
 
 namespace minihost::output::draw {
 
 using support::partsFor;
 
-// support::inParts for a loop of the drawing: each part runs with the drawing state of the thread
-// that splits the loop (the graph's looks and the log of its option reads), wherever it runs.
+// support::inParts for a loop of the drawing: each part runs with the log of option reads of the
+// thread that splits the loop, wherever it runs.
 template <class F>
 void inParts(const std::vector<int64_t>& bounds, const F& fn) {
-    const DrawingState state;
+    tmpl::OptionReadLog* const reads = tmpl::optionReadLog();
     support::inParts(bounds, [&](int part, int64_t from, int64_t to) {
-        const DrawingState::On on(state);
+        const tmpl::OptionReadLogOn on(reads);
         fn(part, from, to);
     });
 }

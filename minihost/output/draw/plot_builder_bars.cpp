@@ -147,7 +147,7 @@ void BarPlots::bars(bool parm) {
             // The data label stands beyond the bar's end, or beyond its limit on that side.
             double labelEnd = hi;
             if (auto l = limits.find(it->first); l != limits.end()) {
-                addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement("GraphError") : st),
+                addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement(ctx, "GraphError") : st),
                              AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
                 const double limit = hi < lo ? l->second.first : l->second.second;
                 if (std::isfinite(limit) && (hi < lo ? limit < hi : limit > hi)) labelEnd = limit;
@@ -303,7 +303,7 @@ void BarPlots::waterfall() {
     const std::string shown = display ? upperText(tmpl::toText(*display)) : std::string();
     auto displays = [&](const char* item) { return shown.find(item) != std::string::npos; };
     const bool filled = !display || displays("FILL"), outlined = !display || displays("OUTLINE") || !filled;
-    const StyleElement ends = groupStyle(8);
+    const StyleElement ends = groupStyle(ctx, 8);
     auto bar = [&](const std::string& c, double from, double to, StyleElement st, const char* cls) {
         Shape b;
         b.kind = Shape::Rect;
@@ -324,7 +324,7 @@ void BarPlots::waterfall() {
             Shape l;
             l.kind = Shape::Line;
             l.points = {{AxisValue::cat(*previous, width / 2), AxisValue::num(total)}, {AxisValue::cat(c, -width / 2), AxisValue::num(total)}};
-            l.style = *styleElement("GraphReference");
+            l.style = *styleElement(ctx, "GraphReference");
             l.cssClass = "waterfall-connect";
             out.shapes.push_back(std::move(l));
         }
@@ -334,7 +334,7 @@ void BarPlots::waterfall() {
     if (const auto initial = ctx.number(s, "initialbarvalue"); initial && std::isfinite(*initial)) {
         const Value* tick = s.option("initialbartickvalue");
         const std::string c = tick ? ctx.word(tick) : "Initial";
-        bar(c, 0, *initial, applyAttrs(ends, s.option("initialbarattrs"), true), "waterfall-initial");
+        bar(c, 0, *initial, applyAttrs(ctx, ends, s.option("initialbarattrs"), true), "waterfall-initial");
         total = *initial;
         previous = c;
     }
@@ -373,7 +373,7 @@ void BarPlots::waterfall() {
         join(c, total);
         auto group = std::find_if(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; });
         StyleElement look = group != groupOf.end() ? styleFor(keys, group->second, attrs, true)
-                                                   : applyAttrs(base, attrs, true);
+                                                   : applyAttrs(ctx, base, attrs, true);
         if (const auto coloured = colourSums.find(c); coloured != colourSums.end())
             look.color = look.fill = ramp.at(coloured->second);
         bar(c, total, total + v, look, "bar");
@@ -383,14 +383,14 @@ void BarPlots::waterfall() {
     if (finalTick || displays("FINALBAR")) {
         const std::string c = finalTick ? ctx.word(finalTick) : "Final";
         join(c, total);
-        bar(c, 0, total, applyAttrs(ends, s.option("finalbarattrs"), true), "waterfall-final");
+        bar(c, 0, total, applyAttrs(ctx, ends, s.option("finalbarattrs"), true), "waterfall-final");
     }
     if (rc >= 0) {
         if (ramp.any) out.legend.push_back(ramp.legend());
     } else if (!keys.empty()) {
         legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
     } else {
-        out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
+        out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(ctx, base, attrs, true)});
     }
 }
 

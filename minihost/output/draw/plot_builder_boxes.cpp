@@ -117,7 +117,7 @@ void BoxPlots::boxes() {
             if (const auto v = b.get(look.connectStat)) {
                 Shape& c = connects[b.group];
                 c.points.push_back(slot.at(0, *v));
-                c.style = applyAttrs(style, s.option("connectattrs"));
+                c.style = applyAttrs(ctx, style, s.option("connectattrs"));
             }
         statistics(b, look, slot);
     }
@@ -329,7 +329,7 @@ void BoxPlots::statistics(const Box& b, const Look& look, const Slot& slot) {
             else if (named) t.points = {{AxisValue::cat(slot.cat, 0), AxisValue::num(look.dataLow)}};
             else t.points = {slot.at(0, look.dataLow)};
             t.text = std::move(text);
-            t.style = *styleElement("GraphDataText");
+            t.style = *styleElement(ctx, "GraphDataText");
             t.place = look.horiz ? TextPlace::Right : TextPlace::Bottom;
             t.placeGap = look.horiz ? 6 : 8 + kStatLine * line;
             t.cssClass = "box-stat";

@@ -139,7 +139,7 @@ void FitPlots::ellipse() {
         if (fill) area(styleFor(keys, key, fillAttrs, true), nullptr, "ellipse-fill");
         if (pattern) {
             const StyleElement lineStyle = styleFor(keys, key, lineAttrs);
-            const FillPatternLook hatch = fillPatternLook(patternAttrs, lineStyle);
+            const FillPatternLook hatch = fillPatternLook(ctx, patternAttrs, lineStyle);
             area(lineStyle, &hatch, "ellipse-pattern");
         }
         if (outline) {
@@ -214,14 +214,14 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
             a.kind = Shape::Area;
             for (const auto& [x, lo, hi] : rows) a.points.push_back(pt(x, hi));
             for (auto it = rows.rbegin(); it != rows.rend(); ++it) a.points.push_back(pt(std::get<0>(*it), std::get<1>(*it)));
-            a.style = keys.empty() ? applyAttrs(base, fillAttrs, true) : styleFor(keys, key, fillAttrs, true);
+            a.style = keys.empty() ? applyAttrs(ctx, base, fillAttrs, true) : styleFor(keys, key, fillAttrs, true);
             a.outlined = false;
             a.opacity = keys.empty() ? 1 : 0.4;
             a.cssClass = "band";
             out.shapes.push_back(std::move(a));
         }
         if (parts.outline) {
-            StyleElement st = lookPerGroup ? styleFor(keys, key, lineAttrs) : applyAttrs(base, lineAttrs);
+            StyleElement st = lookPerGroup ? styleFor(keys, key, lineAttrs) : applyAttrs(ctx, base, lineAttrs);
             for (int side = 0; side < 2; ++side) {
                 Shape l;
                 l.kind = Shape::Line;
@@ -240,13 +240,13 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
         return;
     }
     if (!parts.fill) {
-        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, lineAttrs)});
+        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(ctx, base, lineAttrs)});
         return;
     }
     // A filled swatch; with the limit lines, outlined in their colour.
-    StyleElement legendStyle = applyAttrs(base, fillAttrs, true);
+    StyleElement legendStyle = applyAttrs(ctx, base, fillAttrs, true);
     if (parts.outline) {
-        const StyleElement line = applyAttrs(base, lineAttrs);
+        const StyleElement line = applyAttrs(ctx, base, lineAttrs);
         legendStyle.color = line.color;
         legendStyle.thickness = line.thickness;
         legendStyle.dash = line.dash;
@@ -312,9 +312,9 @@ void FitPlots::ellipseParm() {
     // Ellipses given by columns: each group of GROUP= in its own look.
     const int gc = perRow ? ctx.roleColumn(s, "group") : -1;
     const GroupKeys keys = groupKeys(gc);
-    StyleElement lineStyle = applyAttrs(base, lineAttrs);
-    StyleElement fillStyle = applyAttrs(base, fillAttrs, true);
-    FillPatternLook hatch = fillPatternLook(patternAttrs, lineStyle);
+    StyleElement lineStyle = applyAttrs(ctx, base, lineAttrs);
+    StyleElement fillStyle = applyAttrs(ctx, base, fillAttrs, true);
+    FillPatternLook hatch = fillPatternLook(ctx, patternAttrs, lineStyle);
     std::size_t group = 0;                        // the group of the ellipse being made
     std::vector<bool> drawn(keys.size(), false);  // the groups an ellipse is drawn for
     auto one = [&](int64_t row) {
@@ -361,7 +361,7 @@ void FitPlots::ellipseParm() {
                 if (group == keys.size()) continue;  // a group left out
                 lineStyle = styleFor(keys, text, lineAttrs);
                 fillStyle = styleFor(keys, text, fillAttrs, true);
-                hatch = fillPatternLook(patternAttrs, lineStyle);
+                hatch = fillPatternLook(ctx, patternAttrs, lineStyle);
             }
             one(r);
         }
@@ -375,7 +375,7 @@ void FitPlots::lineParm() {
     const Value* yv = s.option("y");
     if (!xv || !yv) return;
     const Value* attrs = s.option("lineattrs");
-    StyleElement st = applyAttrs(base, attrs);
+    StyleElement st = applyAttrs(ctx, base, attrs);
     const int xc = ctx.number(*xv) ? -1 : ctx.roleColumn(s, "x");
     const int yc = ctx.number(*yv) ? -1 : ctx.roleColumn(s, "y");
     const int sc = s.option("slope") && !ctx.number(s, "slope") ? ctx.roleColumn(s, "slope") : -1;

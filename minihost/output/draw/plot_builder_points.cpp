@@ -19,14 +19,14 @@ std::size_t groupOf(const DrawContext& ctx, int groupColumn, const std::vector<s
 // A bubble's outline in the colour OutlineAttrs= gives (a style element's, or its COLOR=). The
 // outline stays one pixel wide and solid: the list's other members are left unread, so the log
 // names them as not drawn.
-StyleElement bubbleOutline(StyleElement st, const Value* attrs) {
+StyleElement bubbleOutline(const DrawingState& state, StyleElement st, const Value* attrs) {
     if (!attrs) return st;
-    if (attrs->kind == tmpl::ValueKind::Identifier || attrs->kind == tmpl::ValueKind::StyleRef) st.color = applyAttrs(st, attrs).color;
+    if (attrs->kind == tmpl::ValueKind::Identifier || attrs->kind == tmpl::ValueKind::StyleRef) st.color = applyAttrs(state, st, attrs).color;
     if (attrs->kind == tmpl::ValueKind::Call)
-        if (const std::optional<StyleElement> e = styleElement(attrs->text)) st.color = e->color;
+        if (const std::optional<StyleElement> e = styleElement(state, attrs->text)) st.color = e->color;
     if (attrs->kind == tmpl::ValueKind::List || attrs->kind == tmpl::ValueKind::Call)
         if (const Value* c = optionWithin(attrs, "color"))
-            if (const std::optional<uint32_t> rgb = colourOf(*c)) st.color = *rgb;
+            if (const std::optional<uint32_t> rgb = colourOf(state, *c)) st.color = *rgb;
     return st;
 }
 }  // namespace
@@ -54,7 +54,7 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     layer.filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
     // Filled and outlined markers: MarkerFillAttrs= sets the inside, MarkerOutlineAttrs= the outline.
     if (layer.filled)
-        for (StyleElement& st : layer.styles) st = applyAttrs(applyAttrs(st, s.option("markerfillattrs"), true), s.option("markeroutlineattrs"));
+        for (StyleElement& st : layer.styles) st = applyAttrs(ctx, applyAttrs(ctx, st, s.option("markerfillattrs"), true), s.option("markeroutlineattrs"));
     if (s.keyword == Keyword::BubblePlot) {
         layer.sizeColumn = ctx.roleColumn(s, "size");
         if (layer.sizeColumn < 0) return;
@@ -63,7 +63,7 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
                 layer.sizeMax = std::max(layer.sizeMax, std::fabs(ctx.cellNumber(layer.sizeColumn, r)));
         // FillAttrs= paints the bubbles' inside, OutlineAttrs= the colour of their outline.
         for (StyleElement& st : layer.styles) {
-            st = bubbleOutline(applyAttrs(st, s.option("fillattrs"), true), s.option("outlineattrs"));
+            st = bubbleOutline(ctx, applyAttrs(ctx, st, s.option("fillattrs"), true), s.option("outlineattrs"));
             st.symbol = "circle";
         }
         layer.opacity = 0.6;
@@ -81,7 +81,7 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
         out.legend[i].opacity = layer.opacity;
         if (layer.sizeColumn >= 0) {
             LegendEntry& e = out.legend[i];
-            e.style = bubbleOutline(applyAttrs(e.style, s.option("fillattrs"), true), s.option("outlineattrs"));
+            e.style = bubbleOutline(ctx, applyAttrs(ctx, e.style, s.option("fillattrs"), true), s.option("outlineattrs"));
             e.style.symbol = layer.styles.front().symbol;
         }
     }

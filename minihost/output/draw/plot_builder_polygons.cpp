@@ -62,7 +62,7 @@ void PolygonPlots::polygons() {
             Shape t;
             t.kind = Shape::Label;
             t.text = std::move(label);
-            t.style = *styleElement("GraphDataText");
+            t.style = *styleElement(ctx, "GraphDataText");
             double x = (x0 + x1) / 2, y = (y0 + y1) / 2;
             if (position == "XMIN" || position == "XMAX") {
                 x = position == "XMIN" ? x0 : x1;

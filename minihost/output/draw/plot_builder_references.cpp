@@ -24,7 +24,7 @@ void ReferencePlots::referenceLines() {
         } else if (v->kind == ValueKind::String) {
             values.push_back(AxisValue::cat(ctx.dataWord(v)));
         }
-        StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+        StyleElement st = applyAttrs(ctx, *styleElement(ctx, "GraphReference"), s.option("lineattrs"));
         // CurveLabel=: a text, or a column: each line labelled with its row's value as shown.
         const Value* curveLabel = s.option("curvelabel");
         const int lc = col >= 0 && curveLabel && curveLabel->kind != ValueKind::String ? ctx.roleColumn(s, "curvelabel") : -1;
@@ -69,7 +69,7 @@ void ReferencePlots::droplines() {
     const int xc = xn ? -1 : ctx.roleColumn(s, "x"), yc = yn ? -1 : ctx.roleColumn(s, "y");
     const std::string to = upperText(ctx.word(s.option("dropto")));
     const bool toX = to != "Y", toY = to == "Y" || to == "BOTH";
-    const StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+    const StyleElement st = applyAttrs(ctx, *styleElement(ctx, "GraphReference"), s.option("lineattrs"));
     // A legend naming the lines shows their look with the legend label.
     out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
     // Clip=true: the lines are drawn where the other plots' axes reach; their ends do not widen them.

@@ -172,7 +172,7 @@ void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yC
 // thickness and pattern, and so do the outlines of the plot's swatches in a legend. A plot that
 // draws no outline leaves the option unread, so the log names it as not drawn. Plots that draw
 // their outlines as lines of their own (bands, ellipses) read it where they draw them.
-void applyOutlineAttrs(const Statement& s, PlotShapes& shapes) {
+void applyOutlineAttrs(const DrawingState& state, const Statement& s, PlotShapes& shapes) {
     if (!tmpl::peekOption(s.items, "outlineattrs")) return;
     const bool outlined = std::any_of(shapes.shapes.begin(), shapes.shapes.end(), [](const Shape& sh) {
         return (sh.kind == Shape::Rect || sh.kind == Shape::Area) && sh.outlined;
@@ -181,19 +181,19 @@ void applyOutlineAttrs(const Statement& s, PlotShapes& shapes) {
     const Value* attrs = s.option("outlineattrs");
     for (Shape& sh : shapes.shapes) {
         if ((sh.kind != Shape::Rect && sh.kind != Shape::Area) || !sh.outlined) continue;
-        const StyleElement look = applyAttrs(sh.style, attrs);
+        const StyleElement look = applyAttrs(state, sh.style, attrs);
         sh.style.color = look.color;
         if (look.thickness != sh.style.thickness) sh.outlineWidth = look.thickness;
         sh.outlineDash = look.dash;
     }
     for (LegendEntry& e : shapes.legend)
-        if (e.kind == LegendEntry::FillSwatch) e.style.color = applyAttrs(e.style, attrs).color;
+        if (e.kind == LegendEntry::FillSwatch) e.style.color = applyAttrs(state, e.style, attrs).color;
 }
 
 PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& mask, std::size_t plotIndex,
                       bool cycle, const std::vector<const Statement*>& siblings) {
     using namespace plots;
-    PlotInput in{ctx, s, mask, groupStyle(cycle ? plotIndex : 0)};
+    PlotInput in{ctx, s, mask, groupStyle(ctx, cycle ? plotIndex : 0)};
     PlotShapes out;
     switch (s.keyword) {
         case Keyword::ScatterPlot:
@@ -210,26 +210,26 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
         case Keyword::Histogram: BarPlots(in, out).histogram(); break;
         case Keyword::BoxPlot: BoxPlots(in, out).boxes(); break;
         case Keyword::DensityPlot:
-            in.base = *styleElement("GraphFit");
+            in.base = *styleElement(ctx, "GraphFit");
             FitPlots(in, out).computedLine("density", false);
             break;
         case Keyword::RegressionPlot:
         case Keyword::LoessPlot:
         case Keyword::PBSplinePlot:
-            in.base = *styleElement("GraphFit");
+            in.base = *styleElement(ctx, "GraphFit");
             FitPlots(in, out).computedLine("fit", false);
             break;
         case Keyword::Ellipse:
             // Cycling attributes, an ellipse takes its rank's data colour as the other plots do.
-            in.base = cycle ? groupStyle(plotIndex) : *styleElement("GraphFit");
+            in.base = cycle ? groupStyle(ctx, plotIndex) : *styleElement(ctx, "GraphFit");
             FitPlots(in, out).ellipse();
             break;
         case Keyword::ModelBand:
-            in.base = *styleElement(displayOutlineOnly(s) ? "GraphPredictionLimits" : "GraphConfidence");
+            in.base = *styleElement(ctx, displayOutlineOnly(s) ? "GraphPredictionLimits" : "GraphConfidence");
             FitPlots(in, out).modelBand(siblings);
             break;
         case Keyword::BandPlot:
-            in.base = cycle ? groupStyle(plotIndex) : *styleElement("GraphConfidence");
+            in.base = cycle ? groupStyle(ctx, plotIndex) : *styleElement(ctx, "GraphConfidence");
             FitPlots(in, out).bandPlot();
             break;
         case Keyword::ReferenceLine: ReferencePlots(in, out).referenceLines(); break;
@@ -255,7 +255,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
         case Keyword::LineParm: FitPlots(in, out).lineParm(); break;
         case Keyword::HeatMapParm: HeatMapPlots(in, out).heatMapParm(); break;
         case Keyword::EllipseParm:
-            in.base = *styleElement("GraphFit");
+            in.base = *styleElement(ctx, "GraphFit");
             FitPlots(in, out).ellipseParm();
             break;
         case Keyword::DiscreteLegend:
@@ -263,8 +263,8 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
         case Keyword::Entry: break;
         default: out.placeholder = true; break;
     }
-    applyFillPatterns(s, out);
-    applyOutlineAttrs(s, out);
+    applyFillPatterns(ctx, s, out);
+    applyOutlineAttrs(ctx, s, out);
     applyDataTransparency(ctx, s, out);
     return out;
 }

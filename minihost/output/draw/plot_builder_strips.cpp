@@ -58,17 +58,17 @@ void StripPlots::axisTable() {
     const auto groupLook = [&](const std::vector<std::string>& keys, const char* role, const std::string& key,
                                bool colourOnly, Shape& t) {
         if (const auto it = std::find(keys.begin(), keys.end(), key); it != keys.end())
-            t.style.color = groupStyle(static_cast<std::size_t>(it - keys.begin())).color;
+            t.style.color = groupStyle(ctx, static_cast<std::size_t>(it - keys.begin())).color;
         if (const DrawContext::AttrLook* look = ctx.attrLook(s, role, key)) {
-            if (look->text || !colourOnly) t.style.color = applyAttrs(t.style, look->text).color;
-            else t.style.color = applyAttrs(applyAttrs(t.style, look->line), look->marker).color;
+            if (look->text || !colourOnly) t.style.color = applyAttrs(ctx, t.style, look->text).color;
+            else t.style.color = applyAttrs(ctx, applyAttrs(ctx, t.style, look->line), look->marker).color;
             if (!colourOnly) takeWeightAndStyle(ctx, look->text, t);
         }
     };
     // valueAttrs=: the look of every value (a style element, members, or both), under the looks
     // of the groups above.
     const Value* valueAttrs = s.option("valueattrs");
-    const StyleElement valueStyle = applyAttrs(*styleElement("GraphValueText"), valueAttrs);
+    const StyleElement valueStyle = applyAttrs(ctx, *styleElement(ctx, "GraphValueText"), valueAttrs);
     const TextStyle valueLook = textLookOf(ctx, valueAttrs, valueStyle.color);
     // stat=sum or mean: one value per place (axis value and class), the sum or mean of the
     // values there, in the look of the place's first row; else each row's own value.
@@ -190,8 +190,8 @@ void StripPlots::blocks() {
     shades[0].fill = 0xE3E8F0;
     shades[1].fill = 0xF4F6F9;
     if (!multicolor) {
-        shades[0] = applyAttrs(shades[0], attrs, true);
-        shades[1] = applyAttrs(shades[1], s.option("altfillattrs"), true);
+        shades[0] = applyAttrs(ctx, shades[0], attrs, true);
+        shades[1] = applyAttrs(ctx, shades[1], s.option("altfillattrs"), true);
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         Shape band;
@@ -207,7 +207,7 @@ void StripPlots::blocks() {
         }
         band.points = {{a, AxisValue::num(0)}, {z, AxisValue::num(0)}};
         band.style = multicolor ? styleFor(valueKeys, runs[i].value, attrs, true) : shades[i % 2];
-        band.style.color = styleElement("GraphValueText")->color;
+        band.style.color = styleElement(ctx, "GraphValueText")->color;
         if (labels) band.text = groupLabel(ctx.keyShown(bc, runs[i].value));
         band.place = labelPlace;
         out.shapes.push_back(std::move(band));

@@ -30,7 +30,7 @@ void TextPlots::texts() {
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
     const Value* attrs = s.option("textattrs");
-    base = applyAttrs(*styleElement("GraphDataText"), attrs);
+    base = applyAttrs(ctx, *styleElement(ctx, "GraphDataText"), attrs);
     // Each text at its place beside its point (centred on it unless Position= says), turned
     // anticlockwise by Rotate= degrees, in the colour of its group (a colour response recolours
     // it by its row).
@@ -72,7 +72,7 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
         if (sh.cssClass == "datalabel") return;
     const std::optional<TextPlace> given = textPlaceOf(ctx.word(s.option("datalabelposition")));
     const TextPlace place = given.value_or(TextPlace::Top);
-    const StyleElement st = *styleElement("GraphDataText");
+    const StyleElement st = *styleElement(ctx, "GraphDataText");
     const std::optional<TextStyle> look = dataLabelLook(ctx, s);
     // Clustered groups: each label at its group's slot of the discrete axis.
     const int gc = ctx.roleColumn(s, "group");

@@ -209,15 +209,15 @@ std::vector<std::vector<int64_t>> PlotUnit::rowsByGroup(const GroupKeys& keys, i
 StyleElement PlotUnit::styleFor(const GroupKeys& keys, std::string_view key, const Value* attrs, bool fill) const {
     // A group's look wins over a style element; what a list gives (also one after a style
     // element's name) still applies.
-    if (keys.empty()) return applyAttrs(base, attrs, fill);
+    if (keys.empty()) return applyAttrs(ctx, base, attrs, fill);
     const std::size_t g = keys.indexOf(key);
-    StyleElement st = groupStyle(g < keys.size() ? keys.cyclePlace(g) : g);
+    StyleElement st = groupStyle(ctx, g < keys.size() ? keys.cyclePlace(g) : g);
     st.thickness = base.thickness;
-    st = applyAttrMembers(st, attrs, fill);
+    st = applyAttrMembers(ctx, st, attrs, fill);
     // An attribute map's look for the value wins over both.
     if (const DrawContext::AttrLook* look = ctx.attrLook(s, groupRole(s), key)) {
-        if (fill) return applyAttrs(applyAttrs(st, look->line), look->fill, true);
-        return applyAttrs(applyAttrs(st, look->line), look->marker);
+        if (fill) return applyAttrs(ctx, applyAttrs(ctx, st, look->line), look->fill, true);
+        return applyAttrs(ctx, applyAttrs(ctx, st, look->line), look->marker);
     }
     return st;
 }
@@ -225,7 +225,7 @@ StyleElement PlotUnit::styleFor(const GroupKeys& keys, std::string_view key, con
 void PlotUnit::legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill,
                                const std::vector<bool>* drawn) {
     if (keys.empty()) {
-        out.legend.push_back({kind, legendLabel(), applyAttrs(base, attrs, fill)});
+        out.legend.push_back({kind, legendLabel(), applyAttrs(ctx, base, attrs, fill)});
         return;
     }
     // Each group as its value is shown: a number through the group variable's format, a
@@ -332,7 +332,7 @@ void PlotUnit::barLabel(const AxisValue& at, double from, double to, bool horiz,
     const AxisValue end = AxisValue::num(inside ? (from + to) / 2 : to);
     t.points = {horiz ? std::make_pair(end, at) : std::make_pair(at, end)};
     t.text = std::move(text);
-    t.style = *styleElement("GraphDataText");
+    t.style = *styleElement(ctx, "GraphDataText");
     const bool down = to < from;
     // Text shapes: a negative marker size lifts the text above its point, a positive one puts it below.
     t.markerSize = horiz || inside ? 0 : down ? 6 : -6;

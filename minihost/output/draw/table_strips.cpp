@@ -292,7 +292,7 @@ void TableStrips::drawRowMargin(const InnerMargin& m, const Box& plot, const Sca
                     fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half),
                               strip.y + h / depth * (lineOf(sh) + 0.5) + 3, text, st);
             } else {
-                drawShape(fig_, sh, sx, sy, strip);
+                drawShape(ctx_, fig_, sh, sx, sy, strip);
             }
         }
         // An axis table's row labels beside its rows: its label, or beside each class's

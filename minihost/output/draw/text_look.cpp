@@ -58,7 +58,7 @@ TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t 
 std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s) {
     const tmpl::Value* attrs = s.option("datalabelattrs");
     if (!attrs) return std::nullopt;
-    return textLookOf(ctx, attrs, applyAttrs(*styleElement("GraphDataText"), attrs).color);
+    return textLookOf(ctx, attrs, applyAttrs(ctx, *styleElement(ctx, "GraphDataText"), attrs).color);
 }
 
 const tmpl::Value* optionWithin(const tmpl::Value* opts, std::string_view name) {
