@@ -223,6 +223,11 @@ public:
     void waterfall();
 
 private:
+    struct BarColumns;
+    struct BarTotals;
+    // The rows taken added up bar by bar (category and group): each bar's value, its limits
+    // and its colour response, and the categories in the order they first appear.
+    BarTotals totalBars(const BarColumns& cols, const GroupKeys& keys) const;
     // The data labels of the bars from shape `from` on where DataLabelPosition= puts them.
     void placeBarLabels(std::size_t from, bool horiz);
 };

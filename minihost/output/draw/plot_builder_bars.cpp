@@ -13,6 +13,53 @@
 
 namespace minihost::output::draw::plots {
 
+// The columns a bar plot reads (-1: none).
+struct BarPlots::BarColumns {
+    int category = -1, response = -1, group = -1, freq = -1;
+    int lower = -1, upper = -1;  // limits given by parameters
+    int colour = -1;             // a colour response
+};
+
+struct BarPlots::BarTotals {
+    using Key = std::pair<std::string, std::string>;  // (category, group)
+    std::vector<std::string> cats;
+    std::map<Key, double> sums, weights;
+    std::map<Key, std::pair<double, double>> limits;   // (lower, upper) of each bar's row
+    std::map<Key, std::pair<double, double>> colours;  // sum and count of the colour response
+};
+
+BarPlots::BarTotals BarPlots::totalBars(const BarColumns& cols, const GroupKeys& keys) const {
+    BarTotals t;
+    std::unordered_set<std::string> catSeen;
+    const int yc2 = cols.response, gc = cols.group, fc = cols.freq, colourCol = cols.colour;
+    for (const int64_t r : taken()) {
+        const std::optional<std::string> category = ctx.categoryOf(cols.category, r);
+        if (!category) continue;
+        double v = 1;
+        if (yc2 >= 0) {
+            if (ctx.cellMissing(yc2, r)) continue;
+            v = ctx.cellNumber(yc2, r);
+        }
+        if (fc >= 0 && !ctx.cellMissing(fc, r)) v *= ctx.cellNumber(fc, r);
+        const std::string& c = *category;
+        const std::string group = gc >= 0 ? ctx.cellText(gc, r) : "";
+        // A group left out (missing values under includeMissingGroup=false) draws no bar.
+        if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;
+        if (catSeen.insert(c).second) t.cats.push_back(c);
+        const BarTotals::Key key{c, group};
+        t.sums[key] += v;
+        if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) {
+            t.colours[key].first += ctx.cellNumber(colourCol, r);
+            t.colours[key].second += 1;
+        }
+        if (cols.lower >= 0 || cols.upper >= 0)
+            t.limits[key] = {cols.lower >= 0 ? ctx.cellNumber(cols.lower, r) : missingDouble(),
+                             cols.upper >= 0 ? ctx.cellNumber(cols.upper, r) : missingDouble()};
+        t.weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
+    }
+    return t;
+}
+
 // Bars: category -> (group -> value), stacked or clustered.
 void BarPlots::bars(bool parm) {
     const int cc = ctx.roleColumn(s, s.option("category") ? "category" : "x");
@@ -25,43 +72,19 @@ void BarPlots::bars(bool parm) {
     const bool horiz = horizontal();
     const bool cluster = upperText(ctx.word(s.option("groupdisplay"))) == "CLUSTER";
     const GroupKeys keys = groupKeys(gc);
-    std::vector<std::string> cats;
-    std::unordered_set<std::string> catSeen;
-    std::map<std::pair<std::string, std::string>, double> sums, weights;
     // stat=mean: the mean response of a bar; otherwise the sum (the count without a response).
     const bool mean = yc2 >= 0 && upperText(ctx.word(s.option("stat"))) == "MEAN";
     // Limits of bars given by parameters: (lower, upper) of each bar's row.
     const auto [lowerCol, upperCol] = parm ? errorColumns(ctx, s, "errorlower", "errorupper") : std::pair{-1, -1};
-    std::map<std::pair<std::string, std::string>, std::pair<double, double>> limits;
     // A colour response: each bar's sum and count of the column (its colour the mean, or the
     // sum under colorstat=sum).
     const int colourCol = colourResponseColumn(ctx, s);
-    std::map<std::pair<std::string, std::string>, std::pair<double, double>> colours;
-    for (const int64_t r : taken()) {
-        const std::optional<std::string> category = ctx.categoryOf(cc, r);
-        if (!category) continue;
-        double v = 1;
-        if (yc2 >= 0) {
-            if (ctx.cellMissing(yc2, r)) continue;
-            v = ctx.cellNumber(yc2, r);
-        }
-        if (fc >= 0 && !ctx.cellMissing(fc, r)) v *= ctx.cellNumber(fc, r);
-        const std::string& c = *category;
-        const std::string group = gc >= 0 ? ctx.cellText(gc, r) : "";
-        // A group left out (missing values under includeMissingGroup=false) draws no bar.
-        if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;
-        if (catSeen.insert(c).second) cats.push_back(c);
-        const std::pair<std::string, std::string> key{c, group};
-        sums[key] += v;
-        if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) {
-            colours[key].first += ctx.cellNumber(colourCol, r);
-            colours[key].second += 1;
-        }
-        if (lowerCol >= 0 || upperCol >= 0)
-            limits[key] = {lowerCol >= 0 ? ctx.cellNumber(lowerCol, r) : missingDouble(),
-                           upperCol >= 0 ? ctx.cellNumber(upperCol, r) : missingDouble()};
-        weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
-    }
+    BarTotals totals = totalBars({cc, yc2, gc, fc, lowerCol, upperCol, colourCol}, keys);
+    const std::vector<std::string>& cats = totals.cats;
+    auto& sums = totals.sums;
+    auto& weights = totals.weights;
+    const auto& limits = totals.limits;
+    auto& colours = totals.colours;
     const bool colourSum = upperText(ctx.word(s.option("colorstat"))) == "SUM";
     for (auto& [key, c] : colours) c.first = colourSum ? c.first : c.first / c.second;
     ColourRamp ramp;
