@@ -93,7 +93,7 @@ LegendEntry ColourRamp::legend() const {
 
 std::vector<uint32_t> rampColours(const DrawContext& ctx, const tmpl::Statement& s, bool counts) {
     std::vector<uint32_t> out;
-    if (const tmpl::Value* model = s.option("colormodel"); model && model->kind == tmpl::ValueKind::List)
+    if (const tmpl::Value* model = ctx.option(s, "colormodel"); model && model->kind == tmpl::ValueKind::List)
         for (const tmpl::Item& item : model->items)
             if (auto c = colourOf(ctx, item.value)) out.push_back(*c);
     if (out.empty()) out = counts ? kCountRamp : kResponseRamp;

@@ -15,8 +15,8 @@ ErrorBarLook errorBarLook(const DrawContext& ctx, const tmpl::Statement& s, Styl
     ErrorBarLook look;
     base.dash.clear();
     base.thickness = 1;
-    look.style = applyAttrs(ctx, base, s.option("errorbarattrs"));
-    const bool none = upperText(ctx.word(s.option("errorbarcapshape"))) == "NONE";
+    look.style = applyAttrs(ctx, base, ctx.option(s, "errorbarattrs"));
+    const bool none = upperText(ctx.word(ctx.option(s, "errorbarcapshape"))) == "NONE";
     const double scale = std::clamp(ctx.number(s, "errorbarcapscale").value_or(1), 0.0, 5.0);
     look.cap = none ? 0 : kCapWidth * scale;
     return look;

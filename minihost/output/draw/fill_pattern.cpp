@@ -104,13 +104,13 @@ void applyFillPatterns(const DrawingState& state, const tmpl::Statement& s, Plot
                       s.keyword == Keyword::Histogram || s.keyword == Keyword::WaterfallChart;
     const bool areas = s.keyword == Keyword::BandPlot || s.keyword == Keyword::ModelBand || s.keyword == Keyword::PolygonPlot;
     if (!bars && !areas) return;
-    const tmpl::Value* display = s.option("display");
+    const tmpl::Value* display = state.option(s, "display");
     const auto words = displayWords(display ? tmpl::toText(*display) : "");
     auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
     if (words.empty() || shows("STANDARD")) return;
     const bool all = shows("ALL");
     const bool pattern = all || shows("FILLPATTERN"), fill = all || shows("FILL"), outline = all || shows("OUTLINE");
-    const tmpl::Value* attrs = pattern ? s.option("fillpatternattrs") : nullptr;
+    const tmpl::Value* attrs = pattern ? state.option(s, "fillpatternattrs") : nullptr;
     // The swatches of bars say whether the bars are outlined (a legend may follow them).
     if (bars)
         for (LegendEntry& e : shapes.legend)

@@ -30,8 +30,8 @@ InsetBox InsetDrawer::fromLayout(const Statement& inset, bool& plotsInside) cons
         for (const tmpl::Item& item : e.items)  // the pieces in one pass
             if (!item.isOption() && (item.value.kind == ValueKind::String || item.value.dynamicRef))
                 l.text += ctx_.word(&item.value);
-        l.halign = upperText(ctx_.word(e.option("halign")));
-        if (e.option("textattrs")) lineAttrs(ctx_, l, e);
+        l.halign = upperText(ctx_.word(ctx_.option(e, "halign")));
+        if (ctx_.option(e, "textattrs")) lineAttrs(ctx_, l, e);
         const bool title = !box.title && box.lines.empty() &&
                            std::any_of(inset.children.begin(), inset.children.end(), [&](const Statement& c) { return &c == &e; });
         if (title) {
@@ -46,12 +46,12 @@ InsetBox InsetDrawer::fromLayout(const Statement& inset, bool& plotsInside) cons
     for (const Statement& c : inset.children)
         if (c.layoutKind == tmpl::LayoutKind::Gridded)
             if (const auto n = ctx_.number(c, "columns"); n && *n >= 1) box.columns = static_cast<int>(std::min(*n, 16.0));
-    box.halign = upperText(ctx_.word(inset.option("halign")));
-    box.valign = upperText(ctx_.word(inset.option("valign")));
-    box.autoAlign = inset.option("autoalign");
-    box.border = upperText(ctx_.word(inset.option("border"))) == "TRUE";
-    box.opaque = upperText(ctx_.word(inset.option("opaque"))) == "TRUE";
-    if (const Value* back = inset.option("backgroundcolor")) box.background = colourOf(ctx_, *back);
+    box.halign = upperText(ctx_.word(ctx_.option(inset, "halign")));
+    box.valign = upperText(ctx_.word(ctx_.option(inset, "valign")));
+    box.autoAlign = ctx_.option(inset, "autoalign");
+    box.border = upperText(ctx_.word(ctx_.option(inset, "border"))) == "TRUE";
+    box.opaque = upperText(ctx_.word(ctx_.option(inset, "opaque"))) == "TRUE";
+    if (const Value* back = ctx_.option(inset, "backgroundcolor")) box.background = colourOf(ctx_, *back);
     return box;
 }
 

@@ -35,20 +35,20 @@ const LegendDrawer::Named& LegendDrawer::namedStatements(const Statement& graph)
 
 // A LEGENDITEM: a marker, line or fill swatch in its attributes with its label.
 LegendEntry LegendDrawer::legendItemEntry(const Statement& item) const {
-    const std::string type = upperText(ctx_.word(item.option("type")));
+    const std::string type = upperText(ctx_.word(ctx_.option(item, "type")));
     LegendEntry e;
-    e.label = ctx_.word(item.option("label"));
+    e.label = ctx_.word(ctx_.option(item, "label"));
     StyleElement base = groupStyle(ctx_, 0);
     if (type == "LINE") {
         e.kind = LegendEntry::LineSwatch;
-        e.style = applyAttrs(ctx_, base, item.option("lineattrs"));
+        e.style = applyAttrs(ctx_, base, ctx_.option(item, "lineattrs"));
     } else if (type == "FILL") {
         e.kind = LegendEntry::FillSwatch;
-        e.style = applyAttrs(ctx_, base, item.option("fillattrs"), true);
-        if (const Value* outline = item.option("outlineattrs")) e.style.color = applyAttrs(ctx_, e.style, outline).color;
+        e.style = applyAttrs(ctx_, base, ctx_.option(item, "fillattrs"), true);
+        if (const Value* outline = ctx_.option(item, "outlineattrs")) e.style.color = applyAttrs(ctx_, e.style, outline).color;
     } else {
         e.kind = LegendEntry::MarkerSwatch;
-        e.style = applyAttrs(ctx_, base, item.option("markerattrs"));
+        e.style = applyAttrs(ctx_, base, ctx_.option(item, "markerattrs"));
     }
     return e;
 }
@@ -67,8 +67,8 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
     // A name is looked for among the LEGENDITEMs, then among the plots, as a search in the
     // graph's order would: the names of the statements it passes count as read (once).
     std::size_t itemsPassed = 0, plotsPassed = 0;
-    const auto pass = [](const std::vector<const Statement*>& list, std::size_t& passed, std::size_t upTo) {
-        for (; passed < std::min(upTo, list.size()); ++passed) list[passed]->option("name");
+    const auto pass = [this](const std::vector<const Statement*>& list, std::size_t& passed, std::size_t upTo) {
+        for (; passed < std::min(upTo, list.size()); ++passed) ctx_.option(*list[passed], "name");
     };
     // integer=true: a continuous legend ticks whole numbers only (read once a plot is named).
     std::optional<bool> integers;
@@ -115,8 +115,8 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
             }
             if (plotted) {
                 anyDrawn = true;
-                if (!integers) integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
-                if (!outlineAsPlot) outlineAsPlot = upperText(ctx_.word(legend.option("fillitemoutline"))) == "AUTO";
+                if (!integers) integers = upperText(ctx_.word(ctx_.option(legend, "integer"))) == "TRUE";
+                if (!outlineAsPlot) outlineAsPlot = upperText(ctx_.word(ctx_.option(legend, "fillitemoutline"))) == "AUTO";
                 for (LegendEntry& e : *plotted) {
                     e.integerTicks = *integers;
                     e.outlined = e.outlined || !*outlineAsPlot;
@@ -131,7 +131,7 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
     // A continuous legend's ramp stands upright with orient=vertical, and without orient= in a
     // legend along the left or right side.
     if (legend.keyword == Keyword::ContinuousLegend) {
-        const std::string orient = upperText(ctx_.word(legend.option("orient")));
+        const std::string orient = upperText(ctx_.word(ctx_.option(legend, "orient")));
         const LegendPlace place = legendPlace(legend);
         const bool upright = orient == "VERTICAL" || (orient.empty() && !place.cell && !place.inside &&
                                                       (place.side == "LEFT" || place.side == "RIGHT"));
@@ -187,14 +187,14 @@ LegendDrawer::LegendPlace LegendDrawer::legendPlace(const Statement& legend) con
         place.cell = true;
         return place;
     }
-    place.halign = upperText(ctx_.word(legend.option("halign")));
-    place.valign = upperText(ctx_.word(legend.option("valign")));
+    place.halign = upperText(ctx_.word(ctx_.option(legend, "halign")));
+    place.valign = upperText(ctx_.word(ctx_.option(legend, "valign")));
     if (parent && parent->keyword == Keyword::Sidebar) {
-        place.side = upperText(ctx_.word(parent->option("align")));
+        place.side = upperText(ctx_.word(ctx_.option(*parent, "align")));
         if (place.side != "TOP" && place.side != "LEFT" && place.side != "RIGHT") place.side = "BOTTOM";
         return place;
     }
-    place.inside = upperText(ctx_.word(legend.option("location"))) == "INSIDE";
+    place.inside = upperText(ctx_.word(ctx_.option(legend, "location"))) == "INSIDE";
     if (place.valign == "TOP" || place.valign == "BOTTOM") place.side = place.valign;
     else if (place.halign == "LEFT" || place.halign == "RIGHT") place.side = place.halign;
     else place.side = "BOTTOM";
@@ -206,7 +206,7 @@ std::vector<LegendEntry> LegendDrawer::legendBlockEntries(const Statement& graph
                                                           const std::vector<const Statement*>* here) {
     std::vector<LegendEntry> entries = legendEntries(graph, legend, drawn, here);
     if (entries.empty()) return entries;
-    if (const Value* title = legend.option("title"))
+    if (const Value* title = ctx_.option(legend, "title"))
         entries.insert(entries.begin(), LegendEntry{LegendEntry::Title, ctx_.word(title), StyleElement{}});
     return entries;
 }
@@ -280,7 +280,7 @@ void LegendDrawer::drawInside(const Statement& graph, const std::vector<const St
         else if (place.valign == "CENTER") y = plot.y + (plot.h - h) / 2;
         // Not placed: where autoAlign= finds it covers the least of the data.
         if (place.halign.empty() && place.valign.empty())
-            if (const std::optional<Point> at = autoAlignPlace(ctx_, fig_, s->option("autoalign"), plot, w, h, marks, taken)) {
+            if (const std::optional<Point> at = autoAlignPlace(ctx_, fig_, ctx_.option(*s, "autoalign"), plot, w, h, marks, taken)) {
                 x = at->x;
                 y = at->y;
             }
@@ -578,7 +578,7 @@ LegendDrawer::LegendLayout LegendDrawer::layoutFor(const Statement& legend, cons
     if (perRow == 0) {
         const double down = ctx_.number(legend, "down").value_or(0);
         if (down >= 1 && down <= 1000)
-            return legendGrid(entries, static_cast<int>(down), upperText(ctx_.word(legend.option("order"))) == "ROWMAJOR");
+            return legendGrid(entries, static_cast<int>(down), upperText(ctx_.word(ctx_.option(legend, "order"))) == "ROWMAJOR");
     }
     return layoutLegend(entries, maxWidth, perRow, column && perRow == 0);
 }

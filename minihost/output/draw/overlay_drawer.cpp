@@ -340,7 +340,7 @@ std::vector<const Statement*> OverlayDrawer::overlayPlots(const std::vector<cons
             continue;
         // Columns computed over all rows cannot be split into panels; columns the data bring
         // (merged per panel, each row carrying its panel's values) can.
-        if (inPanel && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
+        if (inPanel && usesComputedColumns(ctx_, *s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
         plots.push_back(s);
     }
     return plots;
@@ -358,7 +358,7 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
     // Ranges the cells of a page share are taken over the rows in a cell of some page.
     const Mask& inCells = page ? page->domainRows() : kEveryRow;
     OverlayShapes out;
-    const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
+    const bool cycle = upperText(ctx_.word(ctx_.option(layout, "cycleattrs"))) == "TRUE";
     // A panel whose row or column shares the range of its own cells only (rowDataRange= or
     // columnDataRange=union) takes that axis's domain from those cells' rows.
     out.split = domainX || domainY;
@@ -409,8 +409,8 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
     // the top and the right; without a plot on a primary axis, that axis is not drawn.
     bool anyX1 = false, anyX2 = false, anyY1 = false, anyY2 = false;
     for (const Statement* st : plots) {
-        out.onX2.push_back(upperText(ctx_.word(st->option("xaxis"))) == "X2");
-        out.onY2.push_back(upperText(ctx_.word(st->option("yaxis"))) == "Y2");
+        out.onX2.push_back(upperText(ctx_.word(ctx_.option(*st, "xaxis"))) == "X2");
+        out.onY2.push_back(upperText(ctx_.word(ctx_.option(*st, "yaxis"))) == "Y2");
         (out.onX2.back() ? anyX2 : anyX1) = true;
         (out.onY2.back() ? anyY2 : anyY1) = true;
     }
@@ -466,7 +466,7 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
         for (std::size_t i = 0; i < plots.size(); ++i) {
             if ((isX ? out.onX2[i] : out.onY2[i]) != second) continue;
             const Statement& p = *plots[i];
-            const bool horizontal = upperText(ctx_.word(p.option("orient"))) == "HORIZONTAL";
+            const bool horizontal = upperText(ctx_.word(ctx_.option(p, "orient"))) == "HORIZONTAL";
             const bool categories = isX != horizontal;
             int col = ctx_.roleColumn(p, categories ? "x" : "y");
             if (col < 0) col = ctx_.roleColumn(p, categories ? "category" : "response");
@@ -529,7 +529,7 @@ void OverlayDrawer::noteClustersOverlaid(const std::vector<const Statement*>& pl
             case Keyword::SeriesPlot: case Keyword::StepPlot: break;
             default: continue;
         }
-        if (ctx_.roleColumn(s, "group") < 0 || upperText(ctx_.word(s.option("groupdisplay"))) != "CLUSTER") continue;
+        if (ctx_.roleColumn(s, "group") < 0 || upperText(ctx_.word(ctx_.option(s, "groupdisplay"))) != "CLUSTER") continue;
         const AxisSetup& x = axes.onX2[i] ? axes.ax2 : axes.ax;
         const AxisSetup& y = axes.onY2[i] ? axes.ay2 : axes.ay;
         if (x.type == AxisType::Discrete || y.type == AxisType::Discrete) continue;
@@ -1152,7 +1152,7 @@ void OverlayDrawer::auditMark(FigureAudit& audit, FigureAudit::Plot& plot, const
 void OverlayDrawer::drawWall(const Statement& layout, const Box& plot, bool fillPass) {
     fig_.part = "wall";
     bool fill = true, outline = true;
-    if (const Value* v = layout.option("walldisplay")) {
+    if (const Value* v = ctx_.option(layout, "walldisplay")) {
         const std::string text = upperText(tmpl::toText(*v));
         if (text.find("NONE") != std::string::npos) fill = outline = false;
         else if (text.find("STANDARD") == std::string::npos) {
@@ -1166,7 +1166,7 @@ void OverlayDrawer::drawWall(const Statement& layout, const Box& plot, bool fill
         if (!fill) return;
         p.fill = true;
         p.fillColour = walls.fill;
-        if (const Value* c = layout.option("wallcolor"))
+        if (const Value* c = ctx_.option(layout, "wallcolor"))
             if (auto rgb = colourOf(ctx_, *c)) p.fillColour = *rgb;
     } else {
         if (!outline) return;

@@ -22,10 +22,10 @@ void lineBackground(const DrawContext& ctx, TextLine& line, const Statement& s) 
     for (const tmpl::Item& item : s.items) {
         if (!item.isOption()) continue;
         if (tmpl::equalsIgnoreCase(item.name, "backgroundcolor")) {
-            tmpl::noteOptionRead(item);
+            ctx.noteOptionRead(item);
             background = &item;
         } else if (tmpl::equalsIgnoreCase(item.name, "opaque")) {
-            tmpl::noteOptionRead(item);
+            ctx.noteOptionRead(item);
             opaque = upperText(ctx.word(&item.value)) != "FALSE";
         }
     }
@@ -54,22 +54,22 @@ std::vector<TextLine> PageTexts::headingLines(const std::vector<PageHeading>& he
 void lineAttrs(const DrawContext& ctx, TextLine& line, const Statement& s) {
     for (const tmpl::Item& item : s.items) {
         if (!item.isOption() || !tmpl::equalsIgnoreCase(item.name, "textattrs")) continue;
-        tmpl::noteOptionRead(item);
+        ctx.noteOptionRead(item);
         textAttrsInto(ctx, line, &item.value);
     }
 }
 
 void textAttrsInto(const DrawContext& ctx, TextLine& line, const Value* attrs) {
     if (!attrs) return;
-    if (const Value* c = optionWithin(attrs, "color"))
+    if (const Value* c = optionWithin(ctx, attrs, "color"))
         if (auto rgb = colourOf(ctx, *c)) line.colour = *rgb;
-    if (const Value* w = optionWithin(attrs, "weight")) line.bold = upperText(ctx.word(w)) == "BOLD";
-    if (const Value* st = optionWithin(attrs, "style")) line.italic = upperText(ctx.word(st)) == "ITALIC";
-    if (const Value* size = optionWithin(attrs, "size")) {
+    if (const Value* w = optionWithin(ctx, attrs, "weight")) line.bold = upperText(ctx.word(w)) == "BOLD";
+    if (const Value* st = optionWithin(ctx, attrs, "style")) line.italic = upperText(ctx.word(st)) == "ITALIC";
+    if (const Value* size = optionWithin(ctx, attrs, "size")) {
         const double px = pixels(*size, 0);
         if (px > 0) line.size = std::clamp(px, 4.0, 48.0);
     }
-    if (const Value* family = optionWithin(attrs, "family")) line.family = fontFace(ctx.word(family));
+    if (const Value* family = optionWithin(ctx, attrs, "family")) line.family = fontFace(ctx.word(family));
 }
 
 TextStyle lineStyle(const TextLine& line, TextStyle base) {

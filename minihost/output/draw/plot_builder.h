@@ -73,7 +73,7 @@ private:
 std::string groupLabel(const std::string& key);
 
 // Whether Display= asks for the outline and not the fill.
-bool displayOutlineOnly(const tmpl::Statement& s);
+bool displayOutlineOnly(const DrawingState& ctx, const tmpl::Statement& s);
 
 // The helpers every plot unit shares: the rows taken, the columns' titles and shown texts, the
 // groups and their looks, legend entries per group, value labels. A unit reads its input and

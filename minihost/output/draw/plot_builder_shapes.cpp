@@ -39,8 +39,8 @@ const Statement* bandFit(const DrawContext& ctx, const Statement& band, const st
             }
         }
         if (!first) return nullptr;
-        first->fit->option("clm");
-        if (std::string_view(first->limits) == "CLI") first->fit->option("cli");
+        ctx.option(*first->fit, "clm");
+        if (std::string_view(first->limits) == "CLI") ctx.option(*first->fit, "cli");
         if (limits) *limits = first->limits;
         return first->fit;
     }
@@ -49,7 +49,7 @@ const Statement* bandFit(const DrawContext& ctx, const Statement& band, const st
             fit->keyword != Keyword::PBSplinePlot)
             continue;
         for (const char* opt : {"clm", "cli"}) {
-            const Value* v = fit->option(opt);
+            const Value* v = ctx.option(*fit, opt);
             if (!v || !tmpl::equalsIgnoreCase(v->text, ref->text)) continue;
             if (limits) *limits = upperText(opt);
             return fit;
@@ -58,7 +58,7 @@ const Statement* bandFit(const DrawContext& ctx, const Statement& band, const st
     return nullptr;
 }
 
-bool usesComputedColumns(const Statement& s) { return !computedColumns(s).empty() || s.keyword == Keyword::ModelBand; }
+bool usesComputedColumns(const DrawingState& ctx, const Statement& s) { return !computedColumns(s, ctx.optionReads()).empty() || s.keyword == Keyword::ModelBand; }
 
 bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const std::vector<const Statement*>& siblings) {
     // A band draws the limits of the fit that names it (clm="name" or cli="name").
@@ -66,7 +66,7 @@ bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const st
         const Statement* fit = bandFit(ctx, s, siblings);
         return fit && computedColumnsInTable(ctx, *fit, siblings);
     }
-    const std::vector<ComputedColumn> columns = computedColumns(s);
+    const std::vector<ComputedColumn> columns = computedColumns(s, ctx.optionReads());
     if (columns.empty()) return false;
     for (const ComputedColumn& c : columns)
         if (ctx.columnNamed(c.name) < 0) return false;
@@ -79,10 +79,10 @@ bool computedValuesAllMissing(const DrawContext& ctx, const Statement& s, const 
         std::string limits;
         const Statement* fit = bandFit(ctx, s, siblings, &limits);
         if (!fit) return false;
-        for (const ComputedColumn& c : computedColumns(*fit))
+        for (const ComputedColumn& c : computedColumns(*fit, ctx.optionReads()))
             if (c.role == limits + "LL" || c.role == limits + "LU") columns.push_back(ctx.columnNamed(c.name));
     } else {
-        for (const ComputedColumn& c : computedColumns(s))
+        for (const ComputedColumn& c : computedColumns(s, ctx.optionReads()))
             if (c.role == "Y") columns.push_back(ctx.columnNamed(c.name));
     }
     if (columns.empty()) return false;
@@ -178,7 +178,7 @@ void applyOutlineAttrs(const DrawingState& state, const Statement& s, PlotShapes
         return (sh.kind == Shape::Rect || sh.kind == Shape::Area) && sh.outlined;
     });
     if (!outlined) return;
-    const Value* attrs = s.option("outlineattrs");
+    const Value* attrs = state.option(s, "outlineattrs");
     for (Shape& sh : shapes.shapes) {
         if ((sh.kind != Shape::Rect && sh.kind != Shape::Area) || !sh.outlined) continue;
         const StyleElement look = applyAttrs(state, sh.style, attrs);
@@ -225,7 +225,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
             FitPlots(in, out).ellipse();
             break;
         case Keyword::ModelBand:
-            in.base = *styleElement(ctx, displayOutlineOnly(s) ? "GraphPredictionLimits" : "GraphConfidence");
+            in.base = *styleElement(ctx, displayOutlineOnly(ctx, s) ? "GraphPredictionLimits" : "GraphConfidence");
             FitPlots(in, out).modelBand(siblings);
             break;
         case Keyword::BandPlot:

@@ -29,12 +29,12 @@ void TextPlots::texts() {
     out.categoryY = !ctx.numericColumn(yc);
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
-    const Value* attrs = s.option("textattrs");
+    const Value* attrs = ctx.option(s, "textattrs");
     base = applyAttrs(ctx, *styleElement(ctx, "GraphDataText"), attrs);
     // Each text at its place beside its point (centred on it unless Position= says), turned
     // anticlockwise by Rotate= degrees, in the colour of its group (a colour response recolours
     // it by its row).
-    const TextPlace place = textPlaceOf(ctx.word(s.option("position"))).value_or(TextPlace::Center);
+    const TextPlace place = textPlaceOf(ctx.word(ctx.option(s, "position"))).value_or(TextPlace::Center);
     std::vector<bool> drawn(keys.size(), false);  // the groups a text shows
     const double turn = ctx.number(s, "rotate").value_or(0);
     const double rotate = std::isfinite(turn) ? -std::fmod(turn, 360.0) : 0;
@@ -70,7 +70,7 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
         if (layer.labelColumn >= 0) return;
     for (const Shape& sh : out.shapes)
         if (sh.cssClass == "datalabel") return;
-    const std::optional<TextPlace> given = textPlaceOf(ctx.word(s.option("datalabelposition")));
+    const std::optional<TextPlace> given = textPlaceOf(ctx.word(ctx.option(s, "datalabelposition")));
     const TextPlace place = given.value_or(TextPlace::Top);
     const StyleElement st = *styleElement(ctx, "GraphDataText");
     const std::optional<TextStyle> look = dataLabelLook(ctx, s);

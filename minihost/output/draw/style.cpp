@@ -256,7 +256,7 @@ StyleElement applyMembers(const DrawingState& state, StyleElement base, const st
         } else {
             continue;
         }
-        tmpl::noteOptionRead(item);
+        state.noteOptionRead(item);
     }
     return base;
 }
@@ -374,12 +374,12 @@ std::vector<std::tuple<std::string, std::string, std::size_t>> unknownMarkerSymb
     return out;
 }
 
-GraphStyles readGraphStyles(const tmpl::Statement& graph) {
+GraphStyles readGraphStyles(const DrawingState& reading, const tmpl::Statement& graph) {
     // The graph's own looks are read against the built-in ones.
     const DrawingState state;
     GraphStyles g;
     auto each = [&](const char* option, auto&& take) {
-        const tmpl::Value* v = graph.option(option);
+        const tmpl::Value* v = reading.option(graph, option);
         if (!v) return;
         if (v->kind != tmpl::ValueKind::List) return take(*v);
         for (const tmpl::Item& item : v->items)
@@ -400,9 +400,9 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
     each("datafillpatterns", [&](const tmpl::Value& v) {
         if (!v.text.empty()) g.fillPatterns.push_back(upper(v.text));
     });
-    if (const tmpl::Value* v = graph.option("backgroundcolor")) g.background = colourOf(state, *v);
+    if (const tmpl::Value* v = reading.option(graph, "backgroundcolor")) g.background = colourOf(state, *v);
     for (const tmpl::Statement& c : graph.children) {
-        const tmpl::Value* name = c.option("name");
+        const tmpl::Value* name = reading.option(c, "name");
         if (!name || name->text.empty()) continue;
         auto notDrawn = [&](const char* option, const char* statement) {
             const std::pair<std::string, std::string> entry{option, statement};
@@ -410,7 +410,7 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
                 g.optionsNotDrawn.push_back(entry);
             std::string name(option);
             if (!name.empty() && name.back() == '=') name.pop_back();
-            const tmpl::Item* item = c.findOption(name);
+            const tmpl::Item* item = reading.findOption(c, name);
             if (item) g.optionsLeftOut.push_back({{name}, tmpl::toText(item->value), statement, item->offset});
         };
         // Markers from image files are drawn as circles.
@@ -418,12 +418,12 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
             g.images.push_back(upper(name->text));
             notDrawn("IMAGE=", "SymbolImage");
         }
-        if (c.keyword != tmpl::Keyword::SymbolChar || !c.option("char")) continue;
+        if (c.keyword != tmpl::Keyword::SymbolChar || !reading.option(c, "char")) continue;
         SymbolGlyph glyph;
-        glyph.text = symbolCharText(*c.option("char"));
+        glyph.text = symbolCharText(*reading.option(c, "char"));
         if (glyph.text.empty()) continue;
         auto number = [&](const char* option, double fallback) {
-            const tmpl::Value* v = c.option(option);
+            const tmpl::Value* v = reading.option(c, option);
             return v && v->kind == tmpl::ValueKind::Number && std::isfinite(v->number) ? v->number : fallback;
         };
         // Bounded so that no option makes a marker cost without bound (kMaxMarkerSize holds the size).
@@ -431,7 +431,7 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
         glyph.rotate = std::fmod(number("rotate", 0), 360.0);
         glyph.hOffset = std::clamp(number("hoffset", 0), -1.0, 1.0);
         glyph.vOffset = std::clamp(number("voffset", 0), -1.0, 1.0);
-        const tmpl::Value* t = c.option("textattrs");
+        const tmpl::Value* t = reading.option(c, "textattrs");
         // A style element's look (its size and colour) is left out: the character takes the marker's.
         if (t && t->kind != tmpl::ValueKind::List) notDrawn("TEXTATTRS=", "SymbolChar");
         if (t && (t->kind == tmpl::ValueKind::List || t->kind == tmpl::ValueKind::Call))
@@ -442,7 +442,7 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
                 else if (key == "STYLE") glyph.italic = value == "ITALIC";
                 else if (key == "FAMILY") glyph.family = fontFace(item.value.text);
                 else notDrawn("TEXTATTRS=", "SymbolChar");
-                tmpl::noteOptionRead(item);
+                reading.noteOptionRead(item);
             }
         g.glyphs.emplace_back(upper(name->text), std::move(glyph));
     }

@@ -122,8 +122,9 @@ struct GraphStyles {
     std::vector<OptionLeftOut> optionsLeftOut;
 };
 
-// The data looks of a graph statement (begingraph) and its symbol statements.
-GraphStyles readGraphStyles(const tmpl::Statement& graph);
+// The data looks of a graph statement (begingraph) and its symbol statements, its option reads
+// noted in `reading`'s log.
+GraphStyles readGraphStyles(const DrawingState& reading, const tmpl::Statement& graph);
 
 
 // The character of a SymbolChar statement's char= value (a Greek letter name, as alpha or
