@@ -90,6 +90,48 @@ struct WorkObjects {
 
 }  // namespace
 
+namespace {
+
+// Writes the statement a row's FUNCTION value asks for (`n` its length); a text, polygon or
+// polyline it opens is marked open.
+void writeFunction(const char* function, int32_t n, const WorkObjects& work, char* rowBuffer,
+                   KxObject* annotationStream, bool& textOpen, bool& polygonOpen, bool& polylineOpen) {
+    KxObject* const values = work.columnValues;
+    KxObject* const lengths = work.columnLengths;
+    KxObject* const types = work.columnTypes;
+    KxObject* const known = work.knownColumns;
+    if (is(function, n, "TEXT")) {
+        if (work.textOptionStream != nullptr) {
+            processTextFunction(values, lengths, types, rowBuffer, annotationStream, known, work.textOptionStream);
+            textOpen = true;
+        }
+    } else if (is(function, n, "LINE")) {
+        processLineFunction(values, lengths, types, rowBuffer, annotationStream, known);
+    } else if (is(function, n, "OVAL")) {
+        processOvalFunction(values, lengths, types, rowBuffer, annotationStream, known);
+    } else if (is(function, n, "IMAGE")) {
+        processImageFunction(values, lengths, types, rowBuffer, annotationStream, known);
+    } else if (is(function, n, "ARROW")) {
+        processArrowFunction(values, lengths, types, rowBuffer, annotationStream, known);
+    } else if (is(function, n, "POLYGON")) {
+        polygonOpen = processPolygonFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
+    } else if (is(function, n, "TEXTCONT")) {
+        if (textOpen) {
+            processTextcontFunction(values, lengths, types, rowBuffer, annotationStream, known);
+        } else {
+            xpmlog(854, 69);
+        }
+    } else if (is(function, n, "POLYLINE")) {
+        polylineOpen = processPolylineFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
+    } else if (is(function, n, "POLYCONT")) {
+        processPolycontFunction(values, lengths, types, rowBuffer, annotationStream, known);
+    } else if (is(function, n, "RECTANGLE")) {
+        processRectangleFunction(values, lengths, types, rowBuffer, annotationStream, known);
+    }
+}
+
+}  // namespace
+
 int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, KxObject* annotationStream) {
     if (kxRoot == nullptr || dataSet == nullptr || annotationStream == nullptr) return 1;
     WorkObjects work;
@@ -202,34 +244,7 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
             textOpen = false;
         }
 
-        if (is(function, n, "TEXT")) {
-            if (work.textOptionStream != nullptr) {
-                processTextFunction(values, lengths, types, rowBuffer, annotationStream, known, work.textOptionStream);
-                textOpen = true;
-            }
-        } else if (is(function, n, "LINE")) {
-            processLineFunction(values, lengths, types, rowBuffer, annotationStream, known);
-        } else if (is(function, n, "OVAL")) {
-            processOvalFunction(values, lengths, types, rowBuffer, annotationStream, known);
-        } else if (is(function, n, "IMAGE")) {
-            processImageFunction(values, lengths, types, rowBuffer, annotationStream, known);
-        } else if (is(function, n, "ARROW")) {
-            processArrowFunction(values, lengths, types, rowBuffer, annotationStream, known);
-        } else if (is(function, n, "POLYGON")) {
-            polygonOpen = processPolygonFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
-        } else if (is(function, n, "TEXTCONT")) {
-            if (textOpen) {
-                processTextcontFunction(values, lengths, types, rowBuffer, annotationStream, known);
-            } else {
-                xpmlog(854, 69);
-            }
-        } else if (is(function, n, "POLYLINE")) {
-            polylineOpen = processPolylineFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
-        } else if (is(function, n, "POLYCONT")) {
-            processPolycontFunction(values, lengths, types, rowBuffer, annotationStream, known);
-        } else if (is(function, n, "RECTANGLE")) {
-            processRectangleFunction(values, lengths, types, rowBuffer, annotationStream, known);
-        }
+        writeFunction(function, n, work, rowBuffer, annotationStream, textOpen, polygonOpen, polylineOpen);
         result = 0;
     }
 

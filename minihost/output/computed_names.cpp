@@ -30,8 +30,9 @@ bool isDensityKernel(const Statement& s) {
 
 }  // namespace
 
-std::string plotId(const Statement& plot) {
-    if (const Value* name = plot.option("name")) {
+std::string plotId(const Statement& plot, tmpl::OptionReadLog* reads) {
+    if (const tmpl::Item* named = tmpl::findOption(plot.items, "name", reads)) {
+        const Value* name = &named->value;
         std::string text = name->text.empty() ? tmpl::toText(*name) : name->text;
         std::string id;
         for (char c : text)
@@ -50,7 +51,7 @@ std::string plotId(const Statement& plot) {
     return support::upperCase(plot.info().name) + std::to_string(plot.ordinal);
 }
 
-std::vector<ComputedColumn> computedColumns(const Statement& s) {
+std::vector<ComputedColumn> computedColumns(const Statement& s, tmpl::OptionReadLog* reads) {
     std::string prefix;
     std::vector<std::string> roles;
     const bool grouped = hasOption(s, "group");
@@ -86,7 +87,7 @@ std::vector<ComputedColumn> computedColumns(const Statement& s) {
             break;
         default: return {};
     }
-    const std::string id = plotId(s);
+    const std::string id = plotId(s, reads);
     std::vector<ComputedColumn> out;
     for (const std::string& r : roles) out.push_back({prefix + id + "__" + r, r});
     return out;

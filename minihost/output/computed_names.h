@@ -16,11 +16,12 @@ struct ComputedColumn {
 };
 
 // The plot's id: NAME= upper-cased with every non-alphanumeric character as '_', or the
-// statement keyword upper-cased followed by its ordinal among statements of that keyword.
-std::string plotId(const tmpl::Statement& plot);
+// statement keyword upper-cased followed by its ordinal among statements of that keyword. Its
+// read of NAME= is noted in `reads` (null: not noted).
+std::string plotId(const tmpl::Statement& plot, tmpl::OptionReadLog* reads = nullptr);
 // The computed columns of one plot statement in column order (none for plots the renderer
-// computes nothing for).
-std::vector<ComputedColumn> computedColumns(const tmpl::Statement& plot);
+// computes nothing for); its option reads noted in `reads` (null: not noted).
+std::vector<ComputedColumn> computedColumns(const tmpl::Statement& plot, tmpl::OptionReadLog* reads = nullptr);
 // Every computed column of the template's plots, in template order.
 std::vector<ComputedColumn> computedColumns(const tmpl::TemplateTree& tree);
 

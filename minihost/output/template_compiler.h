@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,20 +98,23 @@ struct Item {
 
 // Case-blind lookup of an option among items; the last one of that name wins.
 const Item* findOption(const std::vector<Item>& items, std::string_view name);
-// The same lookup left out of the read log below: for an index built ahead of the reads it
-// stands for, which note themselves when they are made.
+// The same lookup, for an index built ahead of the reads it stands for (which a reader keeping
+// a log of its reads notes when they are made).
 const Item* peekOption(const std::vector<Item>& items, std::string_view name);
-// While set, every option lookup on this thread is logged (null: none): the item lists asked and
-// the options found, so that a reader of a template learns which statements and options it
-// looked at.
+// The options a reader of a template looked at: the item lists asked and the options found.
+// Several threads may add to one log (the parts of one drawing): entries are added under its lock.
 struct OptionReadLog {
     std::vector<const std::vector<Item>*> asked;
     std::vector<const Item*> found;
+    // For readers that walk a list's items themselves: the list looked into, an option taken.
+    void noteAsked(const std::vector<Item>& items);
+    void noteRead(const Item& item);
+
+private:
+    std::mutex lock_;
 };
-void setOptionReadLog(OptionReadLog* reads);
-// For readers that walk a list's items themselves: the list looked into, an option taken.
-void noteItemsAsked(const std::vector<Item>& items);
-void noteOptionRead(const Item& item);
+// findOption, logged in `reads` (null: not logged).
+const Item* findOption(const std::vector<Item>& items, std::string_view name, OptionReadLog* reads);
 
 // Drawing statements of lines, arrows and texts that hold nothing but plain values (numbers,
 // words and one string) and place their points in the graph, layout or wall, held as one row

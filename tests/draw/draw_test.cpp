@@ -595,15 +595,15 @@ TEST(Styles, ColoursAndAttributeOptions) {
     };
     const auto s = stmt("ScatterPlot X=a Y=b / markerattrs=GraphData3(size=9px) lineattrs=(color=CX102030 pattern=2) "
                         "fillattrs=(color=GraphData2:color);");
-    const draw::StyleElement m = draw::applyAttrs(draw::StyleElement{}, s.option("markerattrs"));
-    EXPECT_EQ(m.color, draw::groupStyle(2).color);
+    const draw::StyleElement m = draw::applyAttrs(draw::DrawingState{}, draw::StyleElement{}, s.option("markerattrs"));
+    EXPECT_EQ(m.color, draw::groupStyle(draw::DrawingState{}, 2).color);
     EXPECT_DOUBLE_EQ(m.markerSize, 9);
-    const draw::StyleElement l = draw::applyAttrs(draw::StyleElement{}, s.option("lineattrs"));
+    const draw::StyleElement l = draw::applyAttrs(draw::DrawingState{}, draw::StyleElement{}, s.option("lineattrs"));
     EXPECT_EQ(draw::svgColour(l.color), "#102030");
     EXPECT_FALSE(l.dash.empty());
-    const draw::StyleElement f = draw::applyAttrs(draw::StyleElement{}, s.option("fillattrs"), true);
-    EXPECT_EQ(f.fill, draw::groupStyle(1).color);
-    EXPECT_EQ(draw::groupStyle(12).color, draw::groupStyle(0).color);
+    const draw::StyleElement f = draw::applyAttrs(draw::DrawingState{}, draw::StyleElement{}, s.option("fillattrs"), true);
+    EXPECT_EQ(f.fill, draw::groupStyle(draw::DrawingState{}, 1).color);
+    EXPECT_EQ(draw::groupStyle(draw::DrawingState{}, 12).color, draw::groupStyle(draw::DrawingState{}, 0).color);
 }
 
 TEST(Polylines, LongRunsKeepFirstLowestHighestAndLastPerQuarterPixel) {
@@ -632,8 +632,8 @@ TEST_F(Drawing, ScatterWithGroupsHasAMarkerPerRowAndALegendEntryPerGroup) {
     // Females take GraphData1 (circles), males GraphData2 (plus signs); each group is drawn in turn.
     std::size_t circles = 0, pluses = 0;
     for (const auto& m : marks) {
-        if (m.symbol == "circle" && m.colour == draw::groupStyle(0).color) ++circles;
-        if (m.symbol == "plus" && m.colour == draw::groupStyle(1).color) ++pluses;
+        if (m.symbol == "circle" && m.colour == draw::groupStyle(draw::DrawingState{}, 0).color) ++circles;
+        if (m.symbol == "plus" && m.colour == draw::groupStyle(draw::DrawingState{}, 1).color) ++pluses;
     }
     EXPECT_EQ(circles, 4u);
     EXPECT_EQ(pluses, 3u);
@@ -766,7 +766,7 @@ TEST_F(Drawing, ReductionKeepsWhatShowsAtTheOutputResolution) {
     layer.ctx = &ctx;
     layer.xColumn = 0;
     layer.yColumn = 1;
-    layer.styles = {draw::groupStyle(0)};
+    layer.styles = {draw::groupStyle(draw::DrawingState{}, 0)};
     for (double v : {0.0, 3.0}) {
         layer.sx.addNumber(v);
         layer.sy.addNumber(v);
@@ -817,7 +817,7 @@ TEST_F(Drawing, LongLayersReducedAsReadRowByRow) {
     layer.groupKeys = {"A", "B", "C"};  // "D" has no style: its rows are not drawn
     layer.xColumn = 1;
     layer.yColumn = 2;
-    layer.styles = {draw::groupStyle(0), draw::groupStyle(1), draw::groupStyle(2)};
+    layer.styles = {draw::groupStyle(draw::DrawingState{}, 0), draw::groupStyle(draw::DrawingState{}, 1), draw::groupStyle(draw::DrawingState{}, 2)};
     for (double v : {0.0, 100.0}) {
         layer.sx.addNumber(v);
         layer.sy.addNumber(v);
@@ -1355,7 +1355,7 @@ TEST_F(Drawing, CurveLabelsSitAtTheEndOfTheirCurvesInTheirColour) {
                                                    : *std::max_element(path.begin(), path.end(), byX);
             const bool before = c.which == 0 || c.which == 2;
             EXPECT_EQ(texts[g].text, g == 0 ? "a" : "b");
-            EXPECT_EQ(texts[g].colour, draw::groupStyle(g).color);
+            EXPECT_EQ(texts[g].colour, draw::groupStyle(draw::DrawingState{}, g).color);
             EXPECT_EQ(texts[g].anchor, before ? draw::Anchor::End : draw::Anchor::Start) << c.options;
             EXPECT_NEAR(texts[g].x, end.x + (before ? -3 : 3), 1e-9) << c.options << " " << g;
             EXPECT_NEAR(texts[g].y, end.y + 8 * 0.35, 1e-9) << c.options << " " << g;
@@ -1665,7 +1665,7 @@ TEST_F(Drawing, GridLinesAtTheTicksUnderThePlotsWhenTheAxisAsks) {
          "yaxisopts=(type=linear linearopts=(minorgrid=true) griddisplay=on)",
          true, true, true, 0xFF0000, 2},
         {" / xaxisopts=(griddisplay=on display=none GridAttrs=GraphReference)", true, false, false,
-         draw::styleElement("GraphReference")->color, 1},
+         draw::styleElement(draw::DrawingState{}, "GraphReference")->color, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layoutOptions);
@@ -2350,7 +2350,7 @@ TEST_F(Drawing, EllipsesDrawTheOutlineAndFillTheirTemplateAsks) {
          "FillAttrs=(Color=CX00FF00)",
          1, 1, 0xFF0000, 0x00FF00, 0.5},
         {"OutLineAttrs=GraphData1 Display=( Fill ) FillAttrs=(Color=CX0000FF)", 0, 1, 0, 0x0000FF, 1},
-        {"OutLineAttrs=GraphData2 FillAttrs=GraphData2", 1, 0, draw::groupStyle(1).color, 0, 1},
+        {"OutLineAttrs=GraphData2 FillAttrs=GraphData2", 1, 0, draw::groupStyle(draw::DrawingState{}, 1).color, 0, 1},
     };
     for (const Case& c : cases) {
         const Picture p = render(graph("ScatterPlot X=Height Y=Weight;Ellipse X=Height Y=Weight / " + std::string(c.options) + ";"));
@@ -2396,7 +2396,7 @@ TEST_F(Drawing, EllipsesDrawTheOutlineAndFillTheirTemplateAsks) {
     std::set<uint32_t> colours;
     for (const auto& s : g.strokes)
         if (s.part == "plot ELLIPSE") colours.insert(s.colour);
-    EXPECT_EQ(colours, (std::set<uint32_t>{draw::groupStyle(0).color, draw::groupStyle(1).color}));
+    EXPECT_EQ(colours, (std::set<uint32_t>{draw::groupStyle(draw::DrawingState{}, 0).color, draw::groupStyle(draw::DrawingState{}, 1).color}));
 }
 
 TEST_F(Drawing, HorizontalSeriesPutsItsCategoriesOnTheYAxis) {
@@ -2485,7 +2485,7 @@ TEST_F(Drawing, PanelBarsLogAxesAndParameterPlotsDrawOnTheScaleOfWhatTheyShow) {
             const Picture p = render(graph(std::string("HeatMapParm X=") + x + " Y=y colorGroup=g;"), grid);
             const auto cells = p.rectsOf("plot HEATMAPPARM");
             ASSERT_EQ(cells.size(), 4u) << x;
-            const uint32_t u = draw::groupStyle(0).fill, v = draw::groupStyle(1).fill;
+            const uint32_t u = draw::groupStyle(draw::DrawingState{}, 0).fill, v = draw::groupStyle(draw::DrawingState{}, 1).fill;
             EXPECT_EQ((std::vector<uint32_t>{cells[0].fill, cells[1].fill, cells[2].fill, cells[3].fill}),
                       (std::vector<uint32_t>{u, v, v, u}))
                 << x;
@@ -2593,7 +2593,7 @@ TEST_F(Drawing, HistogramLabelsShowTheBinHeightsOfTheirScale) {
 // ---------------------------------------------------------------- groups
 
 TEST_F(Drawing, GroupsKeepTheirColoursThroughAttributeVariablesMapsAndEveryGroupedPlot) {
-    const uint32_t first = draw::groupStyle(0).color, second = draw::groupStyle(1).color;
+    const uint32_t first = draw::groupStyle(draw::DrawingState{}, 0).color, second = draw::groupStyle(draw::DrawingState{}, 1).color;
     auto colours = [](const std::vector<Picture::Mark>& marks) {
         std::vector<uint32_t> out;
         for (const auto& m : marks) out.push_back(m.colour);

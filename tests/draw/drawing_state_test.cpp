@@ -34,42 +34,37 @@ TEST(DrawingState, APartOnAWorkerThreadIsLoggedAsReadingItsOptionAndDrawsInTheGr
     ASSERT_NE(scatter, nullptr);
     const tmpl::Item* option = tmpl::peekOption(scatter->items, "markerattrs");
     ASSERT_NE(option, nullptr);
-    const uint32_t builtIn = draw::groupStyle(0).color;
-    const draw::GraphStyles styles = draw::readGraphStyles(*graph);
+    const draw::DrawingState builtInLooks;
+    const uint32_t builtIn = draw::groupStyle(builtInLooks, 0).color;
+    const draw::GraphStyles styles = draw::readGraphStyles(builtInLooks, *graph);
 
     tmpl::OptionReadLog reads;
-    tmpl::setOptionReadLog(&reads);
-    std::vector<uint32_t> colours;
-    std::size_t parts = 0;
-    uint32_t graphColour = 0;
-    {
-        const draw::GraphStylesInUse inUse(styles);
-        graphColour = draw::groupStyle(0).color;
-        // The drawer's loops in parts, and a thread of its own that takes the drawing state on.
-        const std::vector<int64_t> bounds{0, 1, 2, 3, 4};
-        std::vector<uint32_t> partColours(bounds.size() - 1);
-        draw::inParts(bounds, [&](int part, int64_t, int64_t) {
-            tmpl::findOption(scatter->items, "markerattrs");
-            partColours[static_cast<std::size_t>(part)] = draw::groupStyle(0).color;
-        });
-        colours = partColours;
-        parts = partColours.size();
-        const draw::DrawingState state;
-        std::thread worker([&] {
-            const draw::DrawingState::On on(state);
-            tmpl::findOption(scatter->items, "markerattrs");
-            colours.push_back(draw::groupStyle(0).color);
-        });
-        worker.join();
-    }
-    tmpl::setOptionReadLog(nullptr);
+    draw::DrawingState state;
+    state.useGraphStyles(&styles);
+    state.logOptionReads(&reads);
+    const uint32_t graphColour = draw::groupStyle(state, 0).color;
+    // The drawer's loops in parts, and a thread of its own handed the drawing state.
+    const std::vector<int64_t> bounds{0, 1, 2, 3, 4};
+    std::vector<uint32_t> colours(bounds.size() - 1);
+    const std::size_t parts = colours.size();
+    draw::inParts(bounds, [&](int part, int64_t, int64_t) {
+        state.findOption(*scatter, "markerattrs");
+        colours[static_cast<std::size_t>(part)] = draw::groupStyle(state, 0).color;
+    });
+    std::thread worker([&] {
+        state.findOption(*scatter, "markerattrs");
+        colours.push_back(draw::groupStyle(state, 0).color);
+    });
+    worker.join();
     ASSERT_NE(graphColour, builtIn);
     ASSERT_EQ(colours.size(), parts + 1);
     for (const uint32_t c : colours) EXPECT_EQ(c, graphColour);
     EXPECT_EQ(static_cast<std::size_t>(std::count(reads.found.begin(), reads.found.end(), option)), parts + 1);
-    // The state taken on is given back: this thread and a fresh one use the built-in looks.
-    EXPECT_EQ(draw::groupStyle(0).color, builtIn);
-    EXPECT_EQ(draw::graphStylesInUse(), nullptr);
+    // The built-in looks are the graph's looks of no other state, and a look-up outside any
+    // drawing state is logged nowhere.
+    EXPECT_EQ(draw::groupStyle(builtInLooks, 0).color, builtIn);
+    tmpl::findOption(scatter->items, "markerattrs");
+    EXPECT_EQ(reads.found.size(), parts + 1);
 }
 
 }  // namespace

@@ -760,7 +760,7 @@ TEST(PageLayout, InnerMarginAxisTablesHaveRowLabelsLeftOfTheirRows) {
 }
 
 TEST(PageLayout, AxisTableValuesTakeTheLookOfTheirGroups) {
-    const uint32_t east = draw::groupStyle(0).color, west = draw::groupStyle(1).color;
+    const uint32_t east = draw::groupStyle(draw::DrawingState{}, 0).color, west = draw::groupStyle(draw::DrawingState{}, 1).color;
     struct Look {
         uint32_t colour;
         bool bold, italic;
@@ -796,7 +796,7 @@ TEST(PageLayout, AxisTableValuesTakeTheLookOfTheirGroups) {
     }
     // Without groups the values keep the table's own colour.
     const Page plain = runPage(series + "xaxistable Amount / class=Region; run;");
-    for (const auto& v : plain.textsOf("plot AXISTABLE")) EXPECT_EQ(v.colour, draw::styleElement("GraphValueText")->color) << v.text;
+    for (const auto& v : plain.textsOf("plot AXISTABLE")) EXPECT_EQ(v.colour, draw::styleElement(draw::DrawingState{}, "GraphValueText")->color) << v.text;
 }
 
 // A table of its own lattice cell below the plot that drops on missing values and holds none

@@ -14,10 +14,10 @@ namespace minihost::output::draw::drawer {
 // drawspace=, default layoutpercent) names. Percent and pixel spaces count y upwards.
 std::optional<double> AnnotationDrawer::coordinate(const Statement& s, const char* option, const char* spaceOption, bool isX,
                                                    const Spaces& sp) const {
-    const Value* v = s.option(option);
+    const Value* v = ctx_.option(s, option);
     if (!v) return std::nullopt;
-    std::string space = upperText(ctx_.word(s.option(spaceOption)));
-    if (space.empty()) space = upperText(ctx_.word(s.option("drawspace")));
+    std::string space = upperText(ctx_.word(ctx_.option(s, spaceOption)));
+    if (space.empty()) space = upperText(ctx_.word(ctx_.option(s, "drawspace")));
     if (space.empty()) space = "LAYOUTPERCENT";
     if (space == "DATAVALUE") {
         const Scale* scale = isX ? sp.sx : sp.sy;
@@ -45,25 +45,25 @@ double AnnotationDrawer::inSpace(double n, const std::string& space, bool isX, c
 double AnnotationDrawer::extent(const Statement& s, const char* option, const char* unitOption, bool isX, const Spaces& sp) const {
     const auto n = ctx_.number(s, option);
     if (!n) return 0;
-    const std::string unit = upperText(ctx_.word(s.option(unitOption)));
+    const std::string unit = upperText(ctx_.word(ctx_.option(s, unitOption)));
     if (unit == "PIXEL") return *n;
     if (unit == "DATA") {
         const Scale* scale = isX ? sp.sx : sp.sy;
         return scale ? scale->span(*n) : 0;
     }
     // Percent of the area the shape is placed in.
-    std::string space = upperText(ctx_.word(s.option(isX ? "xspace" : "yspace")));
-    if (space.empty()) space = upperText(ctx_.word(s.option("drawspace")));
+    std::string space = upperText(ctx_.word(ctx_.option(s, isX ? "xspace" : "yspace")));
+    if (space.empty()) space = upperText(ctx_.word(ctx_.option(s, "drawspace")));
     const Box& b = space.rfind("GRAPH", 0) == 0 ? sp.graph : space.rfind("WALL", 0) == 0 || space.rfind("DATA", 0) == 0 ? sp.wall : sp.layout;
     return *n / 100 * (isX ? b.w : b.h);
 }
 
 Paint AnnotationDrawer::annotationPaint(const Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const {
-    const StyleElement line = applyAttrs(*styleElement("GraphDataText"), s.option(lineOption));
+    const StyleElement line = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), ctx_.option(s, lineOption));
     Paint p = Paint::stroked(line.color, line.thickness, line.dash);
     p.strokeAlpha = line.alpha;  // lineattrs=(transparency=)
     if (fillWanted) {
-        const StyleElement fill = applyAttrs(*styleElement("GraphDataText"), s.option(fillOption), true);
+        const StyleElement fill = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), ctx_.option(s, fillOption), true);
         p.fill = true;
         p.fillColour = fill.fill;
         p.fillAlpha = fill.fillAlpha;  // fillattrs=(transparency=)
@@ -82,12 +82,12 @@ void AnnotationDrawer::drawText(const Statement& s, const Spaces& sp) {
         if (!item.isOption() && item.value.kind == ValueKind::String) text += item.value.text;
     TextStyle st;
     st.size = 9;
-    if (const Value* attrs = s.option("textattrs"))
+    if (const Value* attrs = ctx_.option(s, "textattrs"))
         for (const tmpl::Item& item : attrs->items)
             if (tmpl::equalsIgnoreCase(item.name, "size")) st.size = std::clamp(pixels(item.value, 9), 4.0, 72.0);
-    st.colour = applyAttrs(*styleElement("GraphDataText"), s.option("textattrs")).color;
+    st.colour = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), ctx_.option(s, "textattrs")).color;
     st.rotate = -ctx_.number(s, "rotate").value_or(0);
-    placeText(*x, *y, text, st, upperText(ctx_.word(s.option("anchor"))));
+    placeText(*x, *y, text, st, upperText(ctx_.word(ctx_.option(s, "anchor"))));
 }
 
 // A text set against its point by anchor= (upper case).
@@ -107,7 +107,7 @@ void AnnotationDrawer::drawLine(const Statement& s, const Spaces& sp) {
     if (!x1 || !y1 || !x2 || !y2) return;
     const Paint p = annotationPaint(s, "lineattrs", "", false);
     const bool arrow = s.keyword == Keyword::DrawArrow;
-    placeLine(*x1, *y1, *x2, *y2, p, arrow, arrow ? upperText(ctx_.word(s.option("arrowheaddirection"))) : std::string());
+    placeLine(*x1, *y1, *x2, *y2, p, arrow, arrow ? upperText(ctx_.word(ctx_.option(s, "arrowheaddirection"))) : std::string());
 }
 
 // A line between two points; an arrow's head at the end `dir` (upper case) names.
@@ -137,7 +137,7 @@ void AnnotationDrawer::drawRows(const tmpl::DrawRows& rows, const Spaces& sp) {
             if (!look) {
                 look.emplace();
                 look->size = 9;
-                look->colour = applyAttrs(*styleElement("GraphDataText"), nullptr).color;
+                look->colour = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), nullptr).color;
             }
             TextStyle st = *look;
             st.rotate = -(row.hasRotate ? n[2] : 0);
@@ -146,7 +146,7 @@ void AnnotationDrawer::drawRows(const tmpl::DrawRows& rows, const Spaces& sp) {
             continue;
         }
         if (!line) {
-            const StyleElement e = applyAttrs(*styleElement("GraphDataText"), nullptr);
+            const StyleElement e = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), nullptr);
             line = Paint::stroked(e.color, e.thickness, e.dash);
             line->strokeAlpha = e.alpha;
         }
@@ -162,13 +162,13 @@ void AnnotationDrawer::drawBox(const Statement& s, const Spaces& sp) {
     if (!x || !y) return;
     const double w = extent(s, "width", "widthunit", true, sp), h = extent(s, "height", "heightunit", false, sp);
     if (!(w > 0) || !(h > 0)) return;
-    const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
+    const std::string display = ctx_.option(s, "display") ? upperText(tmpl::toText(*ctx_.option(s, "display"))) : "";
     Paint p = annotationPaint(s, "outlineattrs", "fillattrs",
                               display.find("FILL") != std::string::npos || display.find("ALL") != std::string::npos);
     if (!display.empty() && display.find("OUTLINE") == std::string::npos && display.find("ALL") == std::string::npos)
         p.stroke = false;
     // The anchor names the point of the shape at (x, y); the centre by default.
-    const std::string anchor = upperText(ctx_.word(s.option("anchor")));
+    const std::string anchor = upperText(ctx_.word(ctx_.option(s, "anchor")));
     double left = *x - w / 2, top = *y - h / 2;
     if (anchor.find("LEFT") != std::string::npos) left = *x;
     if (anchor.find("RIGHT") != std::string::npos) left = *x - w;
@@ -200,7 +200,7 @@ void AnnotationDrawer::drawPoly(const Statement& s, const Spaces& sp) {
     if (s.keyword == Keyword::BeginPolyline) {
         fig_.path(pts, annotationPaint(s, "lineattrs", "", false));
     } else {
-        const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
+        const std::string display = ctx_.option(s, "display") ? upperText(tmpl::toText(*ctx_.option(s, "display"))) : "";
         Paint p = annotationPaint(s, "outlineattrs", "fillattrs",
                                   display.find("FILL") != std::string::npos || display.find("ALL") != std::string::npos);
         fig_.polygon(pts, p);
@@ -209,7 +209,7 @@ void AnnotationDrawer::drawPoly(const Statement& s, const Spaces& sp) {
 
 bool AnnotationDrawer::inDataValues(const Statement& s) const {
     for (const char* option : {"drawspace", "xspace", "yspace", "x1space", "y1space", "x2space", "y2space"})
-        if (upperText(ctx_.word(s.option(option))) == "DATAVALUE") return true;
+        if (upperText(ctx_.word(ctx_.option(s, option))) == "DATAVALUE") return true;
     return false;
 }
 
@@ -243,7 +243,7 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
     // left out, the statement rather than its options.
     const auto inData = [&](const Statement& s) {
         for (const char* o : {"drawspace", "xspace", "yspace", "x1space", "y1space", "x2space", "y2space"})
-            if (upperText(ctx_.word(s.option(o))) == "DATAVALUE") return true;
+            if (upperText(ctx_.word(ctx_.option(s, o))) == "DATAVALUE") return true;
         return false;
     };
     for (const Statement* s : notes) {

@@ -28,17 +28,17 @@ HeadShape shapeNamed(const std::string& word) {
 ArrowHeads arrowHeadsOf(const DrawContext& ctx, const tmpl::Statement& s, bool vector) {
     ArrowHeads h;
     if (vector) {
-        if (upperText(ctx.word(s.option("arrowheads"))) == "FALSE") return h;
-        const std::string dir = upperText(ctx.word(s.option("arrowdirection")));
+        if (upperText(ctx.word(ctx.option(s, "arrowheads"))) == "FALSE") return h;
+        const std::string dir = upperText(ctx.word(ctx.option(s, "arrowdirection")));
         h.atStart = dir == "IN" || dir == "BOTH";
         h.atEnd = dir.empty() || dir == "OUT" || dir == "BOTH";
     } else {
-        const std::string at = upperText(ctx.word(s.option("arrowheadposition")));
+        const std::string at = upperText(ctx.word(ctx.option(s, "arrowheadposition")));
         h.atStart = at == "START" || at == "BOTH";
         h.atEnd = at == "END" || at == "BOTH";
     }
     if (!h.any()) return h;
-    h.shape = shapeNamed(upperText(ctx.word(s.option("arrowheadshape"))));
+    h.shape = shapeNamed(upperText(ctx.word(ctx.option(s, "arrowheadshape"))));
     if (const std::optional<double> scale = ctx.number(s, "arrowheadscale"); scale && std::isfinite(*scale))
         h.scale = std::clamp(*scale, 0.0, kMaxScale);
     return h;

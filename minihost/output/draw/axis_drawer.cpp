@@ -44,8 +44,8 @@ struct AxisOpts {
     const Value* get() const { return single ? single : merged ? &*merged : nullptr; }
 };
 
-AxisOpts axisOpts(const Statement& layout, const char* axis, const Statement* panel) {
-    const auto merged = [](const Statement& s, const std::string& name) -> AxisOpts {
+AxisOpts axisOpts(const DrawingState& ctx, const Statement& layout, const char* axis, const Statement* panel) {
+    const auto merged = [&ctx](const Statement& s, const std::string& name) -> AxisOpts {
         AxisOpts out;
         std::optional<Value>& all = out.merged;
         std::size_t lists = 0;
@@ -67,7 +67,7 @@ AxisOpts axisOpts(const Statement& layout, const char* axis, const Statement* pa
         }
         if (lists > 1) out.single = nullptr;
         // The statement's own look-up, so that the option counts as read.
-        if (all) (void)s.option(name);
+        if (all) (void)ctx.option(s, name);
         return out;
     };
     AxisOpts own = merged(layout, std::string(axis) + "axisopts");
@@ -198,23 +198,23 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
 AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char* axis, bool categoryWanted,
                     const Statement* panel) {
     AxisSetup a;
-    const AxisOpts given = axisOpts(layout, axis, panel);
+    const AxisOpts given = axisOpts(ctx, layout, axis, panel);
     const Value* opts = given.get();
-    const std::string type = upperText(ctx.word(optionWithin(opts, "type")));
+    const std::string type = upperText(ctx.word(optionWithin(ctx, opts, "type")));
     if (type == "DISCRETE") a.type = AxisType::Discrete;
     else if (type == "LOG") a.type = AxisType::Log;
     else if (type == "LINEAR" || type == "TIME") a.type = AxisType::Linear;
     else a.type = categoryWanted ? AxisType::Discrete : AxisType::Linear;
     if (categoryWanted) a.type = AxisType::Discrete;
-    if (const Value* v = optionWithin(opts, "viewmin")) a.viewMin = ctx.number(*v);
-    if (const Value* v = optionWithin(opts, "viewmax")) a.viewMax = ctx.number(*v);
+    if (const Value* v = optionWithin(ctx, opts, "viewmin")) a.viewMin = ctx.number(*v);
+    if (const Value* v = optionWithin(ctx, opts, "viewmax")) a.viewMax = ctx.number(*v);
     if (a.viewMin && isMissing(*a.viewMin)) a.viewMin.reset();
     if (a.viewMax && isMissing(*a.viewMax)) a.viewMax.reset();
-    if (const Value* v = optionWithin(opts, "base"))
+    if (const Value* v = optionWithin(ctx, opts, "base"))
         a.base = upperText(ctx.word(v)) == "E" ? std::exp(1.0) : ctx.number(*v).value_or(10);
     // A log axis's view range is given in data units unless valuesType=exponent gives powers;
     // the scale takes powers. A non-positive end has no power: the data decide that end.
-    a.powerTexts = a.type == AxisType::Log && upperText(ctx.word(optionWithin(opts, "valuestype"))) == "EXPONENT";
+    a.powerTexts = a.type == AxisType::Log && upperText(ctx.word(optionWithin(ctx, opts, "valuestype"))) == "EXPONENT";
     if (a.type == AxisType::Log && !a.powerTexts) {
         const double base = a.base > 1 ? a.base : 10;
         for (std::optional<double>* end : {&a.viewMin, &a.viewMax}) {
@@ -225,19 +225,19 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
     }
     // A tick list given in discreteOpts= is the discrete axis's: a linear or log axis (the
     // response axis of bars over numeric categories) keeps its own ticks.
-    const Value* ticks = optionWithin(opts, "tickvaluelist");
+    const Value* ticks = optionWithin(ctx, opts, "tickvaluelist");
     if (a.type != AxisType::Discrete && opts)
         for (const tmpl::Item& item : opts->items)
-            if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "discreteopts") && optionWithin(&item.value, "tickvaluelist") == ticks)
+            if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "discreteopts") && optionWithin(ctx, &item.value, "tickvaluelist") == ticks)
                 ticks = nullptr;
     a.order = tickList(ctx, ticks);
-    a.display = tickList(ctx, optionWithin(opts, "tickdisplaylist"));
-    const std::string sort = upperText(ctx.word(optionWithin(opts, "sortorder")));
+    a.display = tickList(ctx, optionWithin(ctx, opts, "tickdisplaylist"));
+    const std::string sort = upperText(ctx.word(optionWithin(ctx, opts, "sortorder")));
     a.sortAscending = sort.rfind("ASCENDING", 0) == 0;
     a.internalOrder = sort == "_INTERNALDATA";
-    if (const Value* v = optionWithin(opts, "label")) a.label = ctx.word(v);
+    if (const Value* v = optionWithin(ctx, opts, "label")) a.label = ctx.word(v);
     // display=: NONE, ALL or the list of the parts shown.
-    if (const Value* display = optionWithin(opts, "display"); display && display->kind == ValueKind::List) {
+    if (const Value* display = optionWithin(ctx, opts, "display"); display && display->kind == ValueKind::List) {
         a.showLine = a.showTicks = a.showValues = a.showLabel = false;
         for (const tmpl::Item& part : display->items) {
             const std::string shown = upperText(ctx.word(&part.value));
@@ -251,79 +251,79 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
     }
     // The label's and the tick values' looks.
     const auto look = [&](const char* option, const char* element, double size) -> std::optional<TextStyle> {
-        const Value* attrs = optionWithin(opts, option);
+        const Value* attrs = optionWithin(ctx, opts, option);
         if (!attrs) return std::nullopt;
         TextStyle t;
         t.size = size;
-        t.colour = applyAttrs(*styleElement(element), attrs).color;
-        if (const Value* px = optionWithin(attrs, "size"))
+        t.colour = applyAttrs(ctx, *styleElement(ctx, element), attrs).color;
+        if (const Value* px = optionWithin(ctx, attrs, "size"))
             if (const double n = pixels(*px, 0); n > 0) t.size = std::clamp(n, 4.0, 48.0);
-        t.bold = upperText(ctx.word(optionWithin(attrs, "weight"))) == "BOLD";
-        t.italic = upperText(ctx.word(optionWithin(attrs, "style"))) == "ITALIC";
-        if (const Value* family = optionWithin(attrs, "family")) t.family = fontFace(ctx.word(family));
+        t.bold = upperText(ctx.word(optionWithin(ctx, attrs, "weight"))) == "BOLD";
+        t.italic = upperText(ctx.word(optionWithin(ctx, attrs, "style"))) == "ITALIC";
+        if (const Value* family = optionWithin(ctx, attrs, "family")) t.family = fontFace(ctx.word(family));
         return t;
     };
     a.labelLook = look("labelattrs", "GraphLabelText", kAxisLabelSize);
     a.valueLook = look("tickvalueattrs", "GraphValueText", kAxisValueSize);
-    a.labelPosition = upperText(ctx.word(optionWithin(opts, "labelposition")));
+    a.labelPosition = upperText(ctx.word(optionWithin(ctx, opts, "labelposition")));
     const bool alongX = axis[0] == 'x';
-    if (!alongX) a.valueHAlign = upperText(ctx.word(optionWithin(opts, "tickvaluehalign")));
+    if (!alongX) a.valueHAlign = upperText(ctx.word(optionWithin(ctx, opts, "tickvaluehalign")));
     if (alongX) {
-        const std::string turn = upperText(ctx.word(optionWithin(opts, "tickvaluerotation")));
+        const std::string turn = upperText(ctx.word(optionWithin(ctx, opts, "tickvaluerotation")));
         if (turn == "VERTICAL") a.valueRotation = -90;
         else if (turn == "DIAGONAL") a.valueRotation = -45;
         else if (turn == "DIAGONAL2") a.valueRotation = 45;
-        a.fitPolicy = upperText(ctx.word(optionWithin(opts, "tickvaluefitpolicy")));
+        a.fitPolicy = upperText(ctx.word(optionWithin(ctx, opts, "tickvaluefitpolicy")));
         if (a.fitPolicy == "SPLIT" || a.fitPolicy == "SPLITALWAYS" || a.fitPolicy == "SPLITROTATE")
-            if (const Value* chars = optionWithin(opts, "tickvaluesplitchar"); chars && !ctx.word(chars).empty())
+            if (const Value* chars = optionWithin(ctx, opts, "tickvaluesplitchar"); chars && !ctx.word(chars).empty())
                 a.splitChars = ctx.word(chars);
     }
-    a.colorBands = upperText(ctx.word(optionWithin(opts, "colorbands")));
+    a.colorBands = upperText(ctx.word(optionWithin(ctx, opts, "colorbands")));
     if (a.colorBands == "ODD" || a.colorBands == "EVEN") {
-        StyleElement bands = *styleElement("GraphWalls");
+        StyleElement bands = *styleElement(ctx, "GraphWalls");
         bands.fill = 0xDDE2EA;
-        a.bandLook = applyAttrs(bands, optionWithin(opts, "colorbandsattrs"), true);
+        a.bandLook = applyAttrs(ctx, bands, optionWithin(ctx, opts, "colorbandsattrs"), true);
     }
     if (a.type == AxisType::Log) {
-        const std::string style = upperText(ctx.word(optionWithin(opts, "tickintervalstyle")));
+        const std::string style = upperText(ctx.word(optionWithin(ctx, opts, "tickintervalstyle")));
         a.logStyle = style == "LOGEXPONENT" ? LogStyle::Exponent : style == "LINEAR" ? LogStyle::Linear : LogStyle::Expand;
     }
-    if (upperText(ctx.word(optionWithin(opts, "minorticks"))) == "TRUE") {
-        const std::optional<double> count = ctx.number(optionWithin(opts, "minortickcount") ? *optionWithin(opts, "minortickcount") : Value{});
+    if (upperText(ctx.word(optionWithin(ctx, opts, "minorticks"))) == "TRUE") {
+        const std::optional<double> count = ctx.number(optionWithin(ctx, opts, "minortickcount") ? *optionWithin(ctx, opts, "minortickcount") : Value{});
         a.minorCount = count && *count >= 1 ? static_cast<int>(std::min(*count, 10.0)) : 1;
     }
     // tickStyle=: tick marks outside the plot area (the default), inside it or across its edge.
-    const std::string tickStyle = upperText(ctx.word(optionWithin(opts, "tickstyle")));
+    const std::string tickStyle = upperText(ctx.word(optionWithin(ctx, opts, "tickstyle")));
     if (tickStyle == "INSIDE") a.tickOut = 0, a.tickIn = kTickLength;
     else if (tickStyle == "ACROSS") a.tickIn = kTickLength;
-    a.reverse = upperText(ctx.word(optionWithin(opts, "reverse"))) == "TRUE";
-    a.integer = upperText(ctx.word(optionWithin(opts, "integer"))) == "TRUE";
-    if (upperText(ctx.word(optionWithin(opts, "griddisplay"))) == "ON")
-        a.grid = applyAttrs(*styleElement("GraphGridLines"), optionWithin(opts, "gridattrs"));
-    if (upperText(ctx.word(optionWithin(opts, "minorgrid"))) == "TRUE")
-        a.minorGrid = applyAttrs(*styleElement("GraphMinorGridLines"), optionWithin(opts, "minorgridattrs"));
+    a.reverse = upperText(ctx.word(optionWithin(ctx, opts, "reverse"))) == "TRUE";
+    a.integer = upperText(ctx.word(optionWithin(ctx, opts, "integer"))) == "TRUE";
+    if (upperText(ctx.word(optionWithin(ctx, opts, "griddisplay"))) == "ON")
+        a.grid = applyAttrs(ctx, *styleElement(ctx, "GraphGridLines"), optionWithin(ctx, opts, "gridattrs"));
+    if (upperText(ctx.word(optionWithin(ctx, opts, "minorgrid"))) == "TRUE")
+        a.minorGrid = applyAttrs(ctx, *styleElement(ctx, "GraphMinorGridLines"), optionWithin(ctx, opts, "minorgridattrs"));
     // Offsets as parts of the axis length (0 to 1); "auto" or none: worked out from what is drawn.
     const auto offset = [&](const char* name) -> std::optional<double> {
-        const Value* v = optionWithin(opts, name);
+        const Value* v = optionWithin(ctx, opts, name);
         const std::optional<double> n = v ? ctx.number(*v) : std::nullopt;
         if (!n || isMissing(*n) || !std::isfinite(*n)) return std::nullopt;
         return std::clamp(*n, 0.0, 0.45);
     };
     a.offsetMin = offset("offsetmin");
     a.offsetMax = offset("offsetmax");
-    a.offsetMinAuto = upperText(ctx.word(optionWithin(opts, "offsetmin"))) == "AUTO";
-    a.offsetMaxAuto = upperText(ctx.word(optionWithin(opts, "offsetmax"))) == "AUTO";
-    if (const Value* v = optionWithin(opts, "tickvalueformat"))
+    a.offsetMinAuto = upperText(ctx.word(optionWithin(ctx, opts, "offsetmin"))) == "AUTO";
+    a.offsetMaxAuto = upperText(ctx.word(optionWithin(ctx, opts, "offsetmax"))) == "AUTO";
+    if (const Value* v = optionWithin(ctx, opts, "tickvalueformat"))
         if (auto f = parseValueFormat(ctx.word(v))) a.format = *f;
-    a.interval = calendarInterval(ctx.word(optionWithin(opts, "interval")));
-    a.altPrimary = displayParts(ctx, optionWithin(opts, "altdisplay"));
+    a.interval = calendarInterval(ctx.word(optionWithin(ctx, opts, "interval")));
+    a.altPrimary = displayParts(ctx, optionWithin(ctx, opts, "altdisplay"));
     // The parts a primary axis repeats along the opposite edge. A secondary axis repeats none:
     // its opposite edge is the primary axis's; a list asking for some is kept for the log.
     const std::string_view name(axis);
     if (name != "x2" && name != "y2") {
-        a.opposite = displayParts(ctx, optionWithin(opts, "displaysecondary"));
-        a.altOpposite = displayParts(ctx, optionWithin(opts, "altdisplaysecondary"));
-    } else if (const tmpl::Item* asked = opts ? tmpl::findOption(opts->items, "displaysecondary") : nullptr) {
+        a.opposite = displayParts(ctx, optionWithin(ctx, opts, "displaysecondary"));
+        a.altOpposite = displayParts(ctx, optionWithin(ctx, opts, "altdisplaysecondary"));
+    } else if (const tmpl::Item* asked = opts ? ctx.findOption(opts->items, "displaysecondary") : nullptr) {
         if (const std::optional<AxisParts> parts = displayParts(ctx, &asked->value); parts && parts->any())
             a.oppositeNotDrawn = std::pair{tmpl::toText(asked->value), asked->offset};
     }
@@ -428,10 +428,10 @@ std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, A
 
 namespace {
 // Tick values and axis labels: their size, in their style element's colour.
-TextStyle axisText(double size, const char* element) {
+TextStyle axisText(const DrawingState& state, double size, const char* element) {
     TextStyle t;
     t.size = size;
-    t.colour = styleElement(element)->color;
+    t.colour = styleElement(state, element)->color;
     return t;
 }
 
@@ -582,11 +582,11 @@ AxisDrawer::XTickFit AxisDrawer::xTickFit(const Box& plot, const Scale& sx, cons
 
 void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const AxisSetup& ax, const std::string& xLabel,
                            double tickSize, double labelSize, const Box& box, bool xTexts) {
-    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
+    const Paint axisPaint = Paint::stroked(styleElement(state_, "GraphAxisLines")->color);
     fig.part = "axis x";
     if (ax.showLine) fig.line(plot.x, plot.y + plot.h, plot.x + plot.w, plot.y + plot.h, axisPaint);
-    const TextStyle tick = ax.valueLook.value_or(axisText(tickSize, "GraphValueText"));
-    const TextStyle label = ax.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+    const TextStyle tick = ax.valueLook.value_or(axisText(state_, tickSize, "GraphValueText"));
+    const TextStyle label = ax.labelLook.value_or(axisText(state_, labelSize, "GraphLabelText"));
     const double valueSize = tick.size, xLabelSize = label.size;
     XTickFit fit = xTickFit(plot, sx, ax, tick, label, xLabel, box);
     TextStyle& xt = fit.look;
@@ -724,11 +724,11 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
 
 void AxisDrawer::drawYAxis(Figure& fig, const Box& plot, const Scale& sy, const AxisSetup& ay, const std::string& yLabel,
                            double tickSize, double labelSize, const Box& box, bool yTexts) {
-    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
+    const Paint axisPaint = Paint::stroked(styleElement(state_, "GraphAxisLines")->color);
     fig.part = "axis y";
     if (ay.showLine) fig.line(plot.x, plot.y, plot.x, plot.y + plot.h, axisPaint);
-    TextStyle yt = ay.valueLook.value_or(axisText(tickSize, "GraphValueText"));
-    const TextStyle label = ay.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+    TextStyle yt = ay.valueLook.value_or(axisText(state_, tickSize, "GraphValueText"));
+    const TextStyle label = ay.labelLook.value_or(axisText(state_, labelSize, "GraphLabelText"));
     const double valueSize = yt.size, yLabelSize = label.size;
     // Tick values at the right of their column, or as tickValueHAlign= places them in it.
     yt.anchor = Anchor::End;
@@ -781,9 +781,9 @@ void AxisDrawer::drawGridAndAxes(Figure& fig, const Box& plot, const Scale& sx, 
 void AxisDrawer::drawSecondaryAxis(Figure& fig, const Box& plot, const Scale& scale, const AxisSetup& a, bool isX,
                                    const std::string& label, double tickSize, double labelSize, bool texts) const {
     fig.part = isX ? "axis x2" : "axis y2";
-    const Paint axisPaint = Paint::stroked(styleElement("GraphAxisLines")->color);
-    TextStyle tick = a.valueLook.value_or(axisText(tickSize, "GraphValueText"));
-    TextStyle title = a.labelLook.value_or(axisText(labelSize, "GraphLabelText"));
+    const Paint axisPaint = Paint::stroked(styleElement(state_, "GraphAxisLines")->color);
+    TextStyle tick = a.valueLook.value_or(axisText(state_, tickSize, "GraphValueText"));
+    TextStyle title = a.labelLook.value_or(axisText(state_, labelSize, "GraphLabelText"));
     tickSize = tick.size;
     labelSize = title.size;
     const bool values = texts && a.showValues;

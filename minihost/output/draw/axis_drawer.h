@@ -153,6 +153,9 @@ std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, A
 // of categories).
 class AxisDrawer {
 public:
+    // Axes drawn in the looks `state` resolves.
+    explicit AxisDrawer(const DrawingState& state) : state_(state) {}
+
     // The sides whose tick texts and label are shown (cells of a panel page that share an axis
     // with others show its texts along the page's edge only).
     struct Texts {
@@ -198,6 +201,7 @@ private:
         std::shared_ptr<const void> source;
         double size = 0, widest = 0;
     };
+    const DrawingState& state_;
     std::vector<TickWidth> tickWidths_;
 };
 

@@ -8,24 +8,24 @@ namespace minihost::output::draw {
 
 AxisTableLook axisTableLook(const DrawContext& ctx, const tmpl::Statement& table) {
     AxisTableLook look;
-    const tmpl::Value* attrs = table.option("labelattrs");
-    look.label = textLookOf(ctx, attrs, applyAttrs(*styleElement("GraphLabelText"), attrs).color);
+    const tmpl::Value* attrs = ctx.option(table, "labelattrs");
+    look.label = textLookOf(ctx, attrs, applyAttrs(ctx, *styleElement(ctx, "GraphLabelText"), attrs).color);
     const auto anchorOf = [&](const char* option) {
-        const std::string align = upperText(ctx.word(table.option(option)));
+        const std::string align = upperText(ctx.word(ctx.option(table, option)));
         return align == "LEFT" || align == "START" ? Anchor::Start : align == "RIGHT" ? Anchor::End : Anchor::Middle;
     };
     look.valueAlign = anchorOf("valuehalign");
-    if (table.option("valuejustify")) look.valueJustify = anchorOf("valuejustify");
+    if (ctx.option(table, "valuejustify")) look.valueJustify = anchorOf("valuejustify");
     look.labelAlign = anchorOf("labelhalign");
-    look.labelAtMax = upperText(ctx.word(table.option("labelposition"))) == "MAX";
-    look.dropOnMissing = upperText(ctx.word(table.option("droponmissing"))) == "TRUE";
-    const tmpl::Value* display = table.option("display");
+    look.labelAtMax = upperText(ctx.word(ctx.option(table, "labelposition"))) == "MAX";
+    look.dropOnMissing = upperText(ctx.word(ctx.option(table, "droponmissing"))) == "TRUE";
+    const tmpl::Value* display = ctx.option(table, "display");
     if (display && upperText(tmpl::toText(*display)).find("HEADER") != std::string::npos)
-        if (const tmpl::Value* header = table.option("headerlabel")) {
+        if (const tmpl::Value* header = ctx.option(table, "headerlabel")) {
             look.header = drawer::displayText(ctx.word(header));
-            const tmpl::Value* headerAttrs = table.option("headerlabelattrs");
-            look.headerLook = textLookOf(ctx, headerAttrs, applyAttrs(*styleElement("GraphLabelText"), headerAttrs).color);
-            if (!optionWithin(headerAttrs, "weight")) look.headerLook.bold = true;
+            const tmpl::Value* headerAttrs = ctx.option(table, "headerlabelattrs");
+            look.headerLook = textLookOf(ctx, headerAttrs, applyAttrs(ctx, *styleElement(ctx, "GraphLabelText"), headerAttrs).color);
+            if (!optionWithin(ctx, headerAttrs, "weight")) look.headerLook.bold = true;
             look.headerAlign = anchorOf("titlehalign");
         }
     return look;

@@ -91,11 +91,11 @@ LegendEntry ColourRamp::legend() const {
     return e;
 }
 
-std::vector<uint32_t> rampColours(const DrawContext&, const tmpl::Statement& s, bool counts) {
+std::vector<uint32_t> rampColours(const DrawContext& ctx, const tmpl::Statement& s, bool counts) {
     std::vector<uint32_t> out;
-    if (const tmpl::Value* model = s.option("colormodel"); model && model->kind == tmpl::ValueKind::List)
+    if (const tmpl::Value* model = ctx.option(s, "colormodel"); model && model->kind == tmpl::ValueKind::List)
         for (const tmpl::Item& item : model->items)
-            if (auto c = colourOf(item.value)) out.push_back(*c);
+            if (auto c = colourOf(ctx, item.value)) out.push_back(*c);
     if (out.empty()) out = counts ? kCountRamp : kResponseRamp;
     return out;
 }
@@ -148,7 +148,7 @@ std::optional<Shape> layerLabel(const DrawContext& ctx, const MarkerLayer& layer
     t.kind = Shape::Text;
     t.points = marker.points;
     t.text = ctx.shownText(layer.labelColumn, r);
-    t.style = *styleElement("GraphDataText");
+    t.style = *styleElement(ctx, "GraphDataText");
     t.markerSize = -(marker.markerSize > 0 ? marker.markerSize : marker.style.markerSize);
     t.cssClass = "datalabel";
     t.place = layer.labelPlace;
@@ -194,7 +194,7 @@ int thicknessResponseColumn(const DrawContext& ctx, const tmpl::Statement& s) {
 ThicknessScale thicknessScale(const DrawContext& ctx, const tmpl::Statement& s, int column, double lineThickness) {
     ThicknessScale out;
     out.thin = lineThickness;
-    if (const tmpl::Value* given = s.option("linethicknessmax")) out.thick = boundedSize(pixels(*given, out.thick), kMaxLineWidth);
+    if (const tmpl::Value* given = ctx.option(s, "linethicknessmax")) out.thick = boundedSize(pixels(*given, out.thick), kMaxLineWidth);
     // The responses of every row, so that every panel's cells share the scale.
     bool any = false;
     double largest = 0;

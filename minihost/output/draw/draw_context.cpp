@@ -49,7 +49,7 @@ std::optional<double> DrawContext::number(const Value& v) const {
 }
 
 std::optional<double> DrawContext::number(const Statement& s, std::string_view option) const {
-    const Value* v = s.option(option);
+    const Value* v = DrawingState::option(s, option);
     if (!v) return std::nullopt;
     auto n = number(*v);
     if (n && isMissing(*n)) return std::nullopt;
@@ -74,7 +74,7 @@ std::string DrawContext::dataWord(const Value* v) const {
 }
 
 int DrawContext::roleColumn(const Statement& s, std::string_view option) const {
-    const Value* v = s.option(option);
+    const Value* v = DrawingState::option(s, option);
     if (!v) return -1;
     if (v->kind == ValueKind::Eval) {
         // eval(sort(column, ...)) orders a column: the column itself gives the values.
@@ -103,8 +103,8 @@ void DrawContext::indexStatements(const Statement& graph) {
         placeOf_.try_emplace(&s, placeOf_.size());
         if (s.keyword == Keyword::RegressionPlot || s.keyword == Keyword::LoessPlot || s.keyword == Keyword::PBSplinePlot) {
             // A fit names a band by clm= first: a band both name is its CLM band.
-            const Value* clm = s.option("clm");
-            const Value* cli = s.option("cli");
+            const Value* clm = option(s, "clm");
+            const Value* cli = option(s, "cli");
             if (clm) fitsNaming_[upperText(clm->text)].push_back({&s, "CLM"});
             if (cli && !(clm && tmpl::equalsIgnoreCase(clm->text, cli->text)))
                 fitsNaming_[upperText(cli->text)].push_back({&s, "CLI"});
@@ -151,11 +151,11 @@ void DrawContext::readAttrVars(const Statement& graph) {
     for (const Statement& c : graph.children) {
         if (c.keyword != Keyword::DiscreteAttrMap) continue;
         auto map = std::make_shared<DiscreteMap>();
-        const std::string cycle = upperText(word(c.option("autocycleattrs")));
+        const std::string cycle = upperText(word(option(c, "autocycleattrs")));
         map->cycles = cycle == "1" || cycle == "TRUE";
         for (const Statement& v : c.children) {
             if (v.keyword != Keyword::Value || !v.positional(0)) continue;
-            AttrLook look{{}, v.option("markerattrs"), v.option("lineattrs"), v.option("fillattrs"), v.option("textattrs")};
+            AttrLook look{{}, option(v, "markerattrs"), option(v, "lineattrs"), option(v, "fillattrs"), option(v, "textattrs")};
             const std::size_t entry = map->looks.size();
             for (const tmpl::Item& item : v.items) {
                 if (item.isOption()) continue;
@@ -167,14 +167,14 @@ void DrawContext::readAttrVars(const Statement& graph) {
             }
             map->looks.push_back(std::move(look));
         }
-        maps.emplace_back(upperText(word(c.option("name"))), std::move(map));
+        maps.emplace_back(upperText(word(option(c, "name"))), std::move(map));
     }
     for (const Statement& c : graph.children) {
         if (c.keyword != Keyword::DiscreteAttrVar) continue;
-        const Value* var = c.option("var");
-        if (!var || !c.option("attrvar")) continue;
+        const Value* var = option(c, "var");
+        if (!var || !option(c, "attrvar")) continue;
         AttrVar a;
-        a.name = upperText(word(c.option("attrvar")));
+        a.name = upperText(word(option(c, "attrvar")));
         if (var->kind == ValueKind::Eval) {
             const tmpl::Expr* e = var->expression();
             if (e && e->kind == tmpl::ExprKind::Call && !e->args.empty() && e->args[0].kind == tmpl::ExprKind::Column)
@@ -184,7 +184,7 @@ void DrawContext::readAttrVars(const Statement& graph) {
         } else {
             a.column = word(var);
         }
-        const std::string map = upperText(word(c.option("attrmap")));
+        const std::string map = upperText(word(option(c, "attrmap")));
         for (const auto& [name, looks] : maps)
             if (name == map) a.looks = looks;
         // A variable given twice (its column, then sorted): the first that names a column holds.
@@ -197,13 +197,13 @@ void DrawContext::readAttrVars(const Statement& graph) {
 namespace {
 // The colour of a Range entry: rangeColor=, else the colours of rangeColorModel= when it lists
 // them (a style name there keeps the default ramp).
-std::vector<uint32_t> rangeColours(const Statement& range) {
+std::vector<uint32_t> rangeColours(const DrawingState& state, const Statement& range) {
     std::vector<uint32_t> out;
-    if (const Value* c = range.option("rangecolor"))
-        if (auto colour = colourOf(*c)) out.push_back(*colour);
-    if (const Value* model = range.option("rangecolormodel"); out.empty() && model && model->kind == ValueKind::List)
+    if (const Value* c = state.option(range, "rangecolor"))
+        if (auto colour = colourOf(state, *c)) out.push_back(*colour);
+    if (const Value* model = state.option(range, "rangecolormodel"); out.empty() && model && model->kind == ValueKind::List)
         for (const tmpl::Item& item : model->items)
-            if (auto colour = colourOf(item.value)) out.push_back(*colour);
+            if (auto colour = colourOf(state, item.value)) out.push_back(*colour);
     return out;
 }
 }  // namespace
@@ -216,7 +216,7 @@ void DrawContext::readRangeAttrVars(const Statement& graph) {
         for (const Statement& r : c.children) {
             const Value* at = r.keyword == Keyword::Range ? r.positional(0) : nullptr;
             if (!at) continue;
-            const std::vector<uint32_t> colours = rangeColours(r);
+            const std::vector<uint32_t> colours = rangeColours(*this, r);
             if (at->kind == ValueKind::Identifier) {
                 // Other, Under and Over take one colour; Missing values are not drawn.
                 const std::string entry = upperText(at->text);
@@ -240,14 +240,14 @@ void DrawContext::readRangeAttrVars(const Statement& graph) {
             band.colours = colours;
             map->bands.push_back(std::move(band));
         }
-        maps.emplace_back(upperText(word(c.option("name"))), std::move(map));
+        maps.emplace_back(upperText(word(option(c, "name"))), std::move(map));
     }
     for (const Statement& c : graph.children) {
-        if (c.keyword != Keyword::RangeAttrVar || !c.option("var") || !c.option("attrvar")) continue;
+        if (c.keyword != Keyword::RangeAttrVar || !option(c, "var") || !option(c, "attrvar")) continue;
         AttrVar a;
-        a.name = upperText(word(c.option("attrvar")));
-        a.column = word(c.option("var"));
-        const std::string map = upperText(word(c.option("attrmap")));
+        a.name = upperText(word(option(c, "attrvar")));
+        a.column = word(option(c, "var"));
+        const std::string map = upperText(word(option(c, "attrmap")));
         for (const auto& [name, ranges] : maps)
             if (name == map) a.ranges = ranges;
         if (a.ranges && std::none_of(attrVars_.begin(), attrVars_.end(), [&](const AttrVar& o) { return o.name == a.name; }))
@@ -256,7 +256,7 @@ void DrawContext::readRangeAttrVars(const Statement& graph) {
 }
 
 const DrawContext::RangeMap* DrawContext::rangeMap(const Statement& s, std::string_view option) const {
-    const AttrVar* a = attrVar(s.option(option));
+    const AttrVar* a = attrVar(DrawingState::option(s, option));
     return a ? a->ranges.get() : nullptr;
 }
 
@@ -270,7 +270,7 @@ const DrawContext::AttrVar* DrawContext::attrVar(const Value* v) const {
 
 const DrawContext::AttrLook* DrawContext::attrLook(const Statement& s, std::string_view option, std::string_view value,
                                                    std::size_t* entry) const {
-    const AttrVar* a = attrVar(s.option(option));
+    const AttrVar* a = attrVar(DrawingState::option(s, option));
     if (!a || !a->looks) return nullptr;
     const auto it = a->looks->entryOf.find(std::string(value));
     if (it == a->looks->entryOf.end()) return nullptr;
@@ -284,7 +284,7 @@ const std::vector<DrawContext::AttrLook>* DrawContext::attrLooks(const Value* ro
 }
 
 std::size_t DrawContext::cyclingEntries(const Statement& s, std::string_view option) const {
-    const AttrVar* a = attrVar(s.option(option));
+    const AttrVar* a = attrVar(DrawingState::option(s, option));
     return a && a->looks && a->looks->cycles ? a->looks->looks.size() : 0;
 }
 

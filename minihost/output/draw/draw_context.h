@@ -14,6 +14,7 @@
 
 #include "minihost/support/large_buffer.h"
 #include "minihost/output/draw/axis.h"
+#include "minihost/output/draw/drawing_state.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/style.h"
 #include "minihost/output/output_table.h"
@@ -102,9 +103,10 @@ private:
 };
 
 // Owns what a figure reads while it is drawn: the table (shared with the render, which may end
-// before a picture written on another thread does) and the dynamics. The template's statements
-// are read only while the figure is resolved.
-class DrawContext {
+// before a picture written on another thread does) and the dynamics, and carries the drawing
+// state (the graph's looks and the log of option reads) to every part. The template's
+// statements are read only while the figure is resolved.
+class DrawContext : public DrawingState {
 public:
     DrawContext(std::shared_ptr<const OutputTable> table, std::vector<DynamicValue> dynamics)
         : table_(table ? std::move(table) : std::make_shared<const OutputTable>()), dynamics_(std::move(dynamics)) {}
@@ -376,7 +378,7 @@ void addToScales(const LineLayer& layer, Scale& sx, Scale& sy);
 void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yColumn, Scale& sx, Scale& sy);
 
 // True for statements whose shapes come from computed columns.
-bool usesComputedColumns(const tmpl::Statement& s);
+bool usesComputedColumns(const DrawingState& ctx, const tmpl::Statement& s);
 // Every computed column of the plot is a column of the drawn table (precomputed, as in merged
 // per-panel tables); a band's are those of the fit among `siblings` that names it.
 bool computedColumnsInTable(const DrawContext& ctx, const tmpl::Statement& s,

@@ -15,8 +15,8 @@ ErrorBarLook errorBarLook(const DrawContext& ctx, const tmpl::Statement& s, Styl
     ErrorBarLook look;
     base.dash.clear();
     base.thickness = 1;
-    look.style = applyAttrs(base, s.option("errorbarattrs"));
-    const bool none = upperText(ctx.word(s.option("errorbarcapshape"))) == "NONE";
+    look.style = applyAttrs(ctx, base, ctx.option(s, "errorbarattrs"));
+    const bool none = upperText(ctx.word(ctx.option(s, "errorbarcapshape"))) == "NONE";
     const double scale = std::clamp(ctx.number(s, "errorbarcapscale").value_or(1), 0.0, 5.0);
     look.cap = none ? 0 : kCapWidth * scale;
     return look;
@@ -54,7 +54,7 @@ void addScatterErrorBars(const DrawContext& ctx, const tmpl::Statement& s, const
     const int xc = layer.xColumn, yc = layer.yColumn;
     // Without ErrorBarAttrs= the bars of a group take its colour; ungrouped ones the error style.
     std::vector<ErrorBarLook> looks;
-    if (layer.groupKeys.empty()) looks.push_back(errorBarLook(ctx, s, *styleElement("GraphError")));
+    if (layer.groupKeys.empty()) looks.push_back(errorBarLook(ctx, s, *styleElement(ctx, "GraphError")));
     else
         for (const StyleElement& st : layer.styles) looks.push_back(errorBarLook(ctx, s, st));
     auto limit = [&](int col, int64_t r) { return col >= 0 ? ctx.cellNumber(col, r) : missingDouble(); };

@@ -83,34 +83,34 @@ void drawPatternedArea(Figure& fig, const std::vector<Point>& polygon, const Pai
     }
 }
 
-FillPatternLook fillPatternLook(const tmpl::Value* attrs, const StyleElement& style) {
+FillPatternLook fillPatternLook(const DrawingState& state, const tmpl::Value* attrs, const StyleElement& style) {
     FillPatternLook look{style.fillPattern, style.color};
     if (!attrs) return look;
     if (attrs->kind == tmpl::ValueKind::Identifier || attrs->kind == tmpl::ValueKind::Call)
-        if (auto e = styleElement(attrs->text)) look = {e->fillPattern, e->color};
+        if (auto e = styleElement(state, attrs->text)) look = {e->fillPattern, e->color};
     if (attrs->kind != tmpl::ValueKind::List && attrs->kind != tmpl::ValueKind::Call) return look;
     for (const tmpl::Item& item : attrs->items) {
         if (!item.isOption()) continue;
         if (tmpl::equalsIgnoreCase(item.name, "pattern") && !item.value.text.empty()) look.pattern = upperText(item.value.text);
         if (tmpl::equalsIgnoreCase(item.name, "color"))
-            if (auto c = colourOf(item.value)) look.colour = *c;
+            if (auto c = colourOf(state, item.value)) look.colour = *c;
     }
     return look;
 }
 
-void applyFillPatterns(const tmpl::Statement& s, PlotShapes& shapes) {
+void applyFillPatterns(const DrawingState& state, const tmpl::Statement& s, PlotShapes& shapes) {
     using tmpl::Keyword;
     const bool bars = s.keyword == Keyword::BarChart || s.keyword == Keyword::BarChartParm ||
                       s.keyword == Keyword::Histogram || s.keyword == Keyword::WaterfallChart;
     const bool areas = s.keyword == Keyword::BandPlot || s.keyword == Keyword::ModelBand || s.keyword == Keyword::PolygonPlot;
     if (!bars && !areas) return;
-    const tmpl::Value* display = s.option("display");
+    const tmpl::Value* display = state.option(s, "display");
     const auto words = displayWords(display ? tmpl::toText(*display) : "");
     auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
     if (words.empty() || shows("STANDARD")) return;
     const bool all = shows("ALL");
     const bool pattern = all || shows("FILLPATTERN"), fill = all || shows("FILL"), outline = all || shows("OUTLINE");
-    const tmpl::Value* attrs = pattern ? s.option("fillpatternattrs") : nullptr;
+    const tmpl::Value* attrs = pattern ? state.option(s, "fillpatternattrs") : nullptr;
     // The swatches of bars say whether the bars are outlined (a legend may follow them).
     if (bars)
         for (LegendEntry& e : shapes.legend)
@@ -120,7 +120,7 @@ void applyFillPatterns(const tmpl::Statement& s, PlotShapes& shapes) {
         shape.filled = fill;
         if (bars) shape.outlined = outline;
         if (!pattern) continue;
-        const FillPatternLook look = fillPatternLook(attrs, shape.style);
+        const FillPatternLook look = fillPatternLook(state, attrs, shape.style);
         shape.pattern = look.pattern;
         shape.patternColour = look.colour;
     }

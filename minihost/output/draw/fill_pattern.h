@@ -33,11 +33,11 @@ struct FillPatternLook {
     std::string pattern;
     uint32_t colour = 0;
 };
-FillPatternLook fillPatternLook(const tmpl::Value* attrs, const StyleElement& style);
+FillPatternLook fillPatternLook(const DrawingState& state, const tmpl::Value* attrs, const StyleElement& style);
 
 // Display=(FillPattern ...) of a plot that fills bars or areas: each of its bars and areas gets
 // the hatch of its group (FillPatternAttrs= over it); a Display= list naming what it shows also
 // sets whether the fill (and, for bars, the outline) is drawn.
-void applyFillPatterns(const tmpl::Statement& s, PlotShapes& shapes);
+void applyFillPatterns(const DrawingState& state, const tmpl::Statement& s, PlotShapes& shapes);
 
 }  // namespace minihost::output::draw

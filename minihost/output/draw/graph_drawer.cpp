@@ -24,14 +24,14 @@ namespace drawer {
 void GraphDrawer::draw(const Statement& graph, double width, double height) {
     fig_.part = "frame";
     graph_ = &graph;
-    const bool border = upperText(ctx_.word(graph.option("border"))) != "FALSE";
-    const StyleElement background = *styleElement("GraphBackground");
+    const bool border = upperText(ctx_.word(ctx_.option(graph, "border"))) != "FALSE";
+    const StyleElement background = *styleElement(ctx_, "GraphBackground");
     Paint frame;
     frame.fill = true;
     frame.fillColour = background.fill;
     if (border) {
         frame.stroke = true;
-        frame.strokeColour = styleElement("GraphOutlines")->color;
+        frame.strokeColour = styleElement(ctx_, "GraphOutlines")->color;
     }
     fig_.rect(0.5, 0.5, width - 1, height - 1, frame);
 
@@ -129,7 +129,7 @@ const Statement* GraphDrawer::parentLayout(const Statement& plot) const {
 
 bool GraphDrawer::cycles(const Statement& plot) const {
     const Statement* p = parentLayout(plot);
-    return p && upperText(ctx_.word(p->option("cycleattrs"))) == "TRUE";
+    return p && upperText(ctx_.word(ctx_.option(*p, "cycleattrs"))) == "TRUE";
 }
 
 std::size_t GraphDrawer::plotRank(const Statement& plot) const {
@@ -201,7 +201,7 @@ namespace {
 constexpr double kMinCellWidth = 90, kMinCellHeight = 80;
 
 double designSize(const DrawContext& ctx, const Statement& graph, const char* option, double fallback) {
-    const Value* v = graph.option(option);
+    const Value* v = ctx.option(graph, option);
     if (!v) return fallback;
     double size = fallback;
     if (v->kind == ValueKind::Number) size = pixels(*v, fallback);
@@ -250,13 +250,10 @@ GraphPicture::GraphPicture(const GraphInput& input)
     // The options the drawing looks at, from the graph's own looks on: the others are listed
     // as not drawn.
     tmpl::OptionReadLog reads;
-    struct Reading {
-        explicit Reading(tmpl::OptionReadLog* log) { tmpl::setOptionReadLog(log); }
-        ~Reading() { tmpl::setOptionReadLog(nullptr); }
-    } reading(&reads);
+    ctx_->logOptionReads(&reads);
     if (graph) {
         ctx_->readAttrVars(*graph);
-        if (const Value* missing = graph->option("includemissingdiscrete"))
+        if (const Value* missing = ctx_->option(*graph, "includemissingdiscrete"))
             ctx_->showMissingCategories(upperText(ctx_->word(missing)) == "TRUE");
         figure_.width = designSize(*ctx_, *graph, "designwidth", 640);
         figure_.height = designSize(*ctx_, *graph, "designheight", 480);
@@ -273,19 +270,19 @@ GraphPicture::GraphPicture(const GraphInput& input)
         }
     }
     // The graph's data colours, symbols and patterns hold for every look resolved below.
-    const GraphStyles styles = graph ? readGraphStyles(*graph) : GraphStyles{};
-    const GraphStylesInUse stylesInUse(styles);
+    styles_ = graph ? readGraphStyles(*ctx_, *graph) : GraphStyles{};
+    ctx_->useGraphStyles(&styles_);
     try {
         if (!graph) throw std::invalid_argument("no graph");
         if (drawerFault()) drawerFault()();
         drawer::GraphDrawer drawer(input, *ctx_, figure_);
         drawer.draw(*graph, figure_.width, figure_.height);
-        tmpl::setOptionReadLog(nullptr);
+        ctx_->logOptionReads(nullptr);
         drawer.listNotDrawn(*graph, reads);
-        figure_.optionsNotDrawn.insert(figure_.optionsNotDrawn.end(), styles.optionsNotDrawn.begin(),
-                                       styles.optionsNotDrawn.end());
-        figure_.optionsLeftOut.insert(figure_.optionsLeftOut.end(), styles.optionsLeftOut.begin(),
-                                      styles.optionsLeftOut.end());
+        figure_.optionsNotDrawn.insert(figure_.optionsNotDrawn.end(), styles_.optionsNotDrawn.begin(),
+                                       styles_.optionsNotDrawn.end());
+        figure_.optionsLeftOut.insert(figure_.optionsLeftOut.end(), styles_.optionsLeftOut.begin(),
+                                      styles_.optionsLeftOut.end());
     } catch (...) {
         // A render that cannot be drawn gives its empty frame, and says why.
         failure_ = failureText(std::current_exception());
@@ -298,6 +295,8 @@ GraphPicture::GraphPicture(const GraphInput& input)
         frame.strokeColour = 0x404040;
         figure_.rect(0.5, 0.5, w - 1, h - 1, frame);
     }
+    // The log ends with this constructor (a failed drawing may leave it set).
+    ctx_->logOptionReads(nullptr);
     placeMarkers(figure_);
     if (figureObserver()) figureObserver()(figure_);
 }

@@ -89,6 +89,7 @@ public:
 
 private:
     std::unique_ptr<DrawContext> ctx_;
+    GraphStyles styles_;  // the graph's data looks, which the context resolves looks against
     Figure figure_;
     std::string failure_;
 };
@@ -207,7 +208,7 @@ private:
     TableStrips strips_{ctx_, fig_};
 
     // The axes, drawn by their own part.
-    AxisDrawer axes_;
+    AxisDrawer axes_{ctx_};
 
     // Overlays, drawn by their own part with the axes, table strips, insets and annotations, and
     // the inside legends drawn here.

@@ -49,8 +49,8 @@ void GraphDrawer::drawLayout(const Statement& layout, const Box& box) {
             if (!described) throw std::logic_error("the grid of a " + std::string(tmpl::layoutKindName(layout.layoutKind)) + " layout is not described");
             if (described->cells.empty()) return;
             // The grid honours the layout's columns=: looked at, as the layout's other options are.
-            tmpl::noteItemsAsked(layout.items);
-            if (described->columnsOption) tmpl::noteOptionRead(*described->columnsOption);
+            ctx_.noteItemsAsked(layout.items);
+            if (described->columnsOption) ctx_.noteOptionRead(*described->columnsOption);
             // A cell of axis tables that all drop on missing values and hold none takes no room:
             // in a single column or a single row the other cells share its place.
             const auto dropped = [&](const Statement& c) {

@@ -30,8 +30,8 @@ InsetBox InsetDrawer::fromLayout(const Statement& inset, bool& plotsInside) cons
         for (const tmpl::Item& item : e.items)  // the pieces in one pass
             if (!item.isOption() && (item.value.kind == ValueKind::String || item.value.dynamicRef))
                 l.text += ctx_.word(&item.value);
-        l.halign = upperText(ctx_.word(e.option("halign")));
-        if (e.option("textattrs")) lineAttrs(ctx_, l, e);
+        l.halign = upperText(ctx_.word(ctx_.option(e, "halign")));
+        if (ctx_.option(e, "textattrs")) lineAttrs(ctx_, l, e);
         const bool title = !box.title && box.lines.empty() &&
                            std::any_of(inset.children.begin(), inset.children.end(), [&](const Statement& c) { return &c == &e; });
         if (title) {
@@ -46,12 +46,12 @@ InsetBox InsetDrawer::fromLayout(const Statement& inset, bool& plotsInside) cons
     for (const Statement& c : inset.children)
         if (c.layoutKind == tmpl::LayoutKind::Gridded)
             if (const auto n = ctx_.number(c, "columns"); n && *n >= 1) box.columns = static_cast<int>(std::min(*n, 16.0));
-    box.halign = upperText(ctx_.word(inset.option("halign")));
-    box.valign = upperText(ctx_.word(inset.option("valign")));
-    box.autoAlign = inset.option("autoalign");
-    box.border = upperText(ctx_.word(inset.option("border"))) == "TRUE";
-    box.opaque = upperText(ctx_.word(inset.option("opaque"))) == "TRUE";
-    if (const Value* back = inset.option("backgroundcolor")) box.background = colourOf(*back);
+    box.halign = upperText(ctx_.word(ctx_.option(inset, "halign")));
+    box.valign = upperText(ctx_.word(ctx_.option(inset, "valign")));
+    box.autoAlign = ctx_.option(inset, "autoalign");
+    box.border = upperText(ctx_.word(ctx_.option(inset, "border"))) == "TRUE";
+    box.opaque = upperText(ctx_.word(ctx_.option(inset, "opaque"))) == "TRUE";
+    if (const Value* back = ctx_.option(inset, "backgroundcolor")) box.background = colourOf(ctx_, *back);
     return box;
 }
 
@@ -59,7 +59,7 @@ void InsetDrawer::draw(const InsetBox& inset, const Box& plot) {
     if (inset.lines.empty() && !inset.title) return;
     TextStyle base;
     base.size = 8.5;
-    base.colour = styleElement("GraphValueText")->color;
+    base.colour = styleElement(ctx_, "GraphValueText")->color;
     std::vector<InsetLine> lines;
     if (inset.title) lines.push_back({inset.title->text, inset.title->halign, lineStyle(*inset.title, base)});
     for (const TextLine& l : inset.lines) lines.push_back({l.text, l.halign, lineStyle(l, base)});
@@ -121,9 +121,9 @@ void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<Inset
     if (inset.border || inset.opaque) {
         Paint p;
         p.fill = inset.opaque;
-        if (inset.opaque) p.fillColour = inset.background.value_or(styleElement("GraphBackground")->fill);
+        if (inset.opaque) p.fillColour = inset.background.value_or(styleElement(ctx, "GraphBackground")->fill);
         p.stroke = inset.border;
-        p.strokeColour = styleElement("GraphOutlines")->color;
+        p.strokeColour = styleElement(ctx, "GraphOutlines")->color;
         fig.rect(x, y, w, h, p);
     }
     // The bottom of each row, and the left edge and width of each column (one column, or the

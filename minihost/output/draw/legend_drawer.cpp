@@ -35,20 +35,20 @@ const LegendDrawer::Named& LegendDrawer::namedStatements(const Statement& graph)
 
 // A LEGENDITEM: a marker, line or fill swatch in its attributes with its label.
 LegendEntry LegendDrawer::legendItemEntry(const Statement& item) const {
-    const std::string type = upperText(ctx_.word(item.option("type")));
+    const std::string type = upperText(ctx_.word(ctx_.option(item, "type")));
     LegendEntry e;
-    e.label = ctx_.word(item.option("label"));
-    StyleElement base = groupStyle(0);
+    e.label = ctx_.word(ctx_.option(item, "label"));
+    StyleElement base = groupStyle(ctx_, 0);
     if (type == "LINE") {
         e.kind = LegendEntry::LineSwatch;
-        e.style = applyAttrs(base, item.option("lineattrs"));
+        e.style = applyAttrs(ctx_, base, ctx_.option(item, "lineattrs"));
     } else if (type == "FILL") {
         e.kind = LegendEntry::FillSwatch;
-        e.style = applyAttrs(base, item.option("fillattrs"), true);
-        if (const Value* outline = item.option("outlineattrs")) e.style.color = applyAttrs(e.style, outline).color;
+        e.style = applyAttrs(ctx_, base, ctx_.option(item, "fillattrs"), true);
+        if (const Value* outline = ctx_.option(item, "outlineattrs")) e.style.color = applyAttrs(ctx_, e.style, outline).color;
     } else {
         e.kind = LegendEntry::MarkerSwatch;
-        e.style = applyAttrs(base, item.option("markerattrs"));
+        e.style = applyAttrs(ctx_, base, ctx_.option(item, "markerattrs"));
     }
     return e;
 }
@@ -67,8 +67,8 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
     // A name is looked for among the LEGENDITEMs, then among the plots, as a search in the
     // graph's order would: the names of the statements it passes count as read (once).
     std::size_t itemsPassed = 0, plotsPassed = 0;
-    const auto pass = [](const std::vector<const Statement*>& list, std::size_t& passed, std::size_t upTo) {
-        for (; passed < std::min(upTo, list.size()); ++passed) list[passed]->option("name");
+    const auto pass = [this](const std::vector<const Statement*>& list, std::size_t& passed, std::size_t upTo) {
+        for (; passed < std::min(upTo, list.size()); ++passed) ctx_.option(*list[passed], "name");
     };
     // integer=true: a continuous legend ticks whole numbers only (read once a plot is named).
     std::optional<bool> integers;
@@ -115,8 +115,8 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
             }
             if (plotted) {
                 anyDrawn = true;
-                if (!integers) integers = upperText(ctx_.word(legend.option("integer"))) == "TRUE";
-                if (!outlineAsPlot) outlineAsPlot = upperText(ctx_.word(legend.option("fillitemoutline"))) == "AUTO";
+                if (!integers) integers = upperText(ctx_.word(ctx_.option(legend, "integer"))) == "TRUE";
+                if (!outlineAsPlot) outlineAsPlot = upperText(ctx_.word(ctx_.option(legend, "fillitemoutline"))) == "AUTO";
                 for (LegendEntry& e : *plotted) {
                     e.integerTicks = *integers;
                     e.outlined = e.outlined || !*outlineAsPlot;
@@ -131,7 +131,7 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
     // A continuous legend's ramp stands upright with orient=vertical, and without orient= in a
     // legend along the left or right side.
     if (legend.keyword == Keyword::ContinuousLegend) {
-        const std::string orient = upperText(ctx_.word(legend.option("orient")));
+        const std::string orient = upperText(ctx_.word(ctx_.option(legend, "orient")));
         const LegendPlace place = legendPlace(legend);
         const bool upright = orient == "VERTICAL" || (orient.empty() && !place.cell && !place.inside &&
                                                       (place.side == "LEFT" || place.side == "RIGHT"));
@@ -146,7 +146,7 @@ void LegendDrawer::sortEntries(const Statement& legend, std::vector<LegendEntry>
     // Read only where there is something to order: a legend left empty reads none of its
     // options, and is named as not drawn.
     if (entries.empty()) return;
-    const Value* order = legend.option("sortorder");
+    const Value* order = ctx_.option(legend, "sortorder");
     if (!order) return;
     // sortOrder=: the entries by their texts as shown, up or down (equal texts keep their order),
     // or the order the plots give turned round (reverseAuto); auto keeps that order.
@@ -205,14 +205,14 @@ LegendDrawer::LegendPlace LegendDrawer::legendPlace(const Statement& legend) con
         place.cell = true;
         return place;
     }
-    place.halign = upperText(ctx_.word(legend.option("halign")));
-    place.valign = upperText(ctx_.word(legend.option("valign")));
+    place.halign = upperText(ctx_.word(ctx_.option(legend, "halign")));
+    place.valign = upperText(ctx_.word(ctx_.option(legend, "valign")));
     if (parent && parent->keyword == Keyword::Sidebar) {
-        place.side = upperText(ctx_.word(parent->option("align")));
+        place.side = upperText(ctx_.word(ctx_.option(*parent, "align")));
         if (place.side != "TOP" && place.side != "LEFT" && place.side != "RIGHT") place.side = "BOTTOM";
         return place;
     }
-    place.inside = upperText(ctx_.word(legend.option("location"))) == "INSIDE";
+    place.inside = upperText(ctx_.word(ctx_.option(legend, "location"))) == "INSIDE";
     if (place.valign == "TOP" || place.valign == "BOTTOM") place.side = place.valign;
     else if (place.halign == "LEFT" || place.halign == "RIGHT") place.side = place.halign;
     else place.side = "BOTTOM";
@@ -224,7 +224,7 @@ std::vector<LegendEntry> LegendDrawer::legendBlockEntries(const Statement& graph
                                                           const std::vector<const Statement*>* here) {
     std::vector<LegendEntry> entries = legendEntries(graph, legend, drawn, here);
     if (entries.empty()) return entries;
-    const Value* title = legend.option("title");
+    const Value* title = ctx_.option(legend, "title");
     if (!title) return entries;
     // A legend titled with the group variable of a plot whose group draws one line (a LINEPARM
     // given by numbers: X= and Y= numbers, SLOPE= none, a number or missing, as the plot reads
@@ -329,7 +329,7 @@ void LegendDrawer::drawInside(const Statement& graph, const std::vector<const St
         else if (place.valign == "CENTER") y = plot.y + (plot.h - h) / 2;
         // Not placed: where autoAlign= finds it covers the least of the data.
         if (place.halign.empty() && place.valign.empty())
-            if (const std::optional<Point> at = autoAlignPlace(ctx_, fig_, s->option("autoalign"), plot, w, h, marks, taken)) {
+            if (const std::optional<Point> at = autoAlignPlace(ctx_, fig_, ctx_.option(*s, "autoalign"), plot, w, h, marks, taken)) {
                 x = at->x;
                 y = at->y;
             }
@@ -340,10 +340,10 @@ void LegendDrawer::drawInside(const Statement& graph, const std::vector<const St
         taken.push_back({x, y, w, h});
         Paint frame;
         frame.fill = true;
-        frame.fillColour = styleElement("GraphBackground")->fill;
+        frame.fillColour = styleElement(ctx_, "GraphBackground")->fill;
         frame.fillAlpha = 0.85;
         frame.stroke = true;
-        frame.strokeColour = styleElement("GraphOutlines")->color;
+        frame.strokeColour = styleElement(ctx_, "GraphOutlines")->color;
         frame.strokeWidth = 0.5;
         const std::size_t from = fig_.ops.size();
         fig_.rect(x, y, w, h, frame);
@@ -447,7 +447,7 @@ void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, boo
                 st.size = size;
                 st.anchor = Anchor::Start;
                 st.bold = true;
-                st.colour = styleElement("GraphLabelText")->color;
+                st.colour = styleElement(ctx_, "GraphLabelText")->color;
                 fig_.text(x, cy + size * 0.35, displayText(e.label), st);
                 x += legendEntryWidth(e);
                 continue;
@@ -487,7 +487,7 @@ void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, boo
             TextStyle st;
             st.size = size;
             st.anchor = Anchor::Start;
-            st.colour = styleElement("GraphValueText")->color;
+            st.colour = styleElement(ctx_, "GraphValueText")->color;
             fig_.text(x + markWidth + 4, cy + size * 0.35, displayText(e.label), st);
             x += legendEntryWidth(e);
         }
@@ -597,14 +597,14 @@ void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y) {
         if (up) fig_.rect(x, y + kRampWidth - each * (k + 1), kRampBar, each + 0.25, p);
         else fig_.rect(x + each * k, y, each + 0.25, kRampBar, p);
     }
-    const Paint outline = Paint::stroked(styleElement("GraphOutlines")->color, 0.5);
+    const Paint outline = Paint::stroked(styleElement(ctx_, "GraphOutlines")->color, 0.5);
     if (up) fig_.rect(x, y, kRampBar, kRampWidth, outline);
     else fig_.rect(x, y, kRampWidth, kRampBar, outline);
     const std::vector<Tick> ticks = rampTicks(e, up ? y + kRampWidth : x, up ? y : x + kRampWidth);
     TextStyle st;
     st.size = kRampValueText;
-    st.colour = styleElement("GraphValueText")->color;
-    const Paint tick = Paint::stroked(styleElement("GraphAxisLines")->color, 0.75);
+    st.colour = styleElement(ctx_, "GraphValueText")->color;
+    const Paint tick = Paint::stroked(styleElement(ctx_, "GraphAxisLines")->color, 0.75);
     for (const Tick& t : ticks) {
         if (up) {
             if (t.position < y - 0.5 || t.position > y + kRampWidth + 0.5) continue;
@@ -627,7 +627,7 @@ LegendDrawer::LegendLayout LegendDrawer::layoutFor(const Statement& legend, cons
     if (perRow == 0) {
         const double down = ctx_.number(legend, "down").value_or(0);
         if (down >= 1 && down <= 1000)
-            return legendGrid(entries, static_cast<int>(down), upperText(ctx_.word(legend.option("order"))) == "ROWMAJOR");
+            return legendGrid(entries, static_cast<int>(down), upperText(ctx_.word(ctx_.option(legend, "order"))) == "ROWMAJOR");
     }
     return layoutLegend(entries, maxWidth, perRow, column && perRow == 0);
 }

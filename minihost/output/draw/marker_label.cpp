@@ -20,7 +20,7 @@ FigureOp markerLabel(const MarkerLayer& layer, double x, double y, int64_t row, 
     if (layer.labelLook) op.textStyle = *layer.labelLook;
     else {
         op.textStyle.size = 8;
-        op.textStyle.colour = styleElement("GraphDataText")->color;
+        op.textStyle.colour = styleElement(*layer.ctx, "GraphDataText")->color;
     }
     op.textStyle.label = true;
     // Above the marker (or where DataLabelPosition= puts it): a label stepping aside steps away.

@@ -102,7 +102,7 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
         if (!leftOutWhole.empty() && leftOutWhole.count({s->offset, std::string(s->info().name)})) continue;
         const bool plotOrDraw = cls == tmpl::StatementClass::Plot || cls == tmpl::StatementClass::Draw;
         const std::string statement(s->info().name);
-        if (cls == tmpl::StatementClass::Plot && usesComputedColumns(*s) && !computedColumnsInTable(ctx, *s, all)) {
+        if (cls == tmpl::StatementClass::Plot && usesComputedColumns(ctx, *s) && !computedColumnsInTable(ctx, *s, all)) {
             statementLeftOut(*s, "its computed values are missing");
             continue;
         }
@@ -123,7 +123,7 @@ void listNotDrawn(const DrawContext& ctx, Figure& fig, const Statement& graph, c
                     leftOutAt(std::string(tmpl::keywordInfo(row.keyword).name), row.offset, "the drawer does not draw it");
             continue;
         }
-        const bool computed = cls == tmpl::StatementClass::Plot && usesComputedColumns(*s);
+        const bool computed = cls == tmpl::StatementClass::Plot && usesComputedColumns(ctx, *s);
         // Options nobody read; in a list of options that was looked into, each member nobody
         // read; of a list left out whole, each member, as part of the list left out.
         std::vector<std::string> path;

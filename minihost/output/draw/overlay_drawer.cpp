@@ -342,7 +342,7 @@ std::vector<const Statement*> OverlayDrawer::overlayPlots(const std::vector<cons
             continue;
         // Columns computed over all rows cannot be split into panels; columns the data bring
         // (merged per panel, each row carrying its panel's values) can.
-        if (inPanel && usesComputedColumns(*s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
+        if (inPanel && usesComputedColumns(ctx_, *s) && !computedColumnsInTable(ctx_, *s, statements)) continue;
         plots.push_back(s);
     }
     return plots;
@@ -360,7 +360,7 @@ OverlayDrawer::OverlayShapes OverlayDrawer::overlayShapes(const Statement& layou
     // Ranges the cells of a page share are taken over the rows in a cell of some page.
     const Mask& inCells = page ? page->domainRows() : kEveryRow;
     OverlayShapes out;
-    const bool cycle = upperText(ctx_.word(layout.option("cycleattrs"))) == "TRUE";
+    const bool cycle = upperText(ctx_.word(ctx_.option(layout, "cycleattrs"))) == "TRUE";
     // A panel whose row or column shares the range of its own cells only (rowDataRange= or
     // columnDataRange=union) takes that axis's domain from those cells' rows.
     out.split = domainX || domainY;
@@ -411,8 +411,8 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
     // the top and the right; without a plot on a primary axis, that axis is not drawn.
     bool anyX1 = false, anyX2 = false, anyY1 = false, anyY2 = false;
     for (const Statement* st : plots) {
-        out.onX2.push_back(upperText(ctx_.word(st->option("xaxis"))) == "X2");
-        out.onY2.push_back(upperText(ctx_.word(st->option("yaxis"))) == "Y2");
+        out.onX2.push_back(upperText(ctx_.word(ctx_.option(*st, "xaxis"))) == "X2");
+        out.onY2.push_back(upperText(ctx_.word(ctx_.option(*st, "yaxis"))) == "Y2");
         (out.onX2.back() ? anyX2 : anyX1) = true;
         (out.onY2.back() ? anyY2 : anyY1) = true;
     }
@@ -475,8 +475,8 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
             if ((isX ? out.onX2[i] : out.onY2[i]) != second) continue;
             const Statement& p = *plots[i];
             const bool across = (p.keyword == tmpl::Keyword::HighLowPlot || p.keyword == tmpl::Keyword::BandPlot) &&
-                                !p.option("x") && p.option("y");
-            const bool horizontal = across || upperText(ctx_.word(p.option("orient"))) == "HORIZONTAL";
+                                !tmpl::peekOption(p.items, "x") && tmpl::peekOption(p.items, "y");
+            const bool horizontal = across || upperText(ctx_.word(ctx_.option(p, "orient"))) == "HORIZONTAL";
             const bool categories = isX != horizontal;
             const std::span<const char* const> roles = across ? (categories ? std::span<const char* const>(kAcrossCategoryRoles)
                                                                              : std::span<const char* const>(kAcrossValueRoles))
@@ -546,7 +546,7 @@ void OverlayDrawer::noteClustersOverlaid(const std::vector<const Statement*>& pl
             case Keyword::SeriesPlot: case Keyword::StepPlot: break;
             default: continue;
         }
-        if (ctx_.roleColumn(s, "group") < 0 || upperText(ctx_.word(s.option("groupdisplay"))) != "CLUSTER") continue;
+        if (ctx_.roleColumn(s, "group") < 0 || upperText(ctx_.word(ctx_.option(s, "groupdisplay"))) != "CLUSTER") continue;
         const AxisSetup& x = axes.onX2[i] ? axes.ax2 : axes.ax;
         const AxisSetup& y = axes.onY2[i] ? axes.ay2 : axes.ay;
         if (x.type == AxisType::Discrete || y.type == AxisType::Discrete) continue;
@@ -968,7 +968,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
                 if ((s.kind == Shape::Text) != texts) continue;
                 const std::size_t shapeFrom = fig_.ops.size();
                 if ((align == Anchor::Middle && !justify) || s.kind != Shape::Text) {
-                    drawShape(fig_, s, px, py, plot);
+                    drawShape(ctx_, fig_, s, px, py, plot);
                     offLog = offLog || offLogAxis(s, px, py);
                     atStart = atStart || atLogStart(s, px, py);
                     marksOff = marksOff || leftOffLogAxis(s, px, py);
@@ -1117,10 +1117,10 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
             return nullptr;
         };
         // The colour an attribute list sets (none: it sets none).
-        const auto colourSet = [](const Value* attrs) -> std::optional<uint32_t> {
+        const auto colourSet = [this](const Value* attrs) -> std::optional<uint32_t> {
             if (!attrs) return std::nullopt;
             const tmpl::Item* colour = tmpl::peekOption(attrs->items, "color");
-            return colour ? colourOf(colour->value) : std::nullopt;
+            return colour ? colourOf(ctx_, colour->value) : std::nullopt;
         };
         const auto add = [&](const std::vector<std::string>& keys, const std::vector<StyleElement>& styles, bool line) {
             for (std::size_t g = 0; g < keys.size() && g < styles.size(); ++g) {
@@ -1170,7 +1170,7 @@ void OverlayDrawer::auditMark(FigureAudit& audit, FigureAudit::Plot& plot, const
 void OverlayDrawer::drawWall(const Statement& layout, const Box& plot, bool fillPass) {
     fig_.part = "wall";
     bool fill = true, outline = true;
-    if (const Value* v = layout.option("walldisplay")) {
+    if (const Value* v = ctx_.option(layout, "walldisplay")) {
         const std::string text = upperText(tmpl::toText(*v));
         if (text.find("NONE") != std::string::npos) fill = outline = false;
         else if (text.find("STANDARD") == std::string::npos) {
@@ -1178,14 +1178,14 @@ void OverlayDrawer::drawWall(const Statement& layout, const Box& plot, bool fill
             outline = text.find("OUTLINE") != std::string::npos;
         }
     }
-    const StyleElement walls = *styleElement("GraphWalls");
+    const StyleElement walls = *styleElement(ctx_, "GraphWalls");
     Paint p;
     if (fillPass) {
         if (!fill) return;
         p.fill = true;
         p.fillColour = walls.fill;
-        if (const Value* c = layout.option("wallcolor"))
-            if (auto rgb = colourOf(*c)) p.fillColour = *rgb;
+        if (const Value* c = ctx_.option(layout, "wallcolor"))
+            if (auto rgb = colourOf(ctx_, *c)) p.fillColour = *rgb;
     } else {
         if (!outline) return;
         p.stroke = true;

@@ -22,15 +22,15 @@ void lineBackground(const DrawContext& ctx, TextLine& line, const Statement& s) 
     for (const tmpl::Item& item : s.items) {
         if (!item.isOption()) continue;
         if (tmpl::equalsIgnoreCase(item.name, "backgroundcolor")) {
-            tmpl::noteOptionRead(item);
+            ctx.noteOptionRead(item);
             background = &item;
         } else if (tmpl::equalsIgnoreCase(item.name, "opaque")) {
-            tmpl::noteOptionRead(item);
+            ctx.noteOptionRead(item);
             opaque = upperText(ctx.word(&item.value)) != "FALSE";
         }
     }
     if (background && opaque)
-        if (auto rgb = colourOf(background->value)) line.background = *rgb;
+        if (auto rgb = colourOf(ctx, background->value)) line.background = *rgb;
 }
 
 // One wrapped piece of a title or footnote: its text and alignment, the look given apart.
@@ -62,22 +62,22 @@ std::vector<TextLine> PageTexts::headingLines(const std::vector<PageHeading>& he
 void lineAttrs(const DrawContext& ctx, TextLine& line, const Statement& s) {
     for (const tmpl::Item& item : s.items) {
         if (!item.isOption() || !tmpl::equalsIgnoreCase(item.name, "textattrs")) continue;
-        tmpl::noteOptionRead(item);
+        ctx.noteOptionRead(item);
         textAttrsInto(ctx, line, &item.value);
     }
 }
 
 void textAttrsInto(const DrawContext& ctx, TextLine& line, const Value* attrs) {
     if (!attrs) return;
-    if (const Value* c = optionWithin(attrs, "color"))
-        if (auto rgb = colourOf(*c)) line.colour = *rgb;
-    if (const Value* w = optionWithin(attrs, "weight")) line.bold = upperText(ctx.word(w)) == "BOLD";
-    if (const Value* st = optionWithin(attrs, "style")) line.italic = upperText(ctx.word(st)) == "ITALIC";
-    if (const Value* size = optionWithin(attrs, "size")) {
+    if (const Value* c = optionWithin(ctx, attrs, "color"))
+        if (auto rgb = colourOf(ctx, *c)) line.colour = *rgb;
+    if (const Value* w = optionWithin(ctx, attrs, "weight")) line.bold = upperText(ctx.word(w)) == "BOLD";
+    if (const Value* st = optionWithin(ctx, attrs, "style")) line.italic = upperText(ctx.word(st)) == "ITALIC";
+    if (const Value* size = optionWithin(ctx, attrs, "size")) {
         const double px = pixels(*size, 0);
         if (px > 0) line.size = std::clamp(px, 4.0, 48.0);
     }
-    if (const Value* family = optionWithin(attrs, "family")) line.family = fontFace(ctx.word(family));
+    if (const Value* family = optionWithin(ctx, attrs, "family")) line.family = fontFace(ctx.word(family));
 }
 
 TextStyle lineStyle(const TextLine& line, TextStyle base) {
@@ -110,7 +110,7 @@ void PageTexts::drawTitles(const PageHeadings* headings, Box& area) {
         TextStyle st;
         st.size = i == 0 ? 14 : 11;
         st.bold = i == 0;
-        st.colour = styleElement("GraphLabelText")->color;
+        st.colour = styleElement(ctx_, "GraphLabelText")->color;
         st = lineStyle(lines[i], st);
         // A title wider than the graph wraps between words; a background colour fills a band
         // across the graph behind each of its lines.
@@ -137,7 +137,7 @@ void PageTexts::drawFootnotes(const PageHeadings* headings, Box& area) {
     if (lines.empty()) return;
     TextStyle base;
     base.size = 9;
-    base.colour = styleElement("GraphValueText")->color;
+    base.colour = styleElement(ctx_, "GraphValueText")->color;
     double y = area.y + area.h;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const TextStyle st = lineStyle(*it, base);

@@ -31,7 +31,7 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
     for (const Statement& c : proto->children) content.push_back(&c);
     // Headers: "name = value" or the value alone (headerLabelDisplay=value), none with
     // headerLabelDisplay=none, in the look headerLabelAttrs= and headerBackgroundColor= give.
-    const std::string display = upperText(ctx_.word(layout.option("headerlabeldisplay")));
+    const std::string display = upperText(ctx_.word(ctx_.option(layout, "headerlabeldisplay")));
     const bool valuesOnly = display == "VALUE", noHeaders = display == "NONE";
     readHeaderLook(layout);
     // A lattice: columns by the column variable's values, rows by the row variable's (a lattice
@@ -73,12 +73,12 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
         gridRows = std::max(gridRows, std::min(rows, panels->latticeRows));
     }
     // start=BottomLeft: the rows of the page are filled from the bottom up.
-    if (upperText(ctx_.word(layout.option("start"))) == "BOTTOMLEFT")
+    if (upperText(ctx_.word(ctx_.option(layout, "start"))) == "BOTTOMLEFT")
         for (PanelCell& c : cellMasks) c.row = std::max<int64_t>(0, gridRows - 1 - c.row);
     // rowDataRange=union: the cells of one row of the page share the y range of their rows;
     // columnDataRange=union: the cells of one column share the x range.
     const auto unionOf = [&](const char* option) {
-        const Value* v = layout.option(option);
+        const Value* v = ctx_.option(layout, option);
         return v && upperText(tmpl::toText(*v)) == "UNION";
     };
     const bool rowUnion = unionOf("rowdatarange"), columnUnion = unionOf("columndatarange");
@@ -121,7 +121,7 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
                                          cellHeader > 0, rowsOfRanges);
     // rowgutter= and columngutter=: the gaps between the rows and the columns of cells.
     const auto gutter = [&](const char* option) {
-        const Value* v = layout.option(option);
+        const Value* v = ctx_.option(layout, option);
         return v ? pixels(*v, kPanelGap) : kPanelGap;
     };
     placePanelCells(cellMasks, grid, gridColumns, gridRows, cellHeader, room, gutter("columngutter"), gutter("rowgutter"));
@@ -230,17 +230,17 @@ void PanelDrawer::readHeaderLook(const Statement& layout) {
     headerText_ = TextStyle{};
     headerText_.size = 9;
     headerFill_ = 0xE6E9EE;
-    if (const Value* attrs = layout.option("headerlabelattrs")) {
-        if (const Value* c = optionWithin(attrs, "color"))
-            if (auto rgb = colourOf(*c)) headerText_.colour = *rgb;
-        headerText_.bold = upperText(ctx_.word(optionWithin(attrs, "weight"))) == "BOLD";
-        headerText_.italic = upperText(ctx_.word(optionWithin(attrs, "style"))) == "ITALIC";
-        if (const Value* size = optionWithin(attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
-        if (const Value* family = optionWithin(attrs, "family")) headerText_.family = fontFace(ctx_.word(family));
+    if (const Value* attrs = ctx_.option(layout, "headerlabelattrs")) {
+        if (const Value* c = optionWithin(ctx_, attrs, "color"))
+            if (auto rgb = colourOf(ctx_, *c)) headerText_.colour = *rgb;
+        headerText_.bold = upperText(ctx_.word(optionWithin(ctx_, attrs, "weight"))) == "BOLD";
+        headerText_.italic = upperText(ctx_.word(optionWithin(ctx_, attrs, "style"))) == "ITALIC";
+        if (const Value* size = optionWithin(ctx_, attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
+        if (const Value* family = optionWithin(ctx_, attrs, "family")) headerText_.family = fontFace(ctx_.word(family));
     }
-    if (const Value* back = layout.option("headerbackgroundcolor"))
-        if (auto rgb = colourOf(*back)) headerFill_ = *rgb;
-    headerBorder_ = upperText(ctx_.word(layout.option("headerborder"))) != "FALSE";
+    if (const Value* back = ctx_.option(layout, "headerbackgroundcolor"))
+        if (auto rgb = colourOf(ctx_, *back)) headerFill_ = *rgb;
+    headerBorder_ = upperText(ctx_.word(ctx_.option(layout, "headerborder"))) != "FALSE";
 }
 
 void PanelDrawer::shareLatticeRanges(std::vector<PanelCell>& cells, const LatticeHeaders& heads, const std::vector<int>& cols,
@@ -310,7 +310,7 @@ PanelDrawer::LatticeHeaders PanelDrawer::latticeHeaders(const Statement& layout,
                                                         const DrawContext& ctx) {
     LatticeHeaders h;
     if (layout.layoutKind != LayoutKind::DataLattice) return h;
-    const bool byColumn = layout.option("columnvar") != nullptr, byRow = layout.option("rowvar") != nullptr;
+    const bool byColumn = ctx.option(layout, "columnvar") != nullptr, byRow = ctx.option(layout, "rowvar") != nullptr;
     // The page lists the column variable first, then the row variable.
     if ((!byColumn && !byRow) || classVars != static_cast<std::size_t>(byColumn) + static_cast<std::size_t>(byRow))
         return h;
@@ -318,8 +318,8 @@ PanelDrawer::LatticeHeaders PanelDrawer::latticeHeaders(const Statement& layout,
     h.columnVar = byColumn ? 0 : -1;
     h.rowVar = byRow ? (byColumn ? 1 : 0) : -1;
     if (noHeaders) return h;
-    const std::string columnAt = upperText(ctx.word(layout.option("columnheaders")));
-    const std::string rowAt = upperText(ctx.word(layout.option("rowheaders")));
+    const std::string columnAt = upperText(ctx.word(ctx.option(layout, "columnheaders")));
+    const std::string rowAt = upperText(ctx.word(ctx.option(layout, "rowheaders")));
     h.top = byColumn && columnAt != "BOTTOM";
     h.bottom = byColumn && (columnAt == "BOTTOM" || columnAt == "BOTH");
     h.right = byRow && rowAt != "LEFT";
@@ -491,15 +491,15 @@ int64_t PanelDrawer::firstRow(const RowSet& cell) const {
 // the cell's first row, in textAttrs=.
 InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
     InsetBox inset;
-    const Value* vars = layout.option("inset");
+    const Value* vars = ctx_.option(layout, "inset");
     if (!vars) return inset;
-    const Value* opts = layout.option("insetopts");
-    const bool valueOnly = upperText(ctx_.word(optionWithin(opts, "contentdisplay"))) == "VALUE";
+    const Value* opts = ctx_.option(layout, "insetopts");
+    const bool valueOnly = upperText(ctx_.word(optionWithin(ctx_, opts, "contentdisplay"))) == "VALUE";
     const int64_t row = firstRow(mask);
     if (row < 0) return inset;
-    const Value* separator = optionWithin(opts, "separator");
+    const Value* separator = optionWithin(ctx_, opts, "separator");
     const std::string between = separator ? ctx_.word(separator) : std::string(" = ");
-    const Value* textAttrs = optionWithin(opts, "textattrs");
+    const Value* textAttrs = optionWithin(ctx_, opts, "textattrs");
     for (const std::string& name : tickList(ctx_, vars)) {
         const int col = ctx_.columnNamed(name);
         if (col < 0) continue;
@@ -512,20 +512,20 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     }
     // insetOpts=: the placement (or the places autoAlign= lists), the title, the border and
     // an opaque background.
-    inset.halign = upperText(ctx_.word(optionWithin(opts, "halign")));
-    inset.valign = upperText(ctx_.word(optionWithin(opts, "valign")));
-    inset.autoAlign = optionWithin(opts, "autoalign");
+    inset.halign = upperText(ctx_.word(optionWithin(ctx_, opts, "halign")));
+    inset.valign = upperText(ctx_.word(optionWithin(ctx_, opts, "valign")));
+    inset.autoAlign = optionWithin(ctx_, opts, "autoalign");
     if (inset.halign.empty() && inset.valign.empty() && !inset.autoAlign) inset.halign = "RIGHT";
-    if (const Value* title = optionWithin(opts, "title")) {
+    if (const Value* title = optionWithin(ctx_, opts, "title")) {
         TextLine line;
         line.text = ctx_.word(title);
         line.bold = true;
-        textAttrsInto(ctx_, line, optionWithin(opts, "titleattrs"));
+        textAttrsInto(ctx_, line, optionWithin(ctx_, opts, "titleattrs"));
         inset.title = std::move(line);
     }
-    inset.border = upperText(ctx_.word(optionWithin(opts, "border"))) == "TRUE";
-    inset.opaque = upperText(ctx_.word(optionWithin(opts, "opaque"))) == "TRUE";
-    if (const Value* back = optionWithin(opts, "backgroundcolor")) inset.background = colourOf(*back);
+    inset.border = upperText(ctx_.word(optionWithin(ctx_, opts, "border"))) == "TRUE";
+    inset.opaque = upperText(ctx_.word(optionWithin(ctx_, opts, "opaque"))) == "TRUE";
+    if (const Value* back = optionWithin(ctx_, opts, "backgroundcolor")) inset.background = colourOf(ctx_, *back);
     return inset;
 }
 
@@ -583,7 +583,7 @@ void PanelDrawer::panelHeader(const std::string& text, const Box& strip, bool tu
     paint.fill = true;
     paint.fillColour = headerFill_;
     paint.stroke = headerBorder_;
-    paint.strokeColour = styleElement("GraphOutlines")->color;
+    paint.strokeColour = styleElement(ctx_, "GraphOutlines")->color;
     paint.strokeWidth = 0.5;
     fig_.rect(strip.x, strip.y, strip.w, strip.h, paint);
     TextStyle st = headerText_;

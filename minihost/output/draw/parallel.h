@@ -5,31 +5,12 @@
 #include <vector>
 
 #include "minihost/support/in_parts.h"
-#include "minihost/output/draw/drawing_state.h"
 #include "minihost/output/draw/row_set.h"
 
 namespace minihost::output::draw {
 
+using support::inParts;
 using support::partsFor;
-
-// support::inParts for a loop of the drawing: each part runs with the drawing state of the thread
-// that splits the loop (the graph's looks and the log of its option reads), wherever it runs.
-template <class F>
-void inParts(const std::vector<int64_t>& bounds, const F& fn) {
-    const DrawingState state;
-    support::inParts(bounds, [&](int part, int64_t from, int64_t to) {
-        const DrawingState::On on(state);
-        fn(part, from, to);
-    });
-}
-// The same for `parts` consecutive stretches of [from, to) of about equal length.
-template <class F>
-void inParts(int64_t from, int64_t to, int parts, const F& fn) {
-    parts = std::max(parts, 1);
-    std::vector<int64_t> bounds;
-    for (int k = 0; k <= parts; ++k) bounds.push_back(from + (to - from) * k / parts);
-    draw::inParts(bounds, fn);
-}
 
 // The stretches of [0, rows) a loop over the rows `set` takes is split into: the parts'
 // bounds (first 0, last `rows`), each part but the last with an equal share of the rows taken,

@@ -73,7 +73,7 @@ private:
 std::string groupLabel(const std::string& key);
 
 // Whether Display= asks for the outline and not the fill.
-bool displayOutlineOnly(const tmpl::Statement& s);
+bool displayOutlineOnly(const DrawingState& ctx, const tmpl::Statement& s);
 
 // The helpers every plot unit shares: the rows taken, the columns' titles and shown texts, the
 // groups and their looks, legend entries per group, value labels. A unit reads its input and
@@ -223,6 +223,11 @@ public:
     void waterfall();
 
 private:
+    struct BarColumns;
+    struct BarTotals;
+    // The rows taken added up bar by bar (category and group): each bar's value, its limits
+    // and its colour response, and the categories in the order they first appear.
+    BarTotals totalBars(const BarColumns& cols, const GroupKeys& keys) const;
     // The data labels of the bars from shape `from` on where DataLabelPosition= puts them.
     void placeBarLabels(std::size_t from, bool horiz);
 };

@@ -13,32 +13,27 @@
 
 namespace minihost::output::draw::plots {
 
-// Bars: category -> (group -> value), stacked or clustered.
-void BarPlots::bars(bool parm) {
-    const int cc = ctx.roleColumn(s, s.option("category") ? "category" : "x");
-    if (cc < 0) return;
-    const int yc = ctx.roleColumn(s, parm ? "y" : "response");
-    const int yc2 = yc >= 0 ? yc : (parm ? -1 : ctx.roleColumn(s, "y"));
-    if (parm && yc2 < 0) return;
-    const int gc = ctx.roleColumn(s, "group");
-    const int fc = ctx.roleColumn(s, "freq");
-    const bool horiz = horizontal();
-    const bool cluster = upperText(ctx.word(s.option("groupdisplay"))) == "CLUSTER";
-    const GroupKeys keys = groupKeys(gc);
+// The columns a bar plot reads (-1: none).
+struct BarPlots::BarColumns {
+    int category = -1, response = -1, group = -1, freq = -1;
+    int lower = -1, upper = -1;  // limits given by parameters
+    int colour = -1;             // a colour response
+};
+
+struct BarPlots::BarTotals {
+    using Key = std::pair<std::string, std::string>;  // (category, group)
     std::vector<std::string> cats;
+    std::map<Key, double> sums, weights;
+    std::map<Key, std::pair<double, double>> limits;   // (lower, upper) of each bar's row
+    std::map<Key, std::pair<double, double>> colours;  // sum and count of the colour response
+};
+
+BarPlots::BarTotals BarPlots::totalBars(const BarColumns& cols, const GroupKeys& keys) const {
+    BarTotals t;
     std::unordered_set<std::string> catSeen;
-    std::map<std::pair<std::string, std::string>, double> sums, weights;
-    // stat=mean: the mean response of a bar; otherwise the sum (the count without a response).
-    const bool mean = yc2 >= 0 && upperText(ctx.word(s.option("stat"))) == "MEAN";
-    // Limits of bars given by parameters: (lower, upper) of each bar's row.
-    const auto [lowerCol, upperCol] = parm ? errorColumns(ctx, s, "errorlower", "errorupper") : std::pair{-1, -1};
-    std::map<std::pair<std::string, std::string>, std::pair<double, double>> limits;
-    // A colour response: each bar's sum and count of the column (its colour the mean, or the
-    // sum under colorstat=sum).
-    const int colourCol = colourResponseColumn(ctx, s);
-    std::map<std::pair<std::string, std::string>, std::pair<double, double>> colours;
+    const int yc2 = cols.response, gc = cols.group, fc = cols.freq, colourCol = cols.colour;
     for (const int64_t r : taken()) {
-        const std::optional<std::string> category = ctx.categoryOf(cc, r);
+        const std::optional<std::string> category = ctx.categoryOf(cols.category, r);
         if (!category) continue;
         double v = 1;
         if (yc2 >= 0) {
@@ -50,19 +45,47 @@ void BarPlots::bars(bool parm) {
         const std::string group = gc >= 0 ? ctx.cellText(gc, r) : "";
         // A group left out (missing values under includeMissingGroup=false) draws no bar.
         if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;
-        if (catSeen.insert(c).second) cats.push_back(c);
-        const std::pair<std::string, std::string> key{c, group};
-        sums[key] += v;
+        if (catSeen.insert(c).second) t.cats.push_back(c);
+        const BarTotals::Key key{c, group};
+        t.sums[key] += v;
         if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) {
-            colours[key].first += ctx.cellNumber(colourCol, r);
-            colours[key].second += 1;
+            t.colours[key].first += ctx.cellNumber(colourCol, r);
+            t.colours[key].second += 1;
         }
-        if (lowerCol >= 0 || upperCol >= 0)
-            limits[key] = {lowerCol >= 0 ? ctx.cellNumber(lowerCol, r) : missingDouble(),
-                           upperCol >= 0 ? ctx.cellNumber(upperCol, r) : missingDouble()};
-        weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
+        if (cols.lower >= 0 || cols.upper >= 0)
+            t.limits[key] = {cols.lower >= 0 ? ctx.cellNumber(cols.lower, r) : missingDouble(),
+                             cols.upper >= 0 ? ctx.cellNumber(cols.upper, r) : missingDouble()};
+        t.weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
     }
-    const bool colourSum = upperText(ctx.word(s.option("colorstat"))) == "SUM";
+    return t;
+}
+
+// Bars: category -> (group -> value), stacked or clustered.
+void BarPlots::bars(bool parm) {
+    const int cc = ctx.roleColumn(s, ctx.option(s, "category") ? "category" : "x");
+    if (cc < 0) return;
+    const int yc = ctx.roleColumn(s, parm ? "y" : "response");
+    const int yc2 = yc >= 0 ? yc : (parm ? -1 : ctx.roleColumn(s, "y"));
+    if (parm && yc2 < 0) return;
+    const int gc = ctx.roleColumn(s, "group");
+    const int fc = ctx.roleColumn(s, "freq");
+    const bool horiz = horizontal();
+    const bool cluster = upperText(ctx.word(ctx.option(s, "groupdisplay"))) == "CLUSTER";
+    const GroupKeys keys = groupKeys(gc);
+    // stat=mean: the mean response of a bar; otherwise the sum (the count without a response).
+    const bool mean = yc2 >= 0 && upperText(ctx.word(ctx.option(s, "stat"))) == "MEAN";
+    // Limits of bars given by parameters: (lower, upper) of each bar's row.
+    const auto [lowerCol, upperCol] = parm ? errorColumns(ctx, s, "errorlower", "errorupper") : std::pair{-1, -1};
+    // A colour response: each bar's sum and count of the column (its colour the mean, or the
+    // sum under colorstat=sum).
+    const int colourCol = colourResponseColumn(ctx, s);
+    BarTotals totals = totalBars({cc, yc2, gc, fc, lowerCol, upperCol, colourCol}, keys);
+    const std::vector<std::string>& cats = totals.cats;
+    auto& sums = totals.sums;
+    auto& weights = totals.weights;
+    const auto& limits = totals.limits;
+    auto& colours = totals.colours;
+    const bool colourSum = upperText(ctx.word(ctx.option(s, "colorstat"))) == "SUM";
     for (auto& [key, c] : colours) c.first = colourSum ? c.first : c.first / c.second;
     ColourRamp ramp;
     ramp.colours = rampColours(ctx, s, false);
@@ -74,7 +97,7 @@ void BarPlots::bars(bool parm) {
     else
         for (const auto& [key, c] : colours) ramp.add(c.first);
     const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
-    const Value* attrs = s.option("fillattrs");
+    const Value* attrs = ctx.option(s, "fillattrs");
     // Data labels: each bar's value (the stack's total for stacked groups), or the text of the
     // datalabel= column; segment labels: each segment's value inside it.
     const int labelCol = ctx.roleColumn(s, "datalabel");
@@ -87,7 +110,7 @@ void BarPlots::bars(bool parm) {
         for (auto it = s.items.rbegin(); it != s.items.rend(); ++it)
             if (it->isOption() && tmpl::equalsIgnoreCase(it->name, option)) {
                 if (const std::optional<ValueFormat> f = parseValueFormat(ctx.word(&it->value))) {
-                    s.option(option);
+                    ctx.option(s, option);
                     return *f;
                 }
                 break;
@@ -147,7 +170,7 @@ void BarPlots::bars(bool parm) {
             // The data label stands beyond the bar's end, or beyond its limit on that side.
             double labelEnd = hi;
             if (auto l = limits.find(it->first); l != limits.end()) {
-                addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement("GraphError") : st),
+                addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement(ctx, "GraphError") : st),
                              AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
                 const double limit = hi < lo ? l->second.first : l->second.second;
                 if (std::isfinite(limit) && (hi < lo ? limit < hi : limit > hi)) labelEnd = limit;
@@ -178,7 +201,7 @@ void BarPlots::bars(bool parm) {
 }
 
 void BarPlots::placeBarLabels(std::size_t from, bool horiz) {
-    const auto place = textPlaceOf(ctx.word(s.option("datalabelposition")));
+    const auto place = textPlaceOf(ctx.word(ctx.option(s, "datalabelposition")));
     if (!place) return;  // Data (or none): at each bar's end
     std::vector<Shape*> labels;
     for (std::size_t i = from; i < out.shapes.size(); ++i)
@@ -237,16 +260,16 @@ void BarPlots::histogram() {
     double width = ctx.number(s, "binwidth").value_or(0);
     if (!(width > 0) || !std::isfinite(width) || gap > width * 1.001) width = gap > 0 ? gap : 1;
     const GroupKeys keys = groupKeys(gc);
-    const Value* attrs = s.option("fillattrs");
+    const Value* attrs = ctx.option(s, "fillattrs");
     // Labels show the bins' heights: on the scale the bins are drawn in (auto), or the one the
     // label type names when it is that scale.
-    const std::string scale = upperText(ctx.word(s.option("scale")));
+    const std::string scale = upperText(ctx.word(ctx.option(s, "scale")));
     // A label type of another scale is not drawn: the option stays unread, so the step's notes
     // name it as not drawn.
     const tmpl::Item* typeItem = tmpl::peekOption(s.items, "datalabeltype");
     const std::string labelType = typeItem ? upperText(ctx.word(&typeItem->value)) : std::string();
     const bool labels = labelType == "AUTO" || (!labelType.empty() && labelType == (scale.empty() ? "PERCENT" : scale));
-    if (labels) s.option("datalabeltype");
+    if (labels) ctx.option(s, "datalabeltype");
     std::vector<bool> drawn(keys.size(), false);  // the groups a bin is drawn for
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
@@ -267,8 +290,8 @@ void BarPlots::histogram() {
         if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, shownNumber(-1, h), false);
     }
     // binaxis=true: the X axis ticks at the bins' midpoints (endlabels=true: at their edges).
-    if (upperText(ctx.word(s.option("binaxis"))) == "TRUE")
-        out.binTicksX = binTicks(sorted, width, upperText(ctx.word(s.option("endlabels"))) == "TRUE");
+    if (upperText(ctx.word(ctx.option(s, "binaxis"))) == "TRUE")
+        out.binTicksX = binTicks(sorted, width, upperText(ctx.word(ctx.option(s, "endlabels"))) == "TRUE");
     out.zeroOnY = true;
     out.xLabel = columnTitle(analysedColumn());
     out.yLabel = scale == "COUNT" ? "Count" : scale == "PROPORTION" ? "Proportion" : scale == "DENSITY" ? "Density" : "Percent";
@@ -287,7 +310,7 @@ void BarPlots::waterfall() {
     out.xLabel = columnTitle(cc);
     out.yLabel = columnTitle(yc);
     const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.7), 0.05, 1.0);
-    const Value* attrs = s.option("fillattrs");
+    const Value* attrs = ctx.option(s, "fillattrs");
     // The responses of a category are summed; categories keep their order of appearance.
     const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel");
     std::vector<std::pair<std::string, double>> sums;
@@ -299,11 +322,11 @@ void BarPlots::waterfall() {
         if (it == sums.end()) sums.emplace_back(c, ctx.cellNumber(yc, r));
         else it->second += ctx.cellNumber(yc, r);
     }
-    const Value* display = s.option("display");
+    const Value* display = ctx.option(s, "display");
     const std::string shown = display ? upperText(tmpl::toText(*display)) : std::string();
     auto displays = [&](const char* item) { return shown.find(item) != std::string::npos; };
     const bool filled = !display || displays("FILL"), outlined = !display || displays("OUTLINE") || !filled;
-    const StyleElement ends = groupStyle(8);
+    const StyleElement ends = groupStyle(ctx, 8);
     auto bar = [&](const std::string& c, double from, double to, StyleElement st, const char* cls) {
         Shape b;
         b.kind = Shape::Rect;
@@ -324,7 +347,7 @@ void BarPlots::waterfall() {
             Shape l;
             l.kind = Shape::Line;
             l.points = {{AxisValue::cat(*previous, width / 2), AxisValue::num(total)}, {AxisValue::cat(c, -width / 2), AxisValue::num(total)}};
-            l.style = *styleElement("GraphReference");
+            l.style = *styleElement(ctx, "GraphReference");
             l.cssClass = "waterfall-connect";
             out.shapes.push_back(std::move(l));
         }
@@ -332,9 +355,9 @@ void BarPlots::waterfall() {
     };
     double total = 0;
     if (const auto initial = ctx.number(s, "initialbarvalue"); initial && std::isfinite(*initial)) {
-        const Value* tick = s.option("initialbartickvalue");
+        const Value* tick = ctx.option(s, "initialbartickvalue");
         const std::string c = tick ? ctx.word(tick) : "Initial";
-        bar(c, 0, *initial, applyAttrs(ends, s.option("initialbarattrs"), true), "waterfall-initial");
+        bar(c, 0, *initial, applyAttrs(ctx, ends, ctx.option(s, "initialbarattrs"), true), "waterfall-initial");
         total = *initial;
         previous = c;
     }
@@ -373,24 +396,24 @@ void BarPlots::waterfall() {
         join(c, total);
         auto group = std::find_if(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; });
         StyleElement look = group != groupOf.end() ? styleFor(keys, group->second, attrs, true)
-                                                   : applyAttrs(base, attrs, true);
+                                                   : applyAttrs(ctx, base, attrs, true);
         if (const auto coloured = colourSums.find(c); coloured != colourSums.end())
             look.color = look.fill = ramp.at(coloured->second);
         bar(c, total, total + v, look, "bar");
         total += v;
     }
-    const Value* finalTick = s.option("finalbartickvalue");
+    const Value* finalTick = ctx.option(s, "finalbartickvalue");
     if (finalTick || displays("FINALBAR")) {
         const std::string c = finalTick ? ctx.word(finalTick) : "Final";
         join(c, total);
-        bar(c, 0, total, applyAttrs(ends, s.option("finalbarattrs"), true), "waterfall-final");
+        bar(c, 0, total, applyAttrs(ctx, ends, ctx.option(s, "finalbarattrs"), true), "waterfall-final");
     }
     if (rc >= 0) {
         if (ramp.any) out.legend.push_back(ramp.legend());
     } else if (!keys.empty()) {
         legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
     } else {
-        out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(base, attrs, true)});
+        out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(ctx, base, attrs, true)});
     }
 }
 

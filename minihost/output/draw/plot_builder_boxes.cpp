@@ -117,7 +117,7 @@ void BoxPlots::boxes() {
             if (const auto v = b.get(look.connectStat)) {
                 Shape& c = connects[b.group];
                 c.points.push_back(slot.at(0, *v));
-                c.style = applyAttrs(style, s.option("connectattrs"));
+                c.style = applyAttrs(ctx, style, ctx.option(s, "connectattrs"));
             }
         statistics(b, look, slot);
     }
@@ -129,7 +129,7 @@ void BoxPlots::boxes() {
         out.shapes.push_back(std::move(c));
     }
     (look.horiz ? out.categoryY : out.categoryX) = true;
-    const int cc = ctx.roleColumn(s, s.option("category") ? "category" : "x");
+    const int cc = ctx.roleColumn(s, ctx.option(s, "category") ? "category" : "x");
     (look.horiz ? out.yLabel : out.xLabel) = columnTitle(cc);
     (look.horiz ? out.xLabel : out.yLabel) = look.only;
     legendForGroups(look.keys, LegendEntry::FillSwatch, look.attrs, true, &drawn);
@@ -170,9 +170,9 @@ BoxPlots::Look BoxPlots::lookOf(const GroupKeys& keys, const std::vector<Box>& b
     look.only = ctx.roleColumn(s, "y") >= 0 ? columnTitle(ctx.roleColumn(s, "y")) : "";
     look.width = std::clamp(ctx.number(s, "boxwidth").value_or(0.6), 0.05, 1.0);
     look.ng = std::max<std::size_t>(keys.size(), 1);
-    look.attrs = s.option("fillattrs");
+    look.attrs = ctx.option(s, "fillattrs");
     // Display=(...) names the parts drawn; without it: caps, mean, median, fill and outliers.
-    const Value* display = s.option("display");
+    const Value* display = ctx.option(s, "display");
     const std::string shown = display ? upperText(tmpl::toText(*display)) : "CAPS MEAN MEDIAN FILL OUTLIERS";
     auto displays = [&](std::string_view part) {
         std::size_t at = 0;
@@ -193,9 +193,9 @@ BoxPlots::Look BoxPlots::lookOf(const GroupKeys& keys, const std::vector<Box>& b
     look.showOutliers = displays("OUTLIERS");
     // Connect=: a line per group through that statistic of its boxes (Display=(connect) alone:
     // through the means).
-    const Value* connectOption = s.option("connect");
+    const Value* connectOption = ctx.option(s, "connect");
     look.connectStat = connectOption ? upperText(ctx.word(connectOption)) : displays("CONNECT") ? "MEAN" : "";
-    look.statsShown = shownStatistics(ctx, s.option("displaystats"));
+    look.statsShown = shownStatistics(ctx, ctx.option(s, "displaystats"));
     look.weighted = ctx.roleColumn(s, "weight") >= 0;
     bool anyData = false;
     for (const Box& b : boxes) {
@@ -329,7 +329,7 @@ void BoxPlots::statistics(const Box& b, const Look& look, const Slot& slot) {
             else if (named) t.points = {{AxisValue::cat(slot.cat, 0), AxisValue::num(look.dataLow)}};
             else t.points = {slot.at(0, look.dataLow)};
             t.text = std::move(text);
-            t.style = *styleElement("GraphDataText");
+            t.style = *styleElement(ctx, "GraphDataText");
             t.place = look.horiz ? TextPlace::Right : TextPlace::Bottom;
             t.placeGap = look.horiz ? 6 : 8 + kStatLine * line;
             t.cssClass = "box-stat";

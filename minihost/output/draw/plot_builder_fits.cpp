@@ -20,13 +20,13 @@ namespace minihost::output::draw::plots {
 constexpr std::size_t kCurveLabelWay = 4096, kCurveLabelWays = 65536;
 
 void FitPlots::curveLabels(int xc, int yc, int gc, const Value* attrs) {
-    const Value* label = s.option("curvelabel");
+    const Value* label = ctx.option(s, "curvelabel");
     if (!label || xc < 0 || yc < 0) return;
     const int lc = label->kind == ValueKind::String ? -1 : ctx.roleColumn(s, "curvelabel");
     const std::string text = lc < 0 ? ctx.word(label) : std::string();
     if (lc < 0 && text.empty()) return;
-    const bool outside = upperText(ctx.word(s.option("curvelabellocation"))) == "OUTSIDE";
-    std::string position = upperText(ctx.word(s.option("curvelabelposition")));
+    const bool outside = upperText(ctx.word(ctx.option(s, "curvelabellocation"))) == "OUTSIDE";
+    std::string position = upperText(ctx.word(ctx.option(s, "curvelabelposition")));
     const bool numeric = ctx.numericColumn(xc);
     if (outside || position.empty() || position == "AUTO") position = outside ? "MAX" : "END";
     if (!numeric && (position == "MAX" || position == "MIN")) position = position == "MAX" ? "END" : "START";
@@ -81,8 +81,8 @@ void FitPlots::computedLine(const char* cls, bool closed) {
     const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
     if (xc < 0 || yc < 0) return;
     const std::size_t before = out.shapes.size();
-    PointPlots(input(), out).lines(xc, yc, gc, s.option("lineattrs"), false, !closed, cls);
-    if (!closed) curveLabels(xc, yc, gc, s.option("lineattrs"));
+    PointPlots(input(), out).lines(xc, yc, gc, ctx.option(s, "lineattrs"), false, !closed, cls);
+    if (!closed) curveLabels(xc, yc, gc, ctx.option(s, "lineattrs"));
     for (std::size_t i = before; i < out.shapes.size(); ++i)
         if (closed && !out.shapes[i].points.empty()) out.shapes[i].points.push_back(out.shapes[i].points.front());
     const int dx = analysedColumn(), dy = ctx.roleColumn(s, "y");
@@ -91,7 +91,7 @@ void FitPlots::computedLine(const char* cls, bool closed) {
 }
 
 FitPlots::EllipseParts FitPlots::ellipseParts() const {
-    const auto words = displayWords(s.option("display") ? tmpl::toText(*s.option("display")) : "");
+    const auto words = displayWords(ctx.option(s, "display") ? tmpl::toText(*ctx.option(s, "display")) : "");
     auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
     const bool all = shows("ALL");
     return {all || shows("FILL"), all || shows("FILLPATTERN"), words.empty() || all || shows("OUTLINE") || shows("LINE")};
@@ -104,10 +104,10 @@ void FitPlots::ellipse() {
     if (xc < 0 || yc < 0) return;
     const auto [fill, pattern, outline] = ellipseParts();
     // The pattern: FillPatternAttrs=(... pattern=name); the group's own by default.
-    const Value* patternAttrs = s.option("fillpatternattrs");
+    const Value* patternAttrs = ctx.option(s, "fillpatternattrs");
     const double opacity = 1 - std::clamp(ctx.number(s, "datatransparency").value_or(0), 0.0, 1.0);
-    const Value* lineAttrs = s.option("outlineattrs") ? s.option("outlineattrs") : s.option("lineattrs");
-    const Value* fillAttrs = s.option("fillattrs");
+    const Value* lineAttrs = ctx.option(s, "outlineattrs") ? ctx.option(s, "outlineattrs") : ctx.option(s, "lineattrs");
+    const Value* fillAttrs = ctx.option(s, "fillattrs");
     const GroupKeys keys = groupKeys(gc);
     const std::vector<std::vector<int64_t>> groupRows = rowsByGroup(keys, gc, taken());
     std::vector<bool> drawn(keys.size(), false);  // the groups an ellipse is drawn for
@@ -139,7 +139,7 @@ void FitPlots::ellipse() {
         if (fill) area(styleFor(keys, key, fillAttrs, true), nullptr, "ellipse-fill");
         if (pattern) {
             const StyleElement lineStyle = styleFor(keys, key, lineAttrs);
-            const FillPatternLook hatch = fillPatternLook(patternAttrs, lineStyle);
+            const FillPatternLook hatch = fillPatternLook(ctx, patternAttrs, lineStyle);
             area(lineStyle, &hatch, "ellipse-pattern");
         }
         if (outline) {
@@ -161,7 +161,7 @@ void FitPlots::ellipse() {
 }
 
 FitPlots::BandParts FitPlots::bandParts() const {
-    const auto words = displayWords(s.option("display") ? tmpl::toText(*s.option("display")) : "");
+    const auto words = displayWords(ctx.option(s, "display") ? tmpl::toText(*ctx.option(s, "display")) : "");
     auto shows = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
     BandParts parts;
     parts.outline = shows("OUTLINE") || shows("ALL");
@@ -214,14 +214,14 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
             a.kind = Shape::Area;
             for (const auto& [x, lo, hi] : rows) a.points.push_back(pt(x, hi));
             for (auto it = rows.rbegin(); it != rows.rend(); ++it) a.points.push_back(pt(std::get<0>(*it), std::get<1>(*it)));
-            a.style = keys.empty() ? applyAttrs(base, fillAttrs, true) : styleFor(keys, key, fillAttrs, true);
+            a.style = keys.empty() ? applyAttrs(ctx, base, fillAttrs, true) : styleFor(keys, key, fillAttrs, true);
             a.outlined = false;
             a.opacity = keys.empty() ? 1 : 0.4;
             a.cssClass = "band";
             out.shapes.push_back(std::move(a));
         }
         if (parts.outline) {
-            StyleElement st = lookPerGroup ? styleFor(keys, key, lineAttrs) : applyAttrs(base, lineAttrs);
+            StyleElement st = lookPerGroup ? styleFor(keys, key, lineAttrs) : applyAttrs(ctx, base, lineAttrs);
             for (int side = 0; side < 2; ++side) {
                 Shape l;
                 l.kind = Shape::Line;
@@ -240,13 +240,13 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
         return;
     }
     if (!parts.fill) {
-        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(base, lineAttrs)});
+        out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), applyAttrs(ctx, base, lineAttrs)});
         return;
     }
     // A filled swatch; with the limit lines, outlined in their colour.
-    StyleElement legendStyle = applyAttrs(base, fillAttrs, true);
+    StyleElement legendStyle = applyAttrs(ctx, base, fillAttrs, true);
     if (parts.outline) {
-        const StyleElement line = applyAttrs(base, lineAttrs);
+        const StyleElement line = applyAttrs(ctx, base, lineAttrs);
         legendStyle.color = line.color;
         legendStyle.thickness = line.thickness;
         legendStyle.dash = line.dash;
@@ -258,7 +258,7 @@ void FitPlots::modelBand(const std::vector<const Statement*>& siblings) {
     std::string kind;
     if (const Statement* fit = bandFit(ctx, s, siblings, &kind)) {
         int xc = -1, lc = -1, uc = -1, gc = -1;
-        for (const ComputedColumn& c : computedColumns(*fit)) {
+        for (const ComputedColumn& c : computedColumns(*fit, ctx.optionReads())) {
             const int k = ctx.columnNamed(c.name);
             if (c.role == "X") xc = k;
             if (c.role == kind + "LL") lc = k;
@@ -267,18 +267,18 @@ void FitPlots::modelBand(const std::vector<const Statement*>& siblings) {
         }
         // The attributes of a part not shown are left unread, so that a note names them.
         const BandParts parts = bandParts();
-        band(xc, lc, uc, gc, parts, parts.fill ? s.option("fillattrs") : nullptr,
-             parts.outline ? s.option("outlineattrs") : nullptr, std::nullopt, std::nullopt, false);
+        band(xc, lc, uc, gc, parts, parts.fill ? ctx.option(s, "fillattrs") : nullptr,
+             parts.outline ? ctx.option(s, "outlineattrs") : nullptr, std::nullopt, std::nullopt, false);
     }
 }
 
 void FitPlots::bandPlot() {
-    const bool horiz = !s.option("x") && s.option("y");
+    const bool horiz = !ctx.option(s, "x") && ctx.option(s, "y");
     const int xc = ctx.roleColumn(s, horiz ? "y" : "x");
     const int lc = ctx.roleColumn(s, "limitlower"), uc = ctx.roleColumn(s, "limitupper");
     const BandParts parts = bandParts();
-    band(xc, lc, uc, ctx.roleColumn(s, "group"), parts, parts.fill ? s.option("fillattrs") : nullptr,
-         parts.outline ? s.option("outlineattrs") : nullptr, lc < 0 ? ctx.number(s, "limitlower") : std::nullopt,
+    band(xc, lc, uc, ctx.roleColumn(s, "group"), parts, parts.fill ? ctx.option(s, "fillattrs") : nullptr,
+         parts.outline ? ctx.option(s, "outlineattrs") : nullptr, lc < 0 ? ctx.number(s, "limitlower") : std::nullopt,
          uc < 0 ? ctx.number(s, "limitupper") : std::nullopt, horiz);
     // Its X= along X, or its Y= along Y when it stands across.
     (horiz ? out.yLabel : out.xLabel) = columnTitle(xc);
@@ -298,7 +298,7 @@ void FitPlots::ellipseParm() {
     bool perRow = false;
     for (Param& p : params) {
         p.constant = ctx.number(s, p.option);
-        if (!p.constant && s.option(p.option)) p.column = ctx.roleColumn(s, p.option);
+        if (!p.constant && ctx.option(s, p.option)) p.column = ctx.roleColumn(s, p.option);
         if (!p.constant && p.column < 0) p.constant = p.fallback;
         perRow = perRow || p.column >= 0;
     }
@@ -307,15 +307,15 @@ void FitPlots::ellipseParm() {
     const EllipseParts parts = ellipseParts();
     const bool fill = parts.fill, pattern = parts.pattern, outline = parts.outline;
     // The looks of the parts drawn only (the look of a part left out is named as not drawn).
-    const Value* lineAttrs = s.option("outlineattrs") ? s.option("outlineattrs") : s.option("lineattrs");
-    const Value* fillAttrs = fill || !outline ? s.option("fillattrs") : nullptr;
-    const Value* patternAttrs = pattern ? s.option("fillpatternattrs") : nullptr;
+    const Value* lineAttrs = ctx.option(s, "outlineattrs") ? ctx.option(s, "outlineattrs") : ctx.option(s, "lineattrs");
+    const Value* fillAttrs = fill || !outline ? ctx.option(s, "fillattrs") : nullptr;
+    const Value* patternAttrs = pattern ? ctx.option(s, "fillpatternattrs") : nullptr;
     // Ellipses given by columns: each group of GROUP= in its own look.
     const int gc = perRow ? ctx.roleColumn(s, "group") : -1;
     const GroupKeys keys = groupKeys(gc);
-    StyleElement lineStyle = applyAttrs(base, lineAttrs);
-    StyleElement fillStyle = applyAttrs(base, fillAttrs, true);
-    FillPatternLook hatch = fillPatternLook(patternAttrs, lineStyle);
+    StyleElement lineStyle = applyAttrs(ctx, base, lineAttrs);
+    StyleElement fillStyle = applyAttrs(ctx, base, fillAttrs, true);
+    FillPatternLook hatch = fillPatternLook(ctx, patternAttrs, lineStyle);
     std::size_t group = 0;                        // the group of the ellipse being made
     std::vector<bool> drawn(keys.size(), false);  // the groups an ellipse is drawn for
     auto one = [&](int64_t row) {
@@ -362,7 +362,7 @@ void FitPlots::ellipseParm() {
                 if (group == keys.size()) continue;  // a group left out
                 lineStyle = styleFor(keys, text, lineAttrs);
                 fillStyle = styleFor(keys, text, fillAttrs, true);
-                hatch = fillPatternLook(patternAttrs, lineStyle);
+                hatch = fillPatternLook(ctx, patternAttrs, lineStyle);
             }
             one(r);
         }
@@ -372,14 +372,14 @@ void FitPlots::ellipseParm() {
 
 // A line through (x, y) with slope=, across the plot area.
 void FitPlots::lineParm() {
-    const Value* xv = s.option("x");
-    const Value* yv = s.option("y");
+    const Value* xv = ctx.option(s, "x");
+    const Value* yv = ctx.option(s, "y");
     if (!xv || !yv) return;
-    const Value* attrs = s.option("lineattrs");
-    StyleElement st = applyAttrs(base, attrs);
+    const Value* attrs = ctx.option(s, "lineattrs");
+    StyleElement st = applyAttrs(ctx, base, attrs);
     const int xc = ctx.number(*xv) ? -1 : ctx.roleColumn(s, "x");
     const int yc = ctx.number(*yv) ? -1 : ctx.roleColumn(s, "y");
-    const int sc = s.option("slope") && !ctx.number(s, "slope") ? ctx.roleColumn(s, "slope") : -1;
+    const int sc = ctx.option(s, "slope") && !ctx.number(s, "slope") ? ctx.roleColumn(s, "slope") : -1;
     // Groups split lines read from the rows; a line given by numbers is one line, whose group
     // role is left unread (the log names it as not drawn).
     const bool fromRows = xc >= 0 || yc >= 0 || sc >= 0;
@@ -387,16 +387,16 @@ void FitPlots::lineParm() {
     const GroupKeys keys = groupKeys(gc);
     // CurveLabel=: a text at the line's right end in the plot area (CurveLabelPosition=Max, the
     // default), its left end (Min), or beyond the plot area (CurveLabelLocation=Outside).
-    const Value* label = s.option("curvelabel");
+    const Value* label = ctx.option(s, "curvelabel");
     const int lc = label && label->kind != ValueKind::String ? ctx.roleColumn(s, "curvelabel") : -1;
     const std::string labelText = label && lc < 0 ? ctx.word(label) : std::string();
-    const std::string position = upperText(ctx.word(s.option("curvelabelposition")));
-    const bool outside = upperText(ctx.word(s.option("curvelabellocation"))) == "OUTSIDE";
+    const std::string position = upperText(ctx.word(ctx.option(s, "curvelabelposition")));
+    const bool outside = upperText(ctx.word(ctx.option(s, "curvelabellocation"))) == "OUTSIDE";
     // Clip=true: the line is cut to the axes the other plots set; its point does not widen them.
-    const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
+    const bool clipped = upperText(ctx.word(ctx.option(s, "clip"))) == "TRUE";
     // Extend=true: the line reaches the plot area's edges; without it, only as far as the data
     // along x reach.
-    const bool extend = upperText(ctx.word(s.option("extend"))) == "TRUE";
+    const bool extend = upperText(ctx.word(ctx.option(s, "extend"))) == "TRUE";
     int64_t row = -1;
     std::size_t group = 0;                        // the group of the line being made
     std::vector<bool> drawn(keys.size(), false);  // the groups a line is drawn for
@@ -419,7 +419,7 @@ void FitPlots::lineParm() {
         if (group < drawn.size()) drawn[group] = true;
     };
     // The constant slope: none given is 0; a missing one is kept as missing.
-    const Value* slopeValue = s.option("slope");
+    const Value* slopeValue = ctx.option(s, "slope");
     const double constantSlope = slopeValue && (slopeValue->kind == ValueKind::Missing ||
                                                 (ctx.number(*slopeValue) && isMissing(*ctx.number(*slopeValue))))
                                      ? missingDouble()

@@ -26,7 +26,7 @@ void HeatMapPlots::heatMap() {
     const int xc = computed("X"), yc = computed("Y"), cr = computed("CR");
     if (xc < 0 || yc < 0 || cr < 0) return;
     // DISCRETEX=/DISCRETEY= bin a numeric axis by its values: a category band per value.
-    auto discrete = [&](const char* option) { return upperText(ctx.word(s.option(option))) == "TRUE"; };
+    auto discrete = [&](const char* option) { return upperText(ctx.word(ctx.option(s, option))) == "TRUE"; };
     heatCells(xc, yc, cr, binIncrement(cr, xc, "XBIN_INCREMENT", "xbinsize"),
               binIncrement(cr, yc, "YBIN_INCREMENT", "ybinsize"), -1, discrete("discretex"), discrete("discretey"));
     out.xLabel = columnTitle(ctx.roleColumn(s, "x"));
@@ -45,7 +45,7 @@ double HeatMapPlots::binIncrement(int cr, int centres, const char* attribute, co
 void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int gc, bool discreteX, bool discreteY) {
     ColourRamp ramp;
     // Binned counts take the count ramp; a colour response of the template the response ramp.
-    ramp.colours = rampColours(ctx, s, s.keyword == Keyword::HeatMap && !s.option("colorresponse"));
+    ramp.colours = rampColours(ctx, s, s.keyword == Keyword::HeatMap && !ctx.option(s, "colorresponse"));
     ramp.ranges = responseRanges(ctx, s);
     ramp.format = ctx.columnFormat(cr);
     if (cr >= 0)
@@ -84,13 +84,13 @@ void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int g
     // at their edges).
     const auto binAxis = [&](const char* axis, int col, bool numeric, double d, std::vector<double>& ticks) {
         const std::string a(axis);
-        if (!numeric || !(d > 0) || upperText(ctx.word(s.option(a + "binaxis"))) != "TRUE") return;
+        if (!numeric || !(d > 0) || upperText(ctx.word(ctx.option(s, a + "binaxis"))) != "TRUE") return;
         std::vector<double> centres;
         for (const int64_t r : taken())
             if (!ctx.cellMissing(col, r)) centres.push_back(ctx.cellNumber(col, r));
         std::sort(centres.begin(), centres.end());
         centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
-        ticks = binTicks(centres, d, upperText(ctx.word(s.option(a + "endlabels"))) == "TRUE");
+        ticks = binTicks(centres, d, upperText(ctx.word(ctx.option(s, a + "endlabels"))) == "TRUE");
     };
     binAxis("x", xc, numX, dx, out.binTicksX);
     binAxis("y", yc, numY, dy, out.binTicksY);

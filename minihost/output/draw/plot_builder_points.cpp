@@ -19,18 +19,18 @@ std::size_t groupOf(const DrawContext& ctx, int groupColumn, const std::vector<s
 
 // A bubble's outline as OutlineAttrs= gives it: the colour of a style element or of its COLOR=,
 // as thick as its THICKNESS= and dashed as its PATTERN= says (else one solid pixel).
-StyleElement bubbleOutline(StyleElement st, const Value* attrs) {
+StyleElement bubbleOutline(const DrawingState& state, StyleElement st, const Value* attrs) {
     if (!attrs) return st;
-    if (attrs->kind == tmpl::ValueKind::Identifier || attrs->kind == tmpl::ValueKind::StyleRef) st.color = applyAttrs(st, attrs).color;
+    if (attrs->kind == tmpl::ValueKind::Identifier || attrs->kind == tmpl::ValueKind::StyleRef) st.color = applyAttrs(state, st, attrs).color;
     if (attrs->kind == tmpl::ValueKind::Call)
-        if (const std::optional<StyleElement> e = styleElement(attrs->text)) st.color = e->color;
+        if (const std::optional<StyleElement> e = styleElement(state, attrs->text)) st.color = e->color;
     if (attrs->kind == tmpl::ValueKind::List || attrs->kind == tmpl::ValueKind::Call)
-        if (const Value* c = optionWithin(attrs, "color"))
-            if (const std::optional<uint32_t> rgb = colourOf(*c)) st.color = *rgb;
+        if (const Value* c = optionWithin(state, attrs, "color"))
+            if (const std::optional<uint32_t> rgb = colourOf(state, *c)) st.color = *rgb;
     if (attrs->kind == tmpl::ValueKind::List || attrs->kind == tmpl::ValueKind::Call) {
-        if (const Value* t = optionWithin(attrs, "thickness"))
+        if (const Value* t = optionWithin(state, attrs, "thickness"))
             st.markerOutline = boundedSize(pixels(*t, st.markerOutline), kMaxLineWidth);
-        if (const Value* p = optionWithin(attrs, "pattern")) st.markerDash = dashOf(*p);
+        if (const Value* p = optionWithin(state, attrs, "pattern")) st.markerDash = dashOf(state, *p);
     }
     return st;
 }
@@ -53,13 +53,13 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     // leaves out: those rows, having no style, draw no marker.
     if (layer.groupColumn >= 0 && keys.empty()) return;
     layer.groupKeys = keys.texts();
-    const Value* attrs = s.option("markerattrs");
+    const Value* attrs = ctx.option(s, "markerattrs");
     if (keys.empty()) layer.styles.push_back(styleFor(keys, "", attrs));
     for (const std::string& k : keys) layer.styles.push_back(styleFor(keys, k, attrs));
-    layer.filled = upperText(ctx.word(s.option("filledoutlinedmarkers"))) == "TRUE";
+    layer.filled = upperText(ctx.word(ctx.option(s, "filledoutlinedmarkers"))) == "TRUE";
     // Filled and outlined markers: MarkerFillAttrs= sets the inside, MarkerOutlineAttrs= the outline.
     if (layer.filled)
-        for (StyleElement& st : layer.styles) st = applyAttrs(applyAttrs(st, s.option("markerfillattrs"), true), s.option("markeroutlineattrs"));
+        for (StyleElement& st : layer.styles) st = applyAttrs(ctx, applyAttrs(ctx, st, ctx.option(s, "markerfillattrs"), true), ctx.option(s, "markeroutlineattrs"));
     if (s.keyword == Keyword::BubblePlot) {
         layer.sizeColumn = ctx.roleColumn(s, "size");
         if (layer.sizeColumn < 0) return;
@@ -68,14 +68,14 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
                 layer.sizeMax = std::max(layer.sizeMax, std::fabs(ctx.cellNumber(layer.sizeColumn, r)));
         // FillAttrs= paints the bubbles' inside, OutlineAttrs= the colour of their outline.
         for (StyleElement& st : layer.styles) {
-            st = bubbleOutline(applyAttrs(st, s.option("fillattrs"), true), s.option("outlineattrs"));
+            st = bubbleOutline(ctx, applyAttrs(ctx, st, ctx.option(s, "fillattrs"), true), ctx.option(s, "outlineattrs"));
             st.symbol = "circle";
         }
         layer.opacity = 0.6;
         layer.filled = true;
     }
     layer.labelColumn = ctx.roleColumn(s, "datalabel");
-    layer.labelPlace = textPlaceOf(ctx.word(s.option("datalabelposition")));
+    layer.labelPlace = textPlaceOf(ctx.word(ctx.option(s, "datalabelposition")));
     if (layer.labelColumn >= 0) layer.labelLook = dataLabelLook(ctx, s);
     // The legend shows the markers as drawn: filled or not, as opaque, bubbles as circles.
     const std::size_t firstEntry = out.legend.size();
@@ -86,7 +86,7 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
         out.legend[i].opacity = layer.opacity;
         if (layer.sizeColumn >= 0) {
             LegendEntry& e = out.legend[i];
-            e.style = bubbleOutline(applyAttrs(e.style, s.option("fillattrs"), true), s.option("outlineattrs"));
+            e.style = bubbleOutline(ctx, applyAttrs(ctx, e.style, ctx.option(s, "fillattrs"), true), ctx.option(s, "outlineattrs"));
             e.style.symbol = layer.styles.front().symbol;
         }
     }
@@ -183,7 +183,7 @@ void PointPlots::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step
     if (gc >= 0 && keys.empty()) return;
     layer.groupKeys = keys.texts();
     layer.step = step;
-    layer.breaks = upperText(ctx.word(s.option("break"))) == "TRUE";
+    layer.breaks = upperText(ctx.word(ctx.option(s, "break"))) == "TRUE";
     // Needles take no heads.
     if (s.keyword != Keyword::NeedlePlot) layer.heads = arrowHeadsOf(ctx, s, false);
     if (keys.empty()) layer.styles.push_back(styleFor(keys, "", attrs));
@@ -191,7 +191,7 @@ void PointPlots::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step
     // GroupDisplay=Cluster (a line chart's groups side by side within each category): each
     // group's line joins its own slots. Needles cluster on their own.
     // A line needs two points to show; a needle, or a line with a marker on each point, one.
-    const Value* display = s.option("display");
+    const Value* display = ctx.option(s, "display");
     const bool marked = display && upperText(tmpl::toText(*display)).find("MARKERS") != std::string::npos;
     const std::vector<bool> drawn = groupsWithPoints(keys, gc, xc, yc, s.keyword == Keyword::NeedlePlot || marked ? 1 : 2);
     if (s.keyword == Keyword::NeedlePlot || !clusterLines(layer)) out.lineLayers.push_back(std::move(layer));
@@ -206,10 +206,10 @@ void PointPlots::series() {
     out.yLabel = columnTitle(yc);
     out.categoryX = xc >= 0 && !ctx.numericColumn(xc);
     out.categoryY = yc >= 0 && !ctx.numericColumn(yc);
-    lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), s.keyword == Keyword::StepPlot);
+    lineLayer(xc, yc, ctx.roleColumn(s, "group"), ctx.option(s, "lineattrs"), s.keyword == Keyword::StepPlot);
     // splineType=: a smooth curve through each group's points.
-    if (s.option("splinetype") && !out.lineLayers.empty()) out.lineLayers.back().spline = true;
-    FitPlots(input(), out).curveLabels(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"));
+    if (ctx.option(s, "splinetype") && !out.lineLayers.empty()) out.lineLayers.back().spline = true;
+    FitPlots(input(), out).curveLabels(xc, yc, ctx.roleColumn(s, "group"), ctx.option(s, "lineattrs"));
     linesByResponse(ctx, s, mask, out);
     displayedMarkers();
     TextPlots(input(), out).pointLabels(xc, yc);
@@ -226,7 +226,7 @@ void PointPlots::needlePlot() {
 // display=(markers) puts a marker on every point of a line or needle plot; the legend keeps
 // the lines, each carrying its group's marker.
 void PointPlots::displayedMarkers() {
-    const Value* d = s.option("display");
+    const Value* d = ctx.option(s, "display");
     if (d == nullptr || upperText(tmpl::toText(*d)).find("MARKERS") == std::string::npos) return;
     const std::size_t legendSize = out.legend.size();
     if (horizontal()) points("y", "x");
@@ -253,7 +253,7 @@ void PointPlots::needles() {
     out.yLabel = columnTitle(yc);
     out.categoryX = !ctx.numericColumn(xc);
     const std::size_t before = out.lineLayers.size();
-    lineLayer(xc, yc, ctx.roleColumn(s, "group"), s.option("lineattrs"), false);
+    lineLayer(xc, yc, ctx.roleColumn(s, "group"), ctx.option(s, "lineattrs"), false);
     // Needles start at BaselineIntercept= (0 by default); the y axis takes it in.
     std::optional<double> base = ctx.number(s, "baselineintercept");
     if (!base) base = ctx.number(s, "baseline");

@@ -17,15 +17,15 @@ void PolygonPlots::polygons() {
     if (xc < 0 || yc < 0 || ic < 0) return;
     out.xLabel = columnTitle(xc);
     out.yLabel = columnTitle(yc);
-    const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
+    const std::string display = ctx.option(s, "display") ? upperText(tmpl::toText(*ctx.option(s, "display"))) : "";
     const bool fill = display.find("FILL") != std::string::npos || display.find("ALL") != std::string::npos;
     const auto ids = groups(ic, true);
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
     const int lc = ctx.roleColumn(s, "label");
-    const std::string location = upperText(ctx.word(s.option("labellocation")));
+    const std::string location = upperText(ctx.word(ctx.option(s, "labellocation")));
     const bool outside = location.rfind("OUTSIDE", 0) == 0, beyondPoint = location == "OUTSIDE";
-    std::string position = upperText(ctx.word(s.option("labelposition")));
+    std::string position = upperText(ctx.word(ctx.option(s, "labelposition")));
     if (outside && position != "XMIN" && position != "XMAX" && position != "YMIN" && position != "YMAX") position = "YMAX";
     std::vector<Shape> labels;
     std::vector<bool> drawn(keys.size(), false);  // the groups a polygon is drawn for
@@ -44,7 +44,7 @@ void PolygonPlots::polygons() {
         // A group left out (missing values under includeMissingGroup=false) draws no polygon.
         if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;
         if (gc >= 0) drawn[keys.indexOf(group)] = true;
-        a.style = styleFor(keys, group, s.option("fillattrs"), true);
+        a.style = styleFor(keys, group, ctx.option(s, "fillattrs"), true);
         a.filled = fill;
         a.opacity = fill ? 1 : 0;
         a.outlined = display.empty() || display.find("OUTLINE") != std::string::npos || display.find("ALL") != std::string::npos;
@@ -62,7 +62,7 @@ void PolygonPlots::polygons() {
             Shape t;
             t.kind = Shape::Label;
             t.text = std::move(label);
-            t.style = *styleElement("GraphDataText");
+            t.style = *styleElement(ctx, "GraphDataText");
             double x = (x0 + x1) / 2, y = (y0 + y1) / 2;
             if (position == "XMIN" || position == "XMAX") {
                 x = position == "XMIN" ? x0 : x1;
@@ -81,7 +81,7 @@ void PolygonPlots::polygons() {
     }
     // Labels over every polygon.
     for (Shape& t : labels) out.shapes.push_back(std::move(t));
-    legendForGroups(keys, LegendEntry::FillSwatch, s.option("fillattrs"), true, &drawn);
+    legendForGroups(keys, LegendEntry::FillSwatch, ctx.option(s, "fillattrs"), true, &drawn);
 }
 
 }  // namespace minihost::output::draw::plots

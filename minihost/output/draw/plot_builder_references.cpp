@@ -12,7 +12,7 @@ namespace minihost::output::draw::plots {
 void ReferencePlots::referenceLines() {
     std::optional<StyleElement> entryLook;  // the look of the first lines, for a legend naming them
     for (const char* axis : {"x", "y"}) {
-        const Value* v = s.option(axis);
+        const Value* v = ctx.option(s, axis);
         if (!v) continue;
         std::vector<AxisValue> values;
         const int col = ctx.roleColumn(s, axis);
@@ -24,9 +24,9 @@ void ReferencePlots::referenceLines() {
         } else if (v->kind == ValueKind::String) {
             values.push_back(AxisValue::cat(ctx.dataWord(v)));
         }
-        StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+        StyleElement st = applyAttrs(ctx, *styleElement(ctx, "GraphReference"), ctx.option(s, "lineattrs"));
         // CurveLabel=: a text, or a column: each line labelled with its row's value as shown.
-        const Value* curveLabel = s.option("curvelabel");
+        const Value* curveLabel = ctx.option(s, "curvelabel");
         const int lc = col >= 0 && curveLabel && curveLabel->kind != ValueKind::String ? ctx.roleColumn(s, "curvelabel") : -1;
         const std::string label = lc < 0 ? ctx.word(curveLabel) : std::string();
         std::vector<std::string> rowLabels;
@@ -38,7 +38,7 @@ void ReferencePlots::referenceLines() {
         const double labelNumber = label.empty() ? 0 : std::strtod(label.c_str(), &end);
         const bool labelIsNumber = !label.empty() && end && *end == '\0' && std::isfinite(labelNumber);
         // Clip=true: the line is drawn where the other plots' axes reach; its value does not widen them.
-        const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
+        const bool clipped = upperText(ctx.word(ctx.option(s, "clip"))) == "TRUE";
         for (std::size_t i = 0; i < values.size(); ++i) {
             const AxisValue& a = values[i];
             Shape l;
@@ -62,19 +62,19 @@ void ReferencePlots::referenceLines() {
 // labelled with label= (a text, or a column's value for each row) at the axis end of the line
 // (of the line to the x axis when there are two).
 void ReferencePlots::droplines() {
-    const Value* xv = s.option("x");
-    const Value* yv = s.option("y");
+    const Value* xv = ctx.option(s, "x");
+    const Value* yv = ctx.option(s, "y");
     if (!xv || !yv) return;
     const auto xn = ctx.number(*xv), yn = ctx.number(*yv);
     const int xc = xn ? -1 : ctx.roleColumn(s, "x"), yc = yn ? -1 : ctx.roleColumn(s, "y");
-    const std::string to = upperText(ctx.word(s.option("dropto")));
+    const std::string to = upperText(ctx.word(ctx.option(s, "dropto")));
     const bool toX = to != "Y", toY = to == "Y" || to == "BOTH";
-    const StyleElement st = applyAttrs(*styleElement("GraphReference"), s.option("lineattrs"));
+    const StyleElement st = applyAttrs(ctx, *styleElement(ctx, "GraphReference"), ctx.option(s, "lineattrs"));
     // A legend naming the lines shows their look with the legend label.
     out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), st});
     // Clip=true: the lines are drawn where the other plots' axes reach; their ends do not widen them.
-    const bool clipped = upperText(ctx.word(s.option("clip"))) == "TRUE";
-    const Value* label = s.option("label");
+    const bool clipped = upperText(ctx.word(ctx.option(s, "clip"))) == "TRUE";
+    const Value* label = ctx.option(s, "label");
     const int lc = label && label->kind != ValueKind::String ? ctx.roleColumn(s, "label") : -1;
     const std::string labelText = label && lc < 0 ? ctx.word(label) : std::string();
     auto one = [&](AxisValue x, AxisValue y, std::string text) {
@@ -106,13 +106,13 @@ void ReferencePlots::fringe() {
     if (xc < 0) return;
     out.xLabel = columnTitle(xc);
     out.categoryX = !ctx.numericColumn(xc);
-    const Value* attrs = s.option("lineattrs");
+    const Value* attrs = ctx.option(s, "lineattrs");
     // Each group of GROUP= in its own look.
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
     // FringeHeight=: pixels (or inches, centimetres ...), or a percentage of the plot area's height.
     double height = 0;
-    if (const Value* h = s.option("fringeheight"); h && h->kind == tmpl::ValueKind::Number && std::isfinite(h->number) && h->number > 0)
+    if (const Value* h = ctx.option(s, "fringeheight"); h && h->kind == tmpl::ValueKind::Number && std::isfinite(h->number) && h->number > 0)
         height = h->unit == tmpl::Unit::Pct || h->unit == tmpl::Unit::Percent ? -std::min(h->number, 100.0) / 100 : pixels(*h, 0);
     std::vector<bool> drawn(keys.size(), false);  // the groups a tick is drawn for
     for (const int64_t r : taken()) {

@@ -14,7 +14,7 @@ namespace minihost::output::draw::plots {
 // highlabel= and lowlabel= beyond the ends. A colour response colours each by its row's
 // response along the ramp.
 void SegmentPlots::highLow() {
-    const bool horiz = !s.option("x");
+    const bool horiz = !ctx.option(s, "x");
     const int xc = ctx.roleColumn(s, horiz ? "y" : "x");
     const int hc = ctx.roleColumn(s, "high"), lc = ctx.roleColumn(s, "low");
     if (xc < 0 || hc < 0 || lc < 0) return;
@@ -22,7 +22,7 @@ void SegmentPlots::highLow() {
     (horiz ? out.yLabel : out.xLabel) = columnTitle(xc);
     const int oc = ctx.roleColumn(s, "open"), cc = ctx.roleColumn(s, "close");
     const int highText = ctx.roleColumn(s, "highlabel"), lowText = ctx.roleColumn(s, "lowlabel");
-    const bool bar = upperText(ctx.word(s.option("type"))) == "BAR";
+    const bool bar = upperText(ctx.word(ctx.option(s, "type"))) == "BAR";
     // Bars and ticks span a share of a category, or of the closest two positions of the whole
     // graph (a number keeps its own category where its axis shows categories): the cells of a
     // panel draw them as wide as the axes they share were made to hold.
@@ -37,8 +37,8 @@ void SegmentPlots::highLow() {
     };
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
-    const Value* attrs = s.option("lineattrs");
-    const Value* fillAttrs = s.option("fillattrs");
+    const Value* attrs = ctx.option(s, "lineattrs");
+    const Value* fillAttrs = ctx.option(s, "fillattrs");
     std::vector<bool> drawn(keys.size(), false);  // the groups a line or bar is drawn for
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
@@ -94,7 +94,7 @@ void SegmentPlots::vectors() {
     // Each group of GROUP= in its own look, as the high-low plot's segments are.
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
-    const Value* attrs = s.option("lineattrs");
+    const Value* attrs = ctx.option(s, "lineattrs");
     const ArrowHeads heads = arrowHeadsOf(ctx, s, true);
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;

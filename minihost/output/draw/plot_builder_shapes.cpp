@@ -39,8 +39,8 @@ const Statement* bandFit(const DrawContext& ctx, const Statement& band, const st
             }
         }
         if (!first) return nullptr;
-        first->fit->option("clm");
-        if (std::string_view(first->limits) == "CLI") first->fit->option("cli");
+        ctx.option(*first->fit, "clm");
+        if (std::string_view(first->limits) == "CLI") ctx.option(*first->fit, "cli");
         if (limits) *limits = first->limits;
         return first->fit;
     }
@@ -49,7 +49,7 @@ const Statement* bandFit(const DrawContext& ctx, const Statement& band, const st
             fit->keyword != Keyword::PBSplinePlot)
             continue;
         for (const char* opt : {"clm", "cli"}) {
-            const Value* v = fit->option(opt);
+            const Value* v = ctx.option(*fit, opt);
             if (!v || !tmpl::equalsIgnoreCase(v->text, ref->text)) continue;
             if (limits) *limits = upperText(opt);
             return fit;
@@ -58,7 +58,7 @@ const Statement* bandFit(const DrawContext& ctx, const Statement& band, const st
     return nullptr;
 }
 
-bool usesComputedColumns(const Statement& s) { return !computedColumns(s).empty() || s.keyword == Keyword::ModelBand; }
+bool usesComputedColumns(const DrawingState& ctx, const Statement& s) { return !computedColumns(s, ctx.optionReads()).empty() || s.keyword == Keyword::ModelBand; }
 
 bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const std::vector<const Statement*>& siblings) {
     // A band draws the limits of the fit that names it (clm="name" or cli="name").
@@ -66,7 +66,7 @@ bool computedColumnsInTable(const DrawContext& ctx, const Statement& s, const st
         const Statement* fit = bandFit(ctx, s, siblings);
         return fit && computedColumnsInTable(ctx, *fit, siblings);
     }
-    const std::vector<ComputedColumn> columns = computedColumns(s);
+    const std::vector<ComputedColumn> columns = computedColumns(s, ctx.optionReads());
     if (columns.empty()) return false;
     for (const ComputedColumn& c : columns)
         if (ctx.columnNamed(c.name) < 0) return false;
@@ -79,10 +79,10 @@ bool computedValuesAllMissing(const DrawContext& ctx, const Statement& s, const 
         std::string limits;
         const Statement* fit = bandFit(ctx, s, siblings, &limits);
         if (!fit) return false;
-        for (const ComputedColumn& c : computedColumns(*fit))
+        for (const ComputedColumn& c : computedColumns(*fit, ctx.optionReads()))
             if (c.role == limits + "LL" || c.role == limits + "LU") columns.push_back(ctx.columnNamed(c.name));
     } else {
-        for (const ComputedColumn& c : computedColumns(s))
+        for (const ComputedColumn& c : computedColumns(s, ctx.optionReads()))
             if (c.role == "Y") columns.push_back(ctx.columnNamed(c.name));
     }
     if (columns.empty()) return false;
@@ -172,28 +172,28 @@ void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yC
 // thickness and pattern, and so do the outlines of the plot's swatches in a legend. A plot that
 // draws no outline leaves the option unread, so the log names it as not drawn. Plots that draw
 // their outlines as lines of their own (bands, ellipses) read it where they draw them.
-void applyOutlineAttrs(const Statement& s, PlotShapes& shapes) {
+void applyOutlineAttrs(const DrawingState& state, const Statement& s, PlotShapes& shapes) {
     if (!tmpl::peekOption(s.items, "outlineattrs")) return;
     const bool outlined = std::any_of(shapes.shapes.begin(), shapes.shapes.end(), [](const Shape& sh) {
         return (sh.kind == Shape::Rect || sh.kind == Shape::Area) && sh.outlined;
     });
     if (!outlined) return;
-    const Value* attrs = s.option("outlineattrs");
+    const Value* attrs = state.option(s, "outlineattrs");
     for (Shape& sh : shapes.shapes) {
         if ((sh.kind != Shape::Rect && sh.kind != Shape::Area) || !sh.outlined) continue;
-        const StyleElement look = applyAttrs(sh.style, attrs);
+        const StyleElement look = applyAttrs(state, sh.style, attrs);
         sh.style.color = look.color;
         if (look.thickness != sh.style.thickness) sh.outlineWidth = look.thickness;
         sh.outlineDash = look.dash;
     }
     for (LegendEntry& e : shapes.legend)
-        if (e.kind == LegendEntry::FillSwatch) e.style.color = applyAttrs(e.style, attrs).color;
+        if (e.kind == LegendEntry::FillSwatch) e.style.color = applyAttrs(state, e.style, attrs).color;
 }
 
 PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& mask, std::size_t plotIndex,
                       bool cycle, const std::vector<const Statement*>& siblings) {
     using namespace plots;
-    PlotInput in{ctx, s, mask, groupStyle(cycle ? plotIndex : 0)};
+    PlotInput in{ctx, s, mask, groupStyle(ctx, cycle ? plotIndex : 0)};
     PlotShapes out;
     switch (s.keyword) {
         case Keyword::ScatterPlot:
@@ -210,26 +210,26 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
         case Keyword::Histogram: BarPlots(in, out).histogram(); break;
         case Keyword::BoxPlot: BoxPlots(in, out).boxes(); break;
         case Keyword::DensityPlot:
-            in.base = *styleElement("GraphFit");
+            in.base = *styleElement(ctx, "GraphFit");
             FitPlots(in, out).computedLine("density", false);
             break;
         case Keyword::RegressionPlot:
         case Keyword::LoessPlot:
         case Keyword::PBSplinePlot:
-            in.base = *styleElement("GraphFit");
+            in.base = *styleElement(ctx, "GraphFit");
             FitPlots(in, out).computedLine("fit", false);
             break;
         case Keyword::Ellipse:
             // Cycling attributes, an ellipse takes its rank's data colour as the other plots do.
-            in.base = cycle ? groupStyle(plotIndex) : *styleElement("GraphFit");
+            in.base = cycle ? groupStyle(ctx, plotIndex) : *styleElement(ctx, "GraphFit");
             FitPlots(in, out).ellipse();
             break;
         case Keyword::ModelBand:
-            in.base = *styleElement(displayOutlineOnly(s) ? "GraphPredictionLimits" : "GraphConfidence");
+            in.base = *styleElement(ctx, displayOutlineOnly(ctx, s) ? "GraphPredictionLimits" : "GraphConfidence");
             FitPlots(in, out).modelBand(siblings);
             break;
         case Keyword::BandPlot:
-            in.base = cycle ? groupStyle(plotIndex) : *styleElement("GraphConfidence");
+            in.base = cycle ? groupStyle(ctx, plotIndex) : *styleElement(ctx, "GraphConfidence");
             FitPlots(in, out).bandPlot();
             break;
         case Keyword::ReferenceLine: ReferencePlots(in, out).referenceLines(); break;
@@ -256,7 +256,7 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
         case Keyword::LineParm: FitPlots(in, out).lineParm(); break;
         case Keyword::HeatMapParm: HeatMapPlots(in, out).heatMapParm(); break;
         case Keyword::EllipseParm:
-            in.base = *styleElement("GraphFit");
+            in.base = *styleElement(ctx, "GraphFit");
             FitPlots(in, out).ellipseParm();
             break;
         case Keyword::DiscreteLegend:
@@ -264,8 +264,8 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
         case Keyword::Entry: break;
         default: out.placeholder = true; break;
     }
-    applyFillPatterns(s, out);
-    applyOutlineAttrs(s, out);
+    applyFillPatterns(ctx, s, out);
+    applyOutlineAttrs(ctx, s, out);
     applyDataTransparency(ctx, s, out);
     return out;
 }

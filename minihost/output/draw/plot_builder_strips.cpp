@@ -38,7 +38,7 @@ void takeWeightAndStyle(const DrawContext& ctx, const tmpl::Value* attrs, Shape&
 
 // A row of texts (value=) at the positions of x= (or y=, a column of texts at those y).
 void StripPlots::axisTable() {
-    const bool vertical = !s.option("x") && s.option("y");
+    const bool vertical = !ctx.option(s, "x") && ctx.option(s, "y");
     const int pc = ctx.roleColumn(s, vertical ? "y" : "x"), vc = ctx.roleColumn(s, "value");
     if (pc < 0 || vc < 0) return;
     (vertical ? out.categoryY : out.categoryX) = !ctx.numericColumn(pc);
@@ -47,7 +47,7 @@ void StripPlots::axisTable() {
     const int cc = ctx.roleColumn(s, "class");
     // classDisplay=cluster: the classes share one row, each class's value at its group's place
     // in the cluster of a category (as clustered bars stand).
-    const bool clustered = cc >= 0 && upperText(ctx.word(s.option("classdisplay"))) == "CLUSTER";
+    const bool clustered = cc >= 0 && upperText(ctx.word(ctx.option(s, "classdisplay"))) == "CLUSTER";
     const std::vector<std::string> classKeys = clustered ? groups(cc, false) : std::vector<std::string>{};
     if (cc >= 0 && !clustered) (vertical ? out.categoryX : out.categoryY) = true;
     // colorGroup=: each value in its group's data colour, or the colour its attribute map gives
@@ -58,21 +58,21 @@ void StripPlots::axisTable() {
     const auto groupLook = [&](const std::vector<std::string>& keys, const char* role, const std::string& key,
                                bool colourOnly, Shape& t) {
         if (const auto it = std::find(keys.begin(), keys.end(), key); it != keys.end())
-            t.style.color = groupStyle(static_cast<std::size_t>(it - keys.begin())).color;
+            t.style.color = groupStyle(ctx, static_cast<std::size_t>(it - keys.begin())).color;
         if (const DrawContext::AttrLook* look = ctx.attrLook(s, role, key)) {
-            if (look->text || !colourOnly) t.style.color = applyAttrs(t.style, look->text).color;
-            else t.style.color = applyAttrs(applyAttrs(t.style, look->line), look->marker).color;
+            if (look->text || !colourOnly) t.style.color = applyAttrs(ctx, t.style, look->text).color;
+            else t.style.color = applyAttrs(ctx, applyAttrs(ctx, t.style, look->line), look->marker).color;
             if (!colourOnly) takeWeightAndStyle(ctx, look->text, t);
         }
     };
     // valueAttrs=: the look of every value (a style element, members, or both), under the looks
     // of the groups above.
-    const Value* valueAttrs = s.option("valueattrs");
-    const StyleElement valueStyle = applyAttrs(*styleElement("GraphValueText"), valueAttrs);
+    const Value* valueAttrs = ctx.option(s, "valueattrs");
+    const StyleElement valueStyle = applyAttrs(ctx, *styleElement(ctx, "GraphValueText"), valueAttrs);
     const TextStyle valueLook = textLookOf(ctx, valueAttrs, valueStyle.color);
     // stat=sum or mean: one value per place (axis value and class), the sum or mean of the
     // values there, in the look of the place's first row; else each row's own value.
-    const std::string stat = upperText(ctx.word(s.option("stat")));
+    const std::string stat = upperText(ctx.word(ctx.option(s, "stat")));
     const bool summed = (stat == "SUM" || stat == "MEAN") && ctx.numericColumn(vc);
     struct Place {
         std::size_t shape;
@@ -144,7 +144,7 @@ void StripPlots::blocks() {
     std::vector<Run> runs;
     // A missing block value (a blank text, or a missing number) makes a block of its own, shown
     // as the missing mark, unless includeMissingClass=false leaves its rows out.
-    const bool withMissing = upperText(ctx.word(s.option("includemissingclass"))) != "FALSE";
+    const bool withMissing = upperText(ctx.word(ctx.option(s, "includemissingclass"))) != "FALSE";
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || (!withMissing && ctx.cellMissing(bc, r))) continue;
         const std::string v = ctx.cellText(bc, r);
@@ -169,18 +169,18 @@ void StripPlots::blocks() {
         }
         runs.back().reach = runs.back().end.number + step;
     }
-    const bool labels = !s.option("display") || upperText(tmpl::toText(*s.option("display"))).find("VALUES") != std::string::npos;
+    const bool labels = !ctx.option(s, "display") || upperText(tmpl::toText(*ctx.option(s, "display"))).find("VALUES") != std::string::npos;
     // labelPosition=: the label at the left or right end of its band's top, or centred at its top
     // (the default) or bottom.
-    const std::string position = upperText(ctx.word(s.option("labelposition")));
+    const std::string position = upperText(ctx.word(ctx.option(s, "labelposition")));
     const TextPlace labelPlace = position == "LEFT"     ? TextPlace::TopLeft
                                  : position == "RIGHT"  ? TextPlace::TopRight
                                  : position == "BOTTOM" ? TextPlace::Bottom
                                                         : TextPlace::Top;
     // fillType=multicolor: each block value in its own data colour (FillAttrs= over them all);
     // otherwise the bands alternate two shades, FillAttrs= and AltFillAttrs= giving them.
-    const Value* attrs = s.option("fillattrs");
-    const bool multicolor = upperText(ctx.word(s.option("filltype"))) == "MULTICOLOR";
+    const Value* attrs = ctx.option(s, "fillattrs");
+    const bool multicolor = upperText(ctx.word(ctx.option(s, "filltype"))) == "MULTICOLOR";
     std::vector<std::string> values;  // the block values in order of first appearance
     std::unordered_set<std::string_view> seen;
     for (const Run& run : runs)
@@ -190,8 +190,8 @@ void StripPlots::blocks() {
     shades[0].fill = 0xE3E8F0;
     shades[1].fill = 0xF4F6F9;
     if (!multicolor) {
-        shades[0] = applyAttrs(shades[0], attrs, true);
-        shades[1] = applyAttrs(shades[1], s.option("altfillattrs"), true);
+        shades[0] = applyAttrs(ctx, shades[0], attrs, true);
+        shades[1] = applyAttrs(ctx, shades[1], ctx.option(s, "altfillattrs"), true);
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         Shape band;
@@ -207,7 +207,7 @@ void StripPlots::blocks() {
         }
         band.points = {{a, AxisValue::num(0)}, {z, AxisValue::num(0)}};
         band.style = multicolor ? styleFor(valueKeys, runs[i].value, attrs, true) : shades[i % 2];
-        band.style.color = styleElement("GraphValueText")->color;
+        band.style.color = styleElement(ctx, "GraphValueText")->color;
         if (labels) band.text = groupLabel(ctx.keyShown(bc, runs[i].value));
         band.place = labelPlace;
         out.shapes.push_back(std::move(band));

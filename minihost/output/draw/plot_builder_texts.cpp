@@ -29,19 +29,20 @@ void TextPlots::texts() {
     out.categoryY = !ctx.numericColumn(yc);
     const int gc = ctx.roleColumn(s, "group");
     const GroupKeys keys = groupKeys(gc);
-    const Value* attrs = s.option("textattrs");
-    base = applyAttrs(*styleElement("GraphDataText"), attrs);
+    const Value* attrs = ctx.option(s, "textattrs");
+    base = applyAttrs(ctx, *styleElement(ctx, "GraphDataText"), attrs);
     // Each text at its place beside its point (centred on it unless Position= says), turned
     // anticlockwise by Rotate= degrees, in the colour of its group (a colour response recolours
     // it by its row).
-    const TextPlace place = textPlaceOf(ctx.word(s.option("position"))).value_or(TextPlace::Center);
+    const TextPlace place = textPlaceOf(ctx.word(ctx.option(s, "position"))).value_or(TextPlace::Center);
     std::vector<bool> drawn(keys.size(), false);  // the groups a text shows
     // Display=(Fill Outline): a box behind each text, filled as FillAttrs= says (the text
     // element's fill by default), outlined as OutlineAttrs= says (in the text's colour by
     // default). The attribute options are read only for the part that is drawn.
-    const std::string display = s.option("display") ? upperText(tmpl::toText(*s.option("display"))) : "";
+    const Value* displayList = ctx.option(s, "display");
+    const std::string display = displayList ? upperText(tmpl::toText(*displayList)) : "";
     const bool boxFilled = display.find("FILL") != std::string::npos, boxOutlined = display.find("OUTLINE") != std::string::npos;
-    const StyleElement boxFill = boxFilled ? applyAttrs(*styleElement("GraphDataText"), s.option("fillattrs"), true) : StyleElement{};
+    const StyleElement boxFill = boxFilled ? applyAttrs(ctx, *styleElement(ctx, "GraphDataText"), ctx.option(s, "fillattrs"), true) : StyleElement{};
     const double turn = ctx.number(s, "rotate").value_or(0);
     const double rotate = std::isfinite(turn) ? -std::fmod(turn, 360.0) : 0;
     for (const int64_t r : taken()) {
@@ -68,7 +69,7 @@ void TextPlots::texts() {
                 StyleElement line = t.style;
                 line.thickness = 1;
                 line.dash.clear();
-                line = applyAttrs(line, s.option("outlineattrs"));
+                line = applyAttrs(ctx, line, ctx.option(s, "outlineattrs"));
                 box.stroke = true;
                 box.strokeColour = line.color;
                 box.strokeWidth = line.thickness;
@@ -94,9 +95,9 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
         if (layer.labelColumn >= 0) return;
     for (const Shape& sh : out.shapes)
         if (sh.cssClass == "datalabel") return;
-    const std::optional<TextPlace> given = textPlaceOf(ctx.word(s.option("datalabelposition")));
+    const std::optional<TextPlace> given = textPlaceOf(ctx.word(ctx.option(s, "datalabelposition")));
     const TextPlace place = given.value_or(TextPlace::Top);
-    const StyleElement st = *styleElement("GraphDataText");
+    const StyleElement st = *styleElement(ctx, "GraphDataText");
     const std::optional<TextStyle> look = dataLabelLook(ctx, s);
     // Clustered groups: each label at its group's slot of the discrete axis.
     const int gc = ctx.roleColumn(s, "group");

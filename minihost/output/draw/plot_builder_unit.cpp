@@ -84,13 +84,13 @@ std::string PlotUnit::columnTitle(int col) const {
 }
 
 std::string PlotUnit::legendLabel() const {
-    if (const Value* v = s.option("legendlabel")) return ctx.word(v);
+    if (const Value* v = ctx.option(s, "legendlabel")) return ctx.word(v);
     if (const int y = ctx.roleColumn(s, "y"); y >= 0) return columnTitle(y);
-    if (const Value* v = s.option("name")) return ctx.word(v);
+    if (const Value* v = ctx.option(s, "name")) return ctx.word(v);
     return std::string(s.info().name);
 }
 
-bool PlotUnit::horizontal() const { return upperText(ctx.word(s.option("orient"))) == "HORIZONTAL"; }
+bool PlotUnit::horizontal() const { return upperText(ctx.word(ctx.option(s, "orient"))) == "HORIZONTAL"; }
 
 std::vector<std::string> PlotUnit::distinctTexts(int col, bool useMask, bool blanks, bool missingNumbers) const {
     if (col < 0) return {};
@@ -151,7 +151,7 @@ std::string groupLabel(const std::string& key) { return key.empty() ? missingVal
 
 namespace {
 // The role a plot's groups come in: Group=, or a waterfall's colorGroup=.
-const char* groupRole(const Statement& s) { return s.option("group") || !s.option("colorgroup") ? "group" : "colorgroup"; }
+const char* groupRole(const DrawingState& ctx, const Statement& s) { return ctx.option(s, "group") || !ctx.option(s, "colorgroup") ? "group" : "colorgroup"; }
 }  // namespace
 
 namespace {
@@ -166,13 +166,13 @@ bool groupsFollowCategories(Keyword keyword) {
 
 GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
     if (col < 0) return {};
-    const Value* given = s.option("includemissinggroup");
+    const Value* given = ctx.option(s, "includemissinggroup");
     const bool withMissing = given ? upperText(ctx.word(given)) != "FALSE"
                                    : !groupsFollowCategories(s.keyword) || ctx.missingCategoriesShown();
     std::vector<std::string> texts = distinctTexts(col, useMask, withMissing, withMissing);
     // An attribute map cycling the data looks over its entries: its values in its order, each
     // in its entry's look; values it does not list follow in their own order.
-    const char* role = groupRole(s);
+    const char* role = groupRole(ctx, s);
     const std::size_t entries = ctx.cyclingEntries(s, role);
     if (entries == 0) return GroupKeys(std::move(texts));
     std::vector<std::pair<std::size_t, std::string>> placed;
@@ -209,15 +209,15 @@ std::vector<std::vector<int64_t>> PlotUnit::rowsByGroup(const GroupKeys& keys, i
 StyleElement PlotUnit::styleFor(const GroupKeys& keys, std::string_view key, const Value* attrs, bool fill) const {
     // A group's look wins over a style element; what a list gives (also one after a style
     // element's name) still applies.
-    if (keys.empty()) return applyAttrs(base, attrs, fill);
+    if (keys.empty()) return applyAttrs(ctx, base, attrs, fill);
     const std::size_t g = keys.indexOf(key);
-    StyleElement st = groupStyle(g < keys.size() ? keys.cyclePlace(g) : g);
+    StyleElement st = groupStyle(ctx, g < keys.size() ? keys.cyclePlace(g) : g);
     st.thickness = base.thickness;
-    st = applyAttrMembers(st, attrs, fill);
+    st = applyAttrMembers(ctx, st, attrs, fill);
     // An attribute map's look for the value wins over both.
-    if (const DrawContext::AttrLook* look = ctx.attrLook(s, groupRole(s), key)) {
-        if (fill) return applyAttrs(applyAttrs(st, look->line), look->fill, true);
-        return applyAttrs(applyAttrs(st, look->line), look->marker);
+    if (const DrawContext::AttrLook* look = ctx.attrLook(s, groupRole(ctx, s), key)) {
+        if (fill) return applyAttrs(ctx, applyAttrs(ctx, st, look->line), look->fill, true);
+        return applyAttrs(ctx, applyAttrs(ctx, st, look->line), look->marker);
     }
     return st;
 }
@@ -225,7 +225,7 @@ StyleElement PlotUnit::styleFor(const GroupKeys& keys, std::string_view key, con
 void PlotUnit::legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill,
                                const std::vector<bool>* drawn) {
     if (keys.empty()) {
-        out.legend.push_back({kind, legendLabel(), applyAttrs(base, attrs, fill)});
+        out.legend.push_back({kind, legendLabel(), applyAttrs(ctx, base, attrs, fill)});
         return;
     }
     // Each group as its value is shown: a number through the group variable's format, a
@@ -268,7 +268,7 @@ int PlotUnit::analysedColumn() const {
 }
 
 int PlotUnit::computed(const std::string& role) const {
-    for (const ComputedColumn& c : computedColumns(s))
+    for (const ComputedColumn& c : computedColumns(s, ctx.optionReads()))
         if (c.role == role) return ctx.columnNamed(c.name);
     return -1;
 }
@@ -292,15 +292,15 @@ double PlotUnit::gapOf(int col, const RowSet& rows) const {
     return gap > 0 ? gap : 1;
 }
 
-bool displayOutlineOnly(const tmpl::Statement& s) {
-    const Value* d = s.option("display");
+bool displayOutlineOnly(const DrawingState& ctx, const tmpl::Statement& s) {
+    const Value* d = ctx.option(s, "display");
     if (!d) return false;
     std::string all = upperText(tmpl::toText(*d));
     return all.find("OUTLINE") != std::string::npos && all.find("FILL") == std::string::npos;
 }
 
 std::vector<double> PlotUnit::clusterOffsets(std::size_t groupCount) const {
-    if (upperText(ctx.word(s.option("groupdisplay"))) != "CLUSTER" || groupCount < 2) return {};
+    if (upperText(ctx.word(ctx.option(s, "groupdisplay"))) != "CLUSTER" || groupCount < 2) return {};
     const double width = std::clamp(ctx.number(s, "clusterwidth").value_or(0.8), 0.0, 1.0);
     std::vector<double> offsets;
     for (std::size_t g = 0; g < groupCount; ++g) {
@@ -322,8 +322,8 @@ void PlotUnit::toClusterSlot(std::pair<AxisValue, AxisValue>& point, bool xNumer
 }
 
 bool PlotUnit::labelsAsked(const char* typeOption, const char* flagOption) const {
-    if (*typeOption && s.option(typeOption) && upperText(ctx.word(s.option(typeOption))) != "NONE") return true;
-    return upperText(ctx.word(s.option(flagOption))) == "TRUE";
+    if (*typeOption && ctx.option(s, typeOption) && upperText(ctx.word(ctx.option(s, typeOption))) != "NONE") return true;
+    return upperText(ctx.word(ctx.option(s, flagOption))) == "TRUE";
 }
 
 void PlotUnit::barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside) {
@@ -332,7 +332,7 @@ void PlotUnit::barLabel(const AxisValue& at, double from, double to, bool horiz,
     const AxisValue end = AxisValue::num(inside ? (from + to) / 2 : to);
     t.points = {horiz ? std::make_pair(end, at) : std::make_pair(at, end)};
     t.text = std::move(text);
-    t.style = *styleElement("GraphDataText");
+    t.style = *styleElement(ctx, "GraphDataText");
     const bool down = to < from;
     // Text shapes: a negative marker size lifts the text above its point, a positive one puts it below.
     t.markerSize = horiz || inside ? 0 : down ? 6 : -6;

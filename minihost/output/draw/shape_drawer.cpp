@@ -86,7 +86,7 @@ std::optional<Point> visibleEnd(const std::vector<Point>& way, const Box& plot) 
 }
 
 // A reference line across the plot area at its x (RefX) or y (RefY) value, with its label.
-void drawReference(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+void drawReference(const DrawingState& state, Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
     Paint p;
     p.stroke = true;
     p.strokeColour = s.style.color;
@@ -95,7 +95,7 @@ void drawReference(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy
     p.strokeAlpha = s.style.alpha;
     TextStyle label;
     label.size = 8;
-    label.colour = styleElement("GraphValueText")->color;
+    label.colour = styleElement(state, "GraphValueText")->color;
     const auto text = [&](const Scale& scale, const AxisValue& at) {
         return s.labelIsValue ? valueText(scale.format(), at.number) : displayText(s.text);
     };
@@ -224,7 +224,7 @@ void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
 }
 
 // A fringe mark at the bottom of the plot area, or a drop line from a point to an axis.
-void drawDrop(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+void drawDrop(const DrawingState& state, Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
     Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
     p.strokeAlpha = s.style.alpha;
     auto x = sx.map(s.points[0].first);
@@ -247,7 +247,7 @@ void drawDrop(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, con
         // The label just inside the axis end of the line, after it.
         TextStyle label;
         label.size = 8;
-        label.colour = styleElement("GraphValueText")->color;
+        label.colour = styleElement(state, "GraphValueText")->color;
         label.anchor = Anchor::Start;
         label.label = true;
         if (s.kind == Shape::DropX) fig.text(*x + 3, axisY - 3, displayText(s.text), label);
@@ -359,16 +359,16 @@ void drawMapped(Figure& fig, const Shape& s, std::vector<Point>& pts, const Box&
 
 }  // namespace
 
-void drawShape(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+void drawShape(const DrawingState& state, Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
     switch (s.kind) {
         case Shape::ErrorBar: return drawErrorBar(fig, s, sx, sy);
         case Shape::RefX:
-        case Shape::RefY: return drawReference(fig, s, sx, sy, plot);
+        case Shape::RefY: return drawReference(state, fig, s, sx, sy, plot);
         case Shape::XBand: return drawXBand(fig, s, sx, plot);
         case Shape::Slope: return drawSlope(fig, s, sx, sy, plot);
         case Shape::Fringe:
         case Shape::DropX:
-        case Shape::DropY: return drawDrop(fig, s, sx, sy, plot);
+        case Shape::DropY: return drawDrop(state, fig, s, sx, sy, plot);
         default: break;
     }
     std::vector<Point> pts = mappedPoints(s, sx, sy);

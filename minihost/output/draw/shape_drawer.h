@@ -9,7 +9,7 @@
 namespace minihost::output::draw::drawer {
 
 // Draws one shape of a plot in the plot area `plot` by the scales `sx` and `sy`.
-void drawShape(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot);
+void drawShape(const DrawingState& state, Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot);
 
 // Whether a bar (a shape standing on its base) is left out because its value lies at or below
 // zero on a log axis, which shows values above zero only.

@@ -72,9 +72,6 @@ const NamedElement* namedElements(std::size_t& count) {
     return kNamed;
 }
 
-// The data looks of the graph being resolved on this thread (null: the built-in ones).
-thread_local const GraphStyles* tGraphStyles = nullptr;
-
 // The hatch each group takes when the graph gives none.
 constexpr const char* kFillPatterns[] = {"R1", "X1", "L1", "R3", "X3", "L3"};
 
@@ -95,7 +92,7 @@ double lengthIn(double v, tmpl::Unit unit) {
 
 }  // namespace
 
-StyleElement groupStyle(std::size_t index) {
+StyleElement groupStyle(const DrawingState& state, std::size_t index) {
     const DataEntry& e = kData[index % 12];
     StyleElement s;
     s.color = e.color;
@@ -103,18 +100,18 @@ StyleElement groupStyle(std::size_t index) {
     s.symbol = e.symbol;
     s.thickness = 1.5;
     s.fillPattern = kFillPatterns[index % std::size(kFillPatterns)];
-    if (const GraphStyles* g = tGraphStyles) {
+    if (const GraphStyles* g = state.graphStyles()) {
         if (auto c = cycled(g->colors, index)) s.fill = *c;
         if (auto c = cycled(g->contrastColors, index)) s.color = *c;
         if (auto v = cycled(g->symbols, index)) s.symbol = *v;
         if (auto v = cycled(g->dashes, index)) s.dash = *v;
         if (auto v = cycled(g->fillPatterns, index)) s.fillPattern = *v;
-        resolveSymbol(s);
+        resolveSymbol(state, s);
     }
     return s;
 }
 
-std::optional<StyleElement> styleElement(std::string_view name) {
+std::optional<StyleElement> styleElement(const DrawingState& state, std::string_view name) {
     const std::string u = upper(name);
     if (u.rfind("GRAPHDATA", 0) == 0 && u.size() > 9 && u.size() < 13) {
         int k = 0;
@@ -123,14 +120,15 @@ std::optional<StyleElement> styleElement(std::string_view name) {
             k = k * 10 + (c - '0');
         }
         if (k < 1) return std::nullopt;
-        return groupStyle(static_cast<std::size_t>(k - 1));
+        return groupStyle(state, static_cast<std::size_t>(k - 1));
     }
     std::size_t count = 0;
     const NamedElement* named = namedElements(count);
     for (std::size_t i = 0; i < count; ++i) {
         if (u != named[i].name) continue;
         StyleElement e = named[i].style;
-        if (u == "GRAPHBACKGROUND" && tGraphStyles && tGraphStyles->background) e.fill = e.color = *tGraphStyles->background;
+        const GraphStyles* g = state.graphStyles();
+        if (u == "GRAPHBACKGROUND" && g && g->background) e.fill = e.color = *g->background;
         return e;
     }
     return std::nullopt;
@@ -142,7 +140,7 @@ std::string svgColour(uint32_t rgb) {
     return buffer;
 }
 
-std::optional<uint32_t> colourOf(const tmpl::Value& value) {
+std::optional<uint32_t> colourOf(const DrawingState& state, const tmpl::Value& value) {
     using tmpl::ValueKind;
     switch (value.kind) {
         case ValueKind::Colour: return value.rgb;
@@ -150,18 +148,18 @@ std::optional<uint32_t> colourOf(const tmpl::Value& value) {
         case ValueKind::String: {
             if (auto c = parseColour(value.text)) return (uint32_t(c->r) << 16) | (uint32_t(c->g) << 8) | c->b;
             if (value.kind == ValueKind::Identifier)
-                if (auto e = styleElement(value.text)) return e->color;
+                if (auto e = styleElement(state, value.text)) return e->color;
             return std::nullopt;
         }
         case ValueKind::StyleRef: {
-            auto e = styleElement(value.text);
+            auto e = styleElement(state, value.text);
             if (!e) return std::nullopt;
             const std::string attr = upper(value.aux);
             if (attr.find("FILL") != std::string::npos) return e->fill;
             return e->color;
         }
         case ValueKind::Call:
-            if (auto e = styleElement(value.text)) return e->color;
+            if (auto e = styleElement(state, value.text)) return e->color;
             return std::nullopt;
         default: return std::nullopt;
     }
@@ -193,7 +191,7 @@ constexpr NamedPattern kNamedPatterns[] = {
 
 }  // namespace
 
-std::string dashOf(const tmpl::Value& value) {
+std::string dashOf(const DrawingState& state, const tmpl::Value& value) {
     if (value.kind == tmpl::ValueKind::Number) {
         const int k = static_cast<int>(value.number);
         if (k <= 1) return "";
@@ -204,7 +202,7 @@ std::string dashOf(const tmpl::Value& value) {
         return kDashes[(k - 2) % 6];
     }
     if (value.kind == tmpl::ValueKind::StyleRef) {
-        if (auto e = styleElement(value.text)) return e->dash;
+        if (auto e = styleElement(state, value.text)) return e->dash;
         return "";
     }
     const std::string u = upper(value.text);
@@ -226,51 +224,51 @@ double pixels(const tmpl::Value& value, double fallback) {
 namespace {
 
 // The members of an attribute list (Color=, Symbol=, Transparency= ...) on top of `base`.
-StyleElement applyMembers(StyleElement base, const std::vector<tmpl::Item>& items, bool colourIsFill) {
+StyleElement applyMembers(const DrawingState& state, StyleElement base, const std::vector<tmpl::Item>& items, bool colourIsFill) {
     using tmpl::ValueKind;
     for (const tmpl::Item& item : items) {
         if (!item.isOption()) continue;
         const std::string n = upper(item.name);
         const tmpl::Value& v = item.value;
         if (n == "COLOR") {
-            if (auto c = colourOf(v)) (colourIsFill ? base.fill : base.color) = *c;
+            if (auto c = colourOf(state, v)) (colourIsFill ? base.fill : base.color) = *c;
         } else if (n == "CONTRASTCOLOR") {
-            if (auto c = colourOf(v)) base.color = *c;
+            if (auto c = colourOf(state, v)) base.color = *c;
         } else if (n == "SYMBOL") {
             if (v.kind == ValueKind::Identifier || v.kind == ValueKind::String) {
                 std::string s = v.text;
                 for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 base.symbol = s;
-                resolveSymbol(base);
+                resolveSymbol(state, base);
             }
         } else if (n == "TRANSPARENCY") {
             if (v.kind == ValueKind::Number) (colourIsFill ? base.fillAlpha : base.alpha) = 1 - std::clamp(v.number, 0.0, 1.0);
         } else if (n == "SIZE") {
             if (v.kind == ValueKind::Number) base.markerSize = boundedSize(pixels(v, base.markerSize), kMaxMarkerSize);
             else if (v.kind == ValueKind::StyleRef)
-                if (auto e = styleElement(v.text)) base.markerSize = e->markerSize;
+                if (auto e = styleElement(state, v.text)) base.markerSize = e->markerSize;
         } else if (n == "THICKNESS") {
             if (v.kind == ValueKind::Number) base.thickness = boundedSize(pixels(v, base.thickness), kMaxLineWidth);
             else if (v.kind == ValueKind::StyleRef)
-                if (auto e = styleElement(v.text)) base.thickness = e->thickness;
+                if (auto e = styleElement(state, v.text)) base.thickness = e->thickness;
         } else if (n == "PATTERN") {
-            base.dash = dashOf(v);
+            base.dash = dashOf(state, v);
         } else {
             continue;
         }
-        tmpl::noteOptionRead(item);
+        state.noteOptionRead(item);
     }
     return base;
 }
 
 }  // namespace
 
-StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colourIsFill) {
+StyleElement applyAttrs(const DrawingState& state, StyleElement base, const tmpl::Value* attrs, bool colourIsFill) {
     if (!attrs) return base;
     using tmpl::ValueKind;
     const std::vector<tmpl::Item>* items = nullptr;
     if (attrs->kind == ValueKind::Identifier || attrs->kind == ValueKind::Call || attrs->kind == ValueKind::StyleRef) {
-        if (auto e = styleElement(attrs->text)) {
+        if (auto e = styleElement(state, attrs->text)) {
             const StyleElement keep = base;
             base = *e;
             if (attrs->kind == ValueKind::StyleRef) {
@@ -286,21 +284,13 @@ StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colour
         items = &attrs->items;
     }
     if (!items) return base;
-    return applyMembers(std::move(base), *items, colourIsFill);
+    return applyMembers(state, std::move(base), *items, colourIsFill);
 }
 
-StyleElement applyAttrMembers(StyleElement base, const tmpl::Value* attrs, bool colourIsFill) {
+StyleElement applyAttrMembers(const DrawingState& state, StyleElement base, const tmpl::Value* attrs, bool colourIsFill) {
     if (!attrs || (attrs->kind != tmpl::ValueKind::List && attrs->kind != tmpl::ValueKind::Call)) return base;
-    return applyMembers(std::move(base), attrs->items, colourIsFill);
+    return applyMembers(state, std::move(base), attrs->items, colourIsFill);
 }
-
-GraphStylesInUse::GraphStylesInUse(const GraphStyles& styles) : previous_(tGraphStyles) { tGraphStyles = &styles; }
-
-GraphStylesInUse::~GraphStylesInUse() { tGraphStyles = previous_; }
-
-const GraphStyles* graphStylesInUse() { return tGraphStyles; }
-
-void useGraphStyles(const GraphStyles* styles) { tGraphStyles = styles; }
 
 std::string symbolCharText(const tmpl::Value& value) {
     std::string hex;
@@ -330,11 +320,12 @@ std::string symbolCharText(const tmpl::Value& value) {
     return text == "?" && hex.find_first_not_of('0') == std::string::npos ? std::string() : text;
 }
 
-void resolveSymbol(StyleElement& st) {
+void resolveSymbol(const DrawingState& state, StyleElement& st) {
     st.glyph.reset();
-    if (!tGraphStyles) return;
+    const GraphStyles* g = state.graphStyles();
+    if (!g) return;
     const std::string name = upper(st.symbol);
-    for (const auto& [glyphName, glyph] : tGraphStyles->glyphs)
+    for (const auto& [glyphName, glyph] : g->glyphs)
         if (glyphName == name) st.glyph = glyph;
 }
 
@@ -383,33 +374,35 @@ std::vector<std::tuple<std::string, std::string, std::size_t>> unknownMarkerSymb
     return out;
 }
 
-GraphStyles readGraphStyles(const tmpl::Statement& graph) {
+GraphStyles readGraphStyles(const DrawingState& reading, const tmpl::Statement& graph) {
+    // The graph's own looks are read against the built-in ones.
+    const DrawingState state;
     GraphStyles g;
     auto each = [&](const char* option, auto&& take) {
-        const tmpl::Value* v = graph.option(option);
+        const tmpl::Value* v = reading.option(graph, option);
         if (!v) return;
         if (v->kind != tmpl::ValueKind::List) return take(*v);
         for (const tmpl::Item& item : v->items)
             if (!item.isOption()) take(item.value);
     };
     each("datacolors", [&](const tmpl::Value& v) {
-        if (auto c = colourOf(v)) g.colors.push_back(*c);
+        if (auto c = colourOf(state, v)) g.colors.push_back(*c);
     });
     each("datacontrastcolors", [&](const tmpl::Value& v) {
-        if (auto c = colourOf(v)) g.contrastColors.push_back(*c);
+        if (auto c = colourOf(state, v)) g.contrastColors.push_back(*c);
     });
     each("datasymbols", [&](const tmpl::Value& v) {
         std::string name = v.text;
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (!name.empty()) g.symbols.push_back(std::move(name));
     });
-    each("datalinepatterns", [&](const tmpl::Value& v) { g.dashes.push_back(dashOf(v)); });
+    each("datalinepatterns", [&](const tmpl::Value& v) { g.dashes.push_back(dashOf(state, v)); });
     each("datafillpatterns", [&](const tmpl::Value& v) {
         if (!v.text.empty()) g.fillPatterns.push_back(upper(v.text));
     });
-    if (const tmpl::Value* v = graph.option("backgroundcolor")) g.background = colourOf(*v);
+    if (const tmpl::Value* v = reading.option(graph, "backgroundcolor")) g.background = colourOf(state, *v);
     for (const tmpl::Statement& c : graph.children) {
-        const tmpl::Value* name = c.option("name");
+        const tmpl::Value* name = reading.option(c, "name");
         if (!name || name->text.empty()) continue;
         auto notDrawn = [&](const char* option, const char* statement) {
             const std::pair<std::string, std::string> entry{option, statement};
@@ -417,7 +410,7 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
                 g.optionsNotDrawn.push_back(entry);
             std::string name(option);
             if (!name.empty() && name.back() == '=') name.pop_back();
-            const tmpl::Item* item = c.findOption(name);
+            const tmpl::Item* item = reading.findOption(c, name);
             if (item) g.optionsLeftOut.push_back({{name}, tmpl::toText(item->value), statement, item->offset});
         };
         // Markers from image files are drawn as circles.
@@ -425,12 +418,12 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
             g.images.push_back(upper(name->text));
             notDrawn("IMAGE=", "SymbolImage");
         }
-        if (c.keyword != tmpl::Keyword::SymbolChar || !c.option("char")) continue;
+        if (c.keyword != tmpl::Keyword::SymbolChar || !reading.option(c, "char")) continue;
         SymbolGlyph glyph;
-        glyph.text = symbolCharText(*c.option("char"));
+        glyph.text = symbolCharText(*reading.option(c, "char"));
         if (glyph.text.empty()) continue;
         auto number = [&](const char* option, double fallback) {
-            const tmpl::Value* v = c.option(option);
+            const tmpl::Value* v = reading.option(c, option);
             return v && v->kind == tmpl::ValueKind::Number && std::isfinite(v->number) ? v->number : fallback;
         };
         // Bounded so that no option makes a marker cost without bound (kMaxMarkerSize holds the size).
@@ -438,7 +431,7 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
         glyph.rotate = std::fmod(number("rotate", 0), 360.0);
         glyph.hOffset = std::clamp(number("hoffset", 0), -1.0, 1.0);
         glyph.vOffset = std::clamp(number("voffset", 0), -1.0, 1.0);
-        const tmpl::Value* t = c.option("textattrs");
+        const tmpl::Value* t = reading.option(c, "textattrs");
         // A style element's look (its size and colour) is left out: the character takes the marker's.
         if (t && t->kind != tmpl::ValueKind::List) notDrawn("TEXTATTRS=", "SymbolChar");
         if (t && (t->kind == tmpl::ValueKind::List || t->kind == tmpl::ValueKind::Call))
@@ -449,7 +442,7 @@ GraphStyles readGraphStyles(const tmpl::Statement& graph) {
                 else if (key == "STYLE") glyph.italic = value == "ITALIC";
                 else if (key == "FAMILY") glyph.family = fontFace(item.value.text);
                 else notDrawn("TEXTATTRS=", "SymbolChar");
-                tmpl::noteOptionRead(item);
+                reading.noteOptionRead(item);
             }
         g.glyphs.emplace_back(upper(name->text), std::move(glyph));
     }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "minihost/output/draw/drawing_state.h"
 #include "minihost/output/draw/text_measure.h"
 #include "minihost/output/template_compiler.h"
 
@@ -55,29 +56,32 @@ struct StyleElement {
     std::string markerDash;
 };
 
+// Each look below is resolved against the graph's data looks the drawing state holds (the
+// built-in ones when it holds none).
+
 // The element of that name (case-blind), GraphDataN for N past 12 cycling; nullopt unknown.
-std::optional<StyleElement> styleElement(std::string_view name);
+std::optional<StyleElement> styleElement(const DrawingState& state, std::string_view name);
 // GraphData<1 + (index mod 12)> for a zero-based group or plot index.
-StyleElement groupStyle(std::size_t index);
+StyleElement groupStyle(const DrawingState& state, std::size_t index);
 
 // "#rrggbb".
 std::string svgColour(uint32_t rgb);
 
 // Colour of a value: CXrrggbb, #rrggbb and the other host colour forms, colour names, and
 // Element:attr style references (color, contrastcolor, fillcolor ...). nullopt when none.
-std::optional<uint32_t> colourOf(const tmpl::Value& value);
+std::optional<uint32_t> colourOf(const DrawingState& state, const tmpl::Value& value);
 
 // A stroke-dasharray for a line pattern (number or name); "" for solid.
-std::string dashOf(const tmpl::Value& value);
+std::string dashOf(const DrawingState& state, const tmpl::Value& value);
 
 // Resolves an attribute option (e.g. markerattrs=GraphData2(size=9px) or lineattrs=(color=red
 // pattern=2)) on top of `base`: a style element gives its values, overrides and list members
 // replace single attributes. `colourIsFill` picks which colour a `color=` sets (line or fill) and
 // whether a `transparency=` fades the fill only or all drawn in the look.
-StyleElement applyAttrs(StyleElement base, const tmpl::Value* attrs, bool colourIsFill = false);
+StyleElement applyAttrs(const DrawingState& state, StyleElement base, const tmpl::Value* attrs, bool colourIsFill = false);
 // Only the members a list gives (Color=, Transparency= ...), of a list or of a style element with
 // a list: the element itself gives nothing (a group's look stands in for it).
-StyleElement applyAttrMembers(StyleElement base, const tmpl::Value* attrs, bool colourIsFill = false);
+StyleElement applyAttrMembers(const DrawingState& state, StyleElement base, const tmpl::Value* attrs, bool colourIsFill = false);
 
 // A length in pixels: px and no unit as given, in/cm/mm/pt converted at 96 per inch.
 double pixels(const tmpl::Value& value, double fallback);
@@ -122,28 +126,17 @@ struct GraphStyles {
     std::vector<OptionLeftOut> optionsLeftOut;
 };
 
-// The data looks of a graph statement (begingraph) and its symbol statements.
-GraphStyles readGraphStyles(const tmpl::Statement& graph);
+// The data looks of a graph statement (begingraph) and its symbol statements, its option reads
+// noted in `reading`'s log.
+GraphStyles readGraphStyles(const DrawingState& reading, const tmpl::Statement& graph);
 
-// While one lives, groupStyle, styleElement and applyAttrs on this thread resolve against
-// `styles` (the graph being resolved), then against what was in use before.
-class GraphStylesInUse {
-public:
-    explicit GraphStylesInUse(const GraphStyles& styles);
-    ~GraphStylesInUse();
-    GraphStylesInUse(const GraphStylesInUse&) = delete;
-    GraphStylesInUse& operator=(const GraphStylesInUse&) = delete;
-
-private:
-    const GraphStyles* previous_;
-};
 
 // The character of a SymbolChar statement's char= value (a Greek letter name, as alpha or
 // alpha_u, or four hexadecimal digits); "" when it names none.
 std::string symbolCharText(const tmpl::Value& value);
 
 // Sets st.glyph from the graph's SymbolChar of st.symbol's name (cleared when none).
-void resolveSymbol(StyleElement& st);
+void resolveSymbol(const DrawingState& state, StyleElement& st);
 
 // The marker symbols a graph names (SYMBOL= of its attribute lists, its data symbols) that no
 // marker draws (neither a shape, filled or not, nor a symbol statement's NAME=): each once, as

@@ -40,7 +40,7 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::InnerMargin) continue;
         InnerMargin m;
-        const std::string align = upperText(ctx_.word(st->option("align")));
+        const std::string align = upperText(ctx_.word(ctx_.option(*st, "align")));
         m.top = align == "TOP";
         m.side = align == "LEFT" || align == "RIGHT";
         m.left = align == "LEFT";
@@ -292,7 +292,7 @@ void TableStrips::drawRowMargin(const InnerMargin& m, const Box& plot, const Sca
                     fig_.text(std::clamp(*x, strip.x + half, strip.x + strip.w - half),
                               strip.y + h / depth * (lineOf(sh) + 0.5) + 3, text, st);
             } else {
-                drawShape(fig_, sh, sx, sy, strip);
+                drawShape(ctx_, fig_, sh, sx, sy, strip);
             }
         }
         // An axis table's row labels beside its rows: its label, or beside each class's
@@ -324,7 +324,7 @@ void TableStrips::drawRowMargin(const InnerMargin& m, const Box& plot, const Sca
 double TableStrips::tableLabelWidth(const std::vector<const Statement*>& plots) const {
     double widest = 0;
     for (const Statement* s : plots) {
-        if (s->keyword != Keyword::AxisTable || (!s->option("x") && s->option("y"))) continue;
+        if (s->keyword != Keyword::AxisTable || (!ctx_.option(*s, "x") && ctx_.option(*s, "y"))) continue;
         const int cc = ctx_.roleColumn(*s, "class"), vc = ctx_.roleColumn(*s, "value");
         const AxisTableLook look = axisTableLook(ctx_, *s);
         if (look.dropOnMissing && tableHoldsNoValue(*s)) continue;
@@ -350,8 +350,8 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
         const AxisTableLook look = axisTableLook(ctx_, *s);
         if (look.dropOnMissing && tableHoldsNoValue(*s)) continue;
         TextStyle st = look.label;
-        const Value* display = s->option("display");
-        if (!s->option("x") && s->option("y")) {
+        const Value* display = ctx_.option(*s, "display");
+        if (!ctx_.option(*s, "x") && ctx_.option(*s, "y")) {
             // A column of values: its label above it, or below it where labelPosition= names
             // the axis's end that lies there; split by class=, the class values over their
             // columns on the inner side of the label; its header (headerLabel=, aligned by
@@ -418,7 +418,7 @@ TableStrips::HeaderRoom TableStrips::tableHeaderRoom(const Statement& cell) cons
         if (t.keyword != Keyword::AxisTable) continue;
         const AxisTableLook look = axisTableLook(ctx_, t);
         if (look.dropOnMissing && tableHoldsNoValue(t)) continue;
-        const bool row = t.option("x") || !t.option("y");
+        const bool row = ctx_.option(t, "x") || !ctx_.option(t, "y");
         // A column split by class: a line of class values too.
         const double classLine = !row && ctx_.roleColumn(t, "class") >= 0 && tableLines(cell) > 1 ? 11 : 0;
         if (look.header.empty() && classLine == 0) continue;
@@ -437,9 +437,9 @@ bool TableStrips::tableHoldsNoValue(const Statement& table) const {
 }
 
 std::string TableStrips::tableRowLabel(const Statement& table) const {
-    const Value* display = table.option("display");
+    const Value* display = ctx_.option(table, "display");
     if (display && upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) return {};
-    if (const Value* given = table.option("label")) return displayText(ctx_.word(given));
+    if (const Value* given = ctx_.option(table, "label")) return displayText(ctx_.word(given));
     const int vc = ctx_.roleColumn(table, "value");
     if (vc < 0) return {};
     const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(vc)];

@@ -13,9 +13,9 @@ namespace {
 constexpr double kSmallestText = 4, kLargestText = 72;
 
 // A member of an attribute list (TextAttrs=(Size=14pt ...) or TextAttrs=GraphDataText(...)).
-const tmpl::Value* member(const tmpl::Value* attrs, std::string_view name) {
+const tmpl::Value* member(const DrawingState& ctx, const tmpl::Value* attrs, std::string_view name) {
     if (!attrs || (attrs->kind != tmpl::ValueKind::List && attrs->kind != tmpl::ValueKind::Call)) return nullptr;
-    const tmpl::Item* found = tmpl::findOption(attrs->items, name);
+    const tmpl::Item* found = ctx.findOption(attrs->items, name);
     return found ? &found->value : nullptr;
 }
 
@@ -45,31 +45,31 @@ TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t 
     TextStyle st;
     st.size = 8;
     st.colour = colour;
-    if (const tmpl::Value* size = member(attrs, "size")) {
+    if (const tmpl::Value* size = member(ctx, attrs, "size")) {
         const double px = pixels(*size, 0);
         if (px > 0) st.size = std::clamp(px, kSmallestText, kLargestText);
     }
-    if (const tmpl::Value* w = member(attrs, "weight")) st.bold = upperText(ctx.word(w)) == "BOLD";
-    if (const tmpl::Value* slant = member(attrs, "style")) st.italic = upperText(ctx.word(slant)) == "ITALIC";
-    if (const tmpl::Value* family = member(attrs, "family")) st.family = fontFace(ctx.word(family));
+    if (const tmpl::Value* w = member(ctx, attrs, "weight")) st.bold = upperText(ctx.word(w)) == "BOLD";
+    if (const tmpl::Value* slant = member(ctx, attrs, "style")) st.italic = upperText(ctx.word(slant)) == "ITALIC";
+    if (const tmpl::Value* family = member(ctx, attrs, "family")) st.family = fontFace(ctx.word(family));
     return st;
 }
 
 std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s) {
-    const tmpl::Value* attrs = s.option("datalabelattrs");
+    const tmpl::Value* attrs = ctx.option(s, "datalabelattrs");
     if (!attrs) return std::nullopt;
-    return textLookOf(ctx, attrs, applyAttrs(*styleElement("GraphDataText"), attrs).color);
+    return textLookOf(ctx, attrs, applyAttrs(ctx, *styleElement(ctx, "GraphDataText"), attrs).color);
 }
 
-const tmpl::Value* optionWithin(const tmpl::Value* opts, std::string_view name) {
+const tmpl::Value* optionWithin(const DrawingState& ctx, const tmpl::Value* opts, std::string_view name) {
     if (!opts) return nullptr;
     // The lists looked into and the option taken are noted for what the drawing leaves out.
-    tmpl::noteItemsAsked(opts->items);
+    ctx.noteItemsAsked(opts->items);
     std::vector<const std::vector<tmpl::Item>*> path;
     const tmpl::Item* found = within(opts->items, name, path);
     if (!found) return nullptr;
-    for (const std::vector<tmpl::Item>* list : path) tmpl::noteItemsAsked(*list);
-    tmpl::noteOptionRead(*found);
+    for (const std::vector<tmpl::Item>* list : path) ctx.noteItemsAsked(*list);
+    ctx.noteOptionRead(*found);
     return &found->value;
 }
 

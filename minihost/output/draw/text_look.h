@@ -19,6 +19,6 @@ std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::State
 
 // The option `name` among `opts` or inside any option list it holds, the last one met (null:
 // none): TextAttrs=(Color=red) or InsetOpts=(Title="..." ...).
-const tmpl::Value* optionWithin(const tmpl::Value* opts, std::string_view name);
+const tmpl::Value* optionWithin(const DrawingState& ctx, const tmpl::Value* opts, std::string_view name);
 
 }  // namespace minihost::output::draw

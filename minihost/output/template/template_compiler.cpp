@@ -1,6 +1,5 @@
 #include "minihost/output/template_compiler.h"
 
-#include "minihost/output/template/option_reads.h"
 
 #include <algorithm>
 #include <array>
@@ -1256,28 +1255,14 @@ bool Value::isIdentifier(std::string_view word) const {
     return kind == ValueKind::Identifier && equalsIgnoreCase(text, word);
 }
 
-namespace {
-thread_local OptionReadLog* optionReads = nullptr;
-// One log may be set on several threads at once (the parts of one drawing, DrawingState): its
-// entries are added under this lock.
-std::mutex optionReadsLock;
-}  // namespace
-
-
-void setOptionReadLog(OptionReadLog* reads) { optionReads = reads; }
-
-OptionReadLog* optionReadLog() { return optionReads; }
-
-void noteItemsAsked(const std::vector<Item>& items) {
-    if (!optionReads) return;
-    const std::lock_guard<std::mutex> hold(optionReadsLock);
-    if (optionReads->asked.empty() || optionReads->asked.back() != &items) optionReads->asked.push_back(&items);
+void OptionReadLog::noteAsked(const std::vector<Item>& items) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (asked.empty() || asked.back() != &items) asked.push_back(&items);
 }
 
-void noteOptionRead(const Item& item) {
-    if (!optionReads) return;
-    const std::lock_guard<std::mutex> hold(optionReadsLock);
-    optionReads->found.push_back(&item);
+void OptionReadLog::noteRead(const Item& item) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    found.push_back(&item);
 }
 
 const Item* peekOption(const std::vector<Item>& items, std::string_view name) {
@@ -1286,10 +1271,14 @@ const Item* peekOption(const std::vector<Item>& items, std::string_view name) {
     return nullptr;
 }
 
-const Item* findOption(const std::vector<Item>& items, std::string_view name) {
-    noteItemsAsked(items);
+const Item* findOption(const std::vector<Item>& items, std::string_view name) { return peekOption(items, name); }
+
+const Item* findOption(const std::vector<Item>& items, std::string_view name, OptionReadLog* reads) {
     const Item* found = peekOption(items, name);
-    if (found) noteOptionRead(*found);
+    if (reads) {
+        reads->noteAsked(items);
+        if (found) reads->noteRead(*found);
+    }
     return found;
 }
 
