@@ -89,8 +89,9 @@ TEST(ShortLastRow, ColumnAxesOnAlternateSidesAreNotCovered) {
 }
 
 // The tick texts of a column axis drawn along the top edge (colaxis alternate) are neither
-// turned nor thinned where they are wider than their slots, and overprint one another. Open.
-TEST(ShortLastRow, DISABLED_SecondColumnAxisTextsNeverOverprint) {
+// turned nor thinned where they were wider than their slots, and overprinted one another: level
+// ones are thinned now.
+TEST(ShortLastRow, SecondColumnAxisTextsNeverOverprint) {
     minihost::output::registerOutputClasses();
     const std::string program =
         "proc qvpanel data=harvest; by year; panelby farm; vbar month / response=yield; colaxis alternate; run;";

@@ -795,10 +795,25 @@ void AxisDrawer::drawSecondaryAxis(Figure& fig, const Box& plot, const Scale& sc
             tick.rotate = *a.valueRotation;
             tick.anchor = tick.rotate < 0 ? Anchor::Start : Anchor::End;
         }
+        // Level values wider than the room between their ticks are thinned to every k-th tick
+        // (the first kept), so that they never overprint; turned ones stand apart already.
+        std::size_t every = 1;
+        if (values && !a.valueRotation) {
+            double widest = 0, closest = 0;
+            std::optional<double> last;
+            for (const Tick& t : scale.ticks()) {
+                if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
+                widest = std::max(widest, textWidth(displayText(t.text), tick));
+                if (last && (closest == 0 || std::fabs(t.position - *last) < closest)) closest = std::fabs(t.position - *last);
+                last = t.position;
+            }
+            if (closest > 0 && widest + 4 > closest) every = static_cast<std::size_t>(std::ceil((widest + 4) / closest));
+        }
+        std::size_t shown = 0;
         for (const Tick& t : scale.ticks()) {
             if (t.position < plot.x - 0.5 || t.position > plot.x + plot.w + 0.5) continue;
             if (a.showTicks) fig.line(t.position, plot.y + a.tickIn, t.position, plot.y - a.tickOut, axisPaint);
-            if (!values) continue;
+            if (!values || shown++ % every != 0) continue;
             fig.text(t.position, plot.y - 6, displayText(t.text), tick);
             if (a.valueRotation)
                 turnedDepth = std::max(turnedDepth, textWidth(displayText(t.text), tickSize) * std::fabs(std::sin(tick.rotate * M_PI / 180)));
