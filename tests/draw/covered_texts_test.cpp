@@ -124,11 +124,12 @@ namespace {
 
 // Two block values at one x (Gamma, then a missing value, both at 19590) on a discrete axis: the
 // band of the second is drawn over the first's slot whole, and the first's label ("Gamma") is
-// painted under it. Open: which value the slot shows is to be settled in the block plot.
-TEST(CoveredTexts, DISABLED_ABlockLabelIsNeverPaintedUnderALaterBlock) {
+// painted under it. The slot is the later value's: the earlier draws neither band nor label.
+TEST(CoveredTexts, ABlockLabelIsNeverPaintedUnderALaterBlock) {
     minihost::output::registerOutputClasses();
     for (const char* program : {"proc qvpanel data=blockties; panelby p; block x=x block=c; colaxis type=discrete; run;",
-                                "proc qvplot data=blockties; block x=x block=c; xaxis type=discrete; run;"}) {
+                                "proc qvplot data=blockties; block x=x block=c; xaxis type=discrete; run;",
+                                "proc qvplot data=blockties; block x=x block=c; run;"}) {
         const Drawn d = run("block_ties", program, {"text-covered"});
         EXPECT_EQ(d.faults, "") << program;
     }

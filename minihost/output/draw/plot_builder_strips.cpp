@@ -156,6 +156,14 @@ void StripPlots::blocks() {
             runs.back().end = x;
         }
     }
+    // A run standing at one x only, where the next run starts too (two block values at one x),
+    // has no room of its own: the next run's band takes its place, so it draws neither a band
+    // nor a label (its label would stand under the next band).
+    const auto sameX = [numeric](const AxisValue& a, const AxisValue& b) { return numeric ? a.number == b.number : a.text == b.text; };
+    for (std::size_t i = 0; i + 1 < runs.size();) {
+        if (sameX(runs[i].start, runs[i].end) && sameX(runs[i].end, runs[i + 1].start)) runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(i));
+        else ++i;
+    }
     // The last band reaches as far beyond its last x as the closest two x values lie apart.
     if (numeric && !runs.empty()) {
         double step = 0, prev = 0;
