@@ -148,9 +148,9 @@ TEST_P(WrittenDates, ReadAsTheFormatWritesThemOrRefusedWithTheLine) {
     ASSERT_EQ(ds->column(2).type, VarType::Numeric);
     EXPECT_DOUBLE_EQ(ds->column(2).number(1), *c.value) << c.format << " " << c.text;
     if (c.width > 0) {
-        const auto spec = data::parseFormatSpec(c.format);
-        ASSERT_TRUE(spec);
-        const std::string written = data::formatNumber(data::findFormat(spec->name), c.width, spec->decimals, *c.value);
+        const auto parsed = data::parseFormatSpec(c.format);
+        ASSERT_TRUE(parsed);
+        const std::string written = data::formatNumber(data::findFormat(parsed->name), c.width, parsed->decimals, *c.value);
         EXPECT_EQ(std::string(support::trimBlanks(written)), std::string(support::trimBlanks(c.text)));
     }
 }
