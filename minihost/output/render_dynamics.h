@@ -11,7 +11,7 @@
 
 #include "minihost/output/output_table.h"
 #include "minihost/output/pending_output.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output {
 

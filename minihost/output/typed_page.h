@@ -12,7 +12,7 @@
 #include "minihost/output/draw/panel_page.h"
 #include "minihost/output/output_table.h"
 #include "minihost/output/render_dynamics.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output::page {
 

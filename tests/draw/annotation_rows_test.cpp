@@ -16,7 +16,7 @@
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/output_table.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 #include "tests/draw/draw_runner.h"
 
 namespace draw = minihost::output::draw;

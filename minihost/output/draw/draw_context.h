@@ -19,7 +19,7 @@
 #include "minihost/output/draw/style.h"
 #include "minihost/output/output_table.h"
 #include "minihost/output/pending_output.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output::draw {
 
