@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "minihost/output/draw/panel_page.h"
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 #include "minihost/output/render_dynamics.h"
 #include "minihost/output/template/template_compiler.h"
 
