@@ -30,7 +30,7 @@
 #include "minihost/objects/kx_layer.h"
 #include "minihost/output/data_object.h"
 #include "minihost/output/manager.h"
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 #include "minihost/supervisor/host.h"
 #include "minihost/supervisor/services_decl.h"
 #include "zor/data.h"

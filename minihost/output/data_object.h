@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "minihost/objects/kx_layer.h"
-#include "minihost/output/output_table.h"
-#include "minihost/output/pending_output.h"
+#include "minihost/output/table/output_table.h"
+#include "minihost/output/table/pending_output.h"
 #include "zor/output.h"
 
 namespace minihost::data {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 
 namespace minihost::output {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "minihost/objects/kx_layer.h"
-#include "minihost/output/pending_output.h"
+#include "minihost/output/table/pending_output.h"
 
 namespace minihost::data {
 class OpenDataSet;

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "minihost/output/output_table.h"
-#include "minihost/output/pending_output.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/table/output_table.h"
+#include "minihost/output/table/pending_output.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/computed_names.h"
-#include "minihost/output/output_table.h"
-#include "minihost/output/pending_output.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/table/computed_names.h"
+#include "minihost/output/table/output_table.h"
+#include "minihost/output/table/pending_output.h"
+#include "minihost/output/template/template_compiler.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost::output {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "minihost/objects/kx_layer.h"
-#include "minihost/output/colours.h"
+#include "minihost/output/colour/colours.h"
 #include "minihost/output/settings.h"
 #include "minihost/supervisor/services_decl.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 #include "zor/kx.h"
 #include "zor/output.h"
 

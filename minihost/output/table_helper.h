@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "minihost/objects/kx_layer.h"
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 
 namespace minihost::output {
 

@@ -9,7 +9,7 @@
 
 #include "minihost/objects/kx_layer.h"
 #include "minihost/objects/text_origins.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 #include "zor/output.h"
 
 namespace minihost::output {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "minihost/output/draw/panel_page.h"
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 #include "minihost/output/render_dynamics.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output::page {
 

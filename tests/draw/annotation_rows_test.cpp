@@ -15,8 +15,8 @@
 #include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/output_table.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/table/output_table.h"
+#include "minihost/output/template/template_compiler.h"
 #include "tests/draw/draw_runner.h"
 
 namespace draw = minihost::output::draw;

@@ -32,7 +32,7 @@
 #include "minihost/output/draw/graph_drawer.h"
 #include "minihost/output/draw/marker_label.h"
 #include "minihost/output/draw/not_drawn.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 #include "tests/draw/draw_runner.h"
 #include "tests/draw/figure_check.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "minihost/output/draw/draw_context.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "minihost/output/draw/axis.h"
 #include "minihost/output/draw/value_text.h"
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "minihost/data/data_sets.h"
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 #include "minihost/output/settings.h"
 #include "output_harness.h"
 

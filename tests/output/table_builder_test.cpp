@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 
 namespace {
 

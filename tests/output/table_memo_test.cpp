@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 
 namespace {
 

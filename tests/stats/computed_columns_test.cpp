@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "minihost/output/render_record.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 #include "minihost/stats/computed_columns.h"
 #include "minihost/stats/statistics.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace {
 

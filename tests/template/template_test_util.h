@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace tmpltest {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output::draw {
 

@@ -11,7 +11,7 @@
 #include "minihost/output/draw/parallel.h"
 #include "minihost/output/draw/value_text.h"
 #include "minihost/data/table.h"
-#include "minihost/output/computed_names.h"
+#include "minihost/output/table/computed_names.h"
 #include "minihost/support/text_util.h"
 
 namespace minihost::output::draw {

@@ -17,9 +17,9 @@
 #include "minihost/output/draw/drawing_state.h"
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/style.h"
-#include "minihost/output/output_table.h"
-#include "minihost/output/pending_output.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/table/output_table.h"
+#include "minihost/output/table/pending_output.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output::draw {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 // Declared in the drawing namespace, so that the drawer's own namespace within it sees them too.
 namespace minihost::output::draw {

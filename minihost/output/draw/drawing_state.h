@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output::draw {
 

@@ -9,7 +9,7 @@
 
 #include "minihost/output/draw/figure.h"
 #include "minihost/output/draw/style.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output::draw {
 

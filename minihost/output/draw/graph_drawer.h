@@ -39,9 +39,9 @@
 #include "minihost/output/draw/shape_drawer.h"
 #include "minihost/output/draw/table_strips.h"
 #include "minihost/output/draw/text_fit.h"
-#include "minihost/output/output_table.h"
-#include "minihost/output/pending_output.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/table/output_table.h"
+#include "minihost/output/table/pending_output.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output::draw {
 

@@ -5,7 +5,7 @@
 
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/figure.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output::draw::drawer {
 

@@ -5,7 +5,7 @@
 #include "minihost/output/draw/draw_context.h"
 #include "minihost/output/draw/fill_pattern.h"
 #include "minihost/data/table.h"
-#include "minihost/output/computed_names.h"
+#include "minihost/output/table/computed_names.h"
 #include "minihost/output/draw/plot_builder.h"
 
 namespace minihost::output::draw::plots {

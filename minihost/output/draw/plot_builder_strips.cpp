@@ -13,7 +13,7 @@
 #include "minihost/output/draw/fill_pattern.h"
 #include "minihost/output/draw/parallel.h"
 #include "minihost/data/table.h"
-#include "minihost/output/computed_names.h"
+#include "minihost/output/table/computed_names.h"
 #include "minihost/output/draw/plot_builder.h"
 #include "minihost/output/draw/text_look.h"
 #include "minihost/output/draw/value_text.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "minihost/output/colours.h"
+#include "minihost/output/colour/colours.h"
 #include "minihost/output/draw/display_text.h"
 #include "minihost/output/draw/drawing_state.h"
 #include "minihost/output/draw/marker_shape.h"

@@ -13,7 +13,7 @@
 
 #include "minihost/output/draw/drawing_state.h"
 #include "minihost/output/draw/text_measure.h"
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output::draw {
 

@@ -10,7 +10,7 @@
 
 #include "minihost/data/formats.h"
 #include "minihost/output/draw/axis_text.h"
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 
 namespace minihost::output::draw {
 

@@ -1,4 +1,4 @@
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 
 #include <algorithm>

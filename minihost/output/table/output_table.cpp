@@ -1,4 +1,4 @@
-#include "minihost/output/output_table.h"
+#include "minihost/output/table/output_table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "minihost/output/computed_names.h"
+#include "minihost/output/table/computed_names.h"
 
 #include <cctype>
 #include <cstdio>

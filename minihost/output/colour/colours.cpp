@@ -1,4 +1,4 @@
-#include "minihost/output/colours.h"
+#include "minihost/output/colour/colours.h"
 
 #include <cctype>
 #include <string>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/template_compiler.h"
+#include "minihost/output/template/template_compiler.h"
 
 namespace minihost::output {
 
