@@ -99,3 +99,34 @@ TEST(TextMeasure, KeepsTheMeasureOfEveryTextOfAPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain text (printable ASCII) is measured from its characters and their pairs, not shaped
+// whole: the width is exactly the one shaping the whole text gives, in every face and size,
+// blanks, punctuation and the letters the faces join (ff, fi, fl) included.
+TEST(TextMeasure, PlainTextsMeasureExactlyAsShapedWhole) {
+    struct Face {
+        double size;
+        bool bold, italic;
+        std::string family;
+    };
+    const Face faces[] = {{8.5, false, false, ""},          {10, true, false, ""},
+                          {7, false, true, "DejaVu Sans"},  {13.7, true, true, ""},
+                          {9, false, false, "DejaVu Serif"}, {31, true, false, "DejaVu Sans Mono"}};
+    std::vector<std::string> texts = {"Afi", "AflJ", "Pffi=", "office", "T.", "AV", " x ", "Weight (kg)", "t999999", "f", "ff"};
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 3000; ++i) {
+        std::string t;
+        const int length = 1 + static_cast<int>(next() >> 28);
+        for (int k = 0; k < length; ++k) t += static_cast<char>(k % 3 == 0 && next() % 4 == 0 ? 'f' : 0x20 + (next() >> 8) % 95);
+        texts.push_back(t);
+    }
+    for (const Face& f : faces)
+        for (const std::string& t : texts)
+            ASSERT_EQ(draw::textWidth(t, f.size, f.bold, f.italic, f.family), draw::shapedTextWidth(t, f.size, f.bold, f.italic, f.family))
+                << "[" << t << "] " << f.size << " " << f.family;
+}
+
+}  // namespace

@@ -3,7 +3,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <array>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -286,30 +289,164 @@ private:
     uint32_t lastFace_ = 0;
 };
 
+// Widths of plain texts from their characters. In our faces a text of printable ASCII
+// characters is exactly as wide, in the layout's units, as its characters' advances plus what
+// each neighbouring pair adds (kerning), unless it holds "ff", "fi" or "fl", which the faces draw
+// as one glyph (a ligature, kerned otherwise). So such a text is measured from a table of its
+// face, filled as characters and pairs are met (each shaped once), and never shaped whole: a
+// picture of a million distinct labels shapes a few thousand short texts, and keeps none of them.
+class CharacterWidths {
+public:
+    static constexpr int32_t kUnknown = INT32_MIN;
+    static constexpr int kCount = 95;  // ' ' to '~'
+
+    // Whether `text` is measured from the table: plain, in one of our faces, no ligature.
+    static bool plain(std::string_view text, const std::string& family) {
+        if (text.empty() || !(family.empty() || family == kFontFamily || family == "DejaVu Serif" || family == "DejaVu Sans Mono"))
+            return false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c > 0x7E) return false;
+            if (c == 'f' && i + 1 < text.size() && (text[i + 1] == 'f' || text[i + 1] == 'i' || text[i + 1] == 'l')) return false;
+        }
+        return true;
+    }
+
+    struct Table {
+        std::array<int32_t, kCount> single;
+        std::vector<int32_t> pair;  // kCount x kCount: what the pair adds to its two advances
+        bool lacking = false;       // some character met is in no font
+        Table() : pair(static_cast<std::size_t>(kCount) * kCount, kUnknown) { single.fill(kUnknown); }
+    };
+
+    // The face's table (made empty when first met).
+    Table& table(const Face& face) {
+        for (std::size_t i = 0; i < faces_.size(); ++i) {
+            const FaceKey& k = faces_[(last_ + i) % faces_.size()];
+            if (k.size == face.size && k.bold == face.bold && k.italic == face.italic && k.family == face.family) {
+                last_ = (last_ + i) % faces_.size();
+                return *tables_[last_];
+            }
+        }
+        // Faces met are few; a bound keeps a hostile run's in hand.
+        if (faces_.size() >= 64) {
+            faces_.clear();
+            tables_.clear();
+        }
+        faces_.push_back({face.size, face.bold, face.italic, std::string(face.family)});
+        tables_.push_back(std::make_unique<Table>());
+        last_ = faces_.size() - 1;
+        return *tables_.back();
+    }
+
+    // The width of a plain text in layout units from the table; false when a character or pair
+    // of it is not in the table yet (`missing` then names the first such: a character, or a pair
+    // as two).
+    static bool sum(const Table& t, std::string_view text, int64_t& units, std::string& missing) {
+        units = 0;
+        int previous = -1;
+        for (const char ch : text) {
+            const int c = static_cast<unsigned char>(ch) - 0x20;
+            if (t.single[c] == kUnknown) {
+                missing.assign(1, ch);
+                return false;
+            }
+            units += t.single[c];
+            if (previous >= 0) {
+                const int32_t kern = t.pair[previous * kCount + c];
+                if (kern == kUnknown) {
+                    missing = {static_cast<char>(previous + 0x20), ch};
+                    return false;
+                }
+                units += kern;
+            }
+            previous = c;
+        }
+        return true;
+    }
+
+private:
+    struct FaceKey {
+        double size;
+        bool bold, italic;
+        std::string family;
+    };
+    std::vector<FaceKey> faces_;
+    std::vector<std::unique_ptr<Table>> tables_;
+    std::size_t last_ = 0;
+};
+
 std::atomic<std::size_t> shapedCount{0};
 std::mutex widthsLock;
 MeasuredTexts& widths() {
     static MeasuredTexts kept;
     return kept;
 }
+CharacterWidths& characterWidths() {
+    static CharacterWidths kept;
+    return kept;
+}
+
+// Shapes the whole text in the face: its logical width in layout units and whether a character
+// lacks a font.
+Measured shape(const std::string& clean, double size, bool bold, bool italic, const std::string& family, int64_t* units = nullptr) {
+    Measured m;
+    shapedCount.fetch_add(1, std::memory_order_relaxed);
+    HeldFontSet fonts;
+    PangoLayout* layout = fonts->measured(clean, size, bold, italic, family);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    m.width = static_cast<double>(logical.width) / PANGO_SCALE;
+    m.lacking = pango_layout_get_unknown_glyphs_count(layout) > 0;
+    if (units) *units = logical.width;
+    return m;
+}
+
+// A plain text's measure from its face's character table, shaping the characters and pairs
+// the table lacks; nullopt when a character of it is in no font (it is then shaped whole).
+std::optional<Measured> measurePlain(const std::string& text, const Face& face, const std::string& family) {
+    std::string missing;
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> hold(widthsLock);
+            CharacterWidths::Table& t = characterWidths().table(face);
+            if (t.lacking) return std::nullopt;
+            int64_t units = 0;
+            if (CharacterWidths::sum(t, text, units, missing)) return Measured{static_cast<double>(units) / PANGO_SCALE, false};
+        }
+        // Shaped outside the lock: the character, or the pair and its two characters.
+        int64_t whole = 0, first = 0, second = 0;
+        bool lacking = shape(missing, face.size, face.bold, face.italic, family, &whole).lacking;
+        if (missing.size() == 2) {
+            lacking = shape(missing.substr(0, 1), face.size, face.bold, face.italic, family, &first).lacking || lacking;
+            lacking = shape(missing.substr(1), face.size, face.bold, face.italic, family, &second).lacking || lacking;
+        }
+        const std::lock_guard<std::mutex> hold(widthsLock);
+        CharacterWidths::Table& t = characterWidths().table(face);
+        t.lacking = t.lacking || lacking;
+        const int a = static_cast<unsigned char>(missing[0]) - 0x20;
+        if (missing.size() == 1) {
+            t.single[a] = static_cast<int32_t>(whole);
+        } else {
+            const int b = static_cast<unsigned char>(missing[1]) - 0x20;
+            t.single[a] = static_cast<int32_t>(first);
+            t.single[b] = static_cast<int32_t>(second);
+            t.pair[a * CharacterWidths::kCount + b] = static_cast<int32_t>(whole - first - second);
+        }
+    }
+}
 
 Measured measure(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
     const Face face{size, bold, italic, family};
+    if (size > 0 && CharacterWidths::plain(text, family))
+        if (const std::optional<Measured> m = measurePlain(text, face, family)) return *m;
     Measured m;
     {
         const std::lock_guard<std::mutex> hold(widthsLock);
         if (widths().find(face, text, m)) return m;
     }
     const std::string clean = cleanUtf8(text);
-    if (!clean.empty() && size > 0) {
-        shapedCount.fetch_add(1, std::memory_order_relaxed);
-        HeldFontSet fonts;
-        PangoLayout* layout = fonts->measured(clean, size, bold, italic, family);
-        PangoRectangle logical;
-        pango_layout_get_extents(layout, nullptr, &logical);
-        m.width = static_cast<double>(logical.width) / PANGO_SCALE;
-        m.lacking = pango_layout_get_unknown_glyphs_count(layout) > 0;
-    }
+    if (!clean.empty() && size > 0) m = shape(clean, size, bold, italic, family);
     const std::lock_guard<std::mutex> hold(widthsLock);
     widths().keep(face, text, m);
     return m;
@@ -321,6 +458,11 @@ std::size_t textsShaped() { return shapedCount.load(std::memory_order_relaxed); 
 
 double textWidth(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
     return measure(text, size, bold, italic, family).width;
+}
+
+double shapedTextWidth(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
+    const std::string clean = cleanUtf8(text);
+    return clean.empty() || !(size > 0) ? 0 : shape(clean, size, bold, italic, family).width;
 }
 
 bool textLacksGlyphs(const std::string& text, double size, bool bold, bool italic, const std::string& family) {

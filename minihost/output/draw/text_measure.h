@@ -31,6 +31,11 @@ std::string cleanUtf8(std::string_view text);
 // size and text; any thread may ask.
 double textWidth(const std::string& text, double size, bool bold = false, bool italic = false, const std::string& family = {});
 
+// The width of `text` shaped whole, never taken from the widths kept or from its characters:
+// what textWidth gives, found the slow way.
+double shapedTextWidth(const std::string& text, double size, bool bold = false, bool italic = false,
+                       const std::string& family = {});
+
 // How many texts have been shaped to be measured so far: a text measured before in its face is
 // found among those kept (every text of a picture is kept) and not shaped again.
 std::size_t textsShaped();
