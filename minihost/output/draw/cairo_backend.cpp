@@ -776,7 +776,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
                     break;
                 }
                 std::vector<Point> pts;
-                run.forEach([&](const Point* first, std::size_t n) {
+                forEachShownPolyline(run, scale, [&](const Point* first, std::size_t n) {
                     if (n == 0) return;
                     if (n == 2) {
                         cairo_move_to(cr, first[0].x, first[0].y);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -219,6 +220,13 @@ struct PolylineRun {
         }
     }
 };
+
+// Calls fn(first, count) for each polyline of the run that shows on a picture drawn at `scale`
+// device pixels a design pixel, in drawing order. Of opaque straight lines (two points) whose
+// ends fall on the same device pixels as those of a line drawn before in the run, only the first
+// is drawn: the run has one paint, so a later one adds nothing (as with markers on one pixel).
+// Lines that are not opaque, and longer polylines, are all drawn.
+void forEachShownPolyline(const PolylineRun& run, double scale, const std::function<void(const Point*, std::size_t)>& fn);
 
 struct FigureOp {
     enum Kind { Rect, Line, Path, Polygon, Marker, Text, ClipBegin, ClipEnd, Markers, Lines, Polylines } kind = Rect;

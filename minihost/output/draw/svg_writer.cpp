@@ -293,7 +293,7 @@ void SvgFileWriter::writeRun(std::size_t k) {
     const PolylineRun& run = figure_.polylineRuns[k];
     const StrokeLook look = strokes_ ? strokes_(run.paint) : StrokeLook{};
     if (look.before.empty()) return;
-    run.forEach([&](const Point* first, std::size_t n) {
+    forEachShownPolyline(run, 1, [&](const Point* first, std::size_t n) {
         out_ += look.before;
         appendCairoPathData(out_, first, n);
         out_ += look.after;
