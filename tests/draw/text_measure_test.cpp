@@ -6,6 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+
 #include "minihost/output/draw/text_measure.h"
 
 namespace {
@@ -127,6 +132,73 @@ TEST(TextMeasure, PlainTextsMeasureExactlyAsShapedWhole) {
         for (const std::string& t : texts)
             ASSERT_EQ(draw::textWidth(t, f.size, f.bold, f.italic, f.family), draw::shapedTextWidth(t, f.size, f.bold, f.italic, f.family))
                 << "[" << t << "] " << f.size << " " << f.family;
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of texts drawn on an image, `shaped`: each shaped whole, else as drawTextAt draws it.
+std::vector<unsigned char> drawnPixels(const std::vector<std::string>& texts, double size, bool bold, bool italic,
+                                       const std::string& family, double scale, double turn, bool outline, bool shaped) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_rgba(cr, 0.1, 0.2, 0.6, 0.8);
+    double y = 3.37;
+    for (const std::string& t : texts) {
+        cairo_save(cr);
+        cairo_translate(cr, 5.25 + std::fmod(y * 7.3, 40), y);
+        cairo_rotate(cr, turn);
+        cairo_move_to(cr, 0.4, 0);
+        if (shaped) draw::drawShapedTextAt(cr, t, size, bold, italic, family, outline);
+        else draw::drawTextAt(cr, t, size, bold, italic, family, outline);
+        if (outline) cairo_fill(cr);
+        cairo_new_path(cr);
+        cairo_restore(cr);
+        y = std::fmod(y + 11.713, 290);
+    }
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> out(data, data + static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * 300);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+// A plain text is drawn from its characters' glyphs at the places the table of its face gives,
+// not shaped whole: the same pixels as shaping it whole, as outlines and as glyphs, level and
+// turned, at the design size and enlarged, in every face.
+TEST(TextMeasure, PlainTextsDrawExactlyAsShapedWhole) {
+    std::vector<std::string> texts = {"t999999", "Weight (kg)", "AV To.", "Afi", "office", " x ", "-12,345.678", "Q4 2025"};
+    uint32_t seed = 777;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 150; ++i) {
+        std::string t;
+        const int length = 1 + static_cast<int>(next() >> 28);
+        for (int k = 0; k < length; ++k) t += static_cast<char>(0x20 + (next() >> 8) % 95);
+        texts.push_back(t);
+    }
+    struct Case {
+        double size;
+        bool bold, italic;
+        std::string family;
+        double scale, turn;
+        bool outline;
+    };
+    const Case cases[] = {
+        {8.5, false, false, "", 1, 0, false},          {8.5, false, false, "", 1, 0, true},
+        {10, true, false, "", 2, 0, false},            {10, false, true, "DejaVu Serif", 1, -M_PI / 2, true},
+        {12, true, true, "DejaVu Sans Mono", 1, 0.5, false}, {7, false, false, "DejaVu Sans", 1.5, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " " + c.family + " scale " + std::to_string(c.scale) + " turn " +
+                     std::to_string(c.turn) + (c.outline ? " outline" : ""));
+        EXPECT_TRUE(drawnPixels(texts, c.size, c.bold, c.italic, c.family, c.scale, c.turn, c.outline, false) ==
+                    drawnPixels(texts, c.size, c.bold, c.italic, c.family, c.scale, c.turn, c.outline, true));
+    }
 }
 
 }  // namespace

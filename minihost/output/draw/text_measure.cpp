@@ -105,6 +105,16 @@ public:
         return drawLayout_;
     }
 
+    // The face's own font in the measuring context (a new reference).
+    PangoFont* measuringFont(double size, bool bold, bool italic, const std::string& family) {
+        return pango_context_load_font(measure_, face(size, bold, italic, family));
+    }
+    // The face's own font for drawing on `cr` as it stands now (a new reference).
+    PangoFont* drawingFont(cairo_t* cr, double size, bool bold, bool italic, const std::string& family) {
+        pango_cairo_update_context(cr, drawing_);
+        return pango_context_load_font(drawing_, face(size, bold, italic, family));
+    }
+
 private:
     PangoContext* newContext() {
         PangoContext* c = pango_font_map_create_context(map_);
@@ -312,11 +322,22 @@ public:
         return true;
     }
 
+    static constexpr uint32_t kNoGlyph = 0xFFFFFFFF;
+    static constexpr int32_t kUneven = INT32_MIN + 1;
     struct Table {
         std::array<int32_t, kCount> single;
+        // Each character's glyph in the face's own font; kNoGlyph when it is drawn otherwise
+        // (from another font, or as more than one glyph).
+        std::array<uint32_t, kCount> glyph;
         std::vector<int32_t> pair;  // kCount x kCount: what the pair adds to its two advances
         bool lacking = false;       // some character met is in no font
-        Table() : pair(static_cast<std::size_t>(kCount) * kCount, kUnknown) { single.fill(kUnknown); }
+        // The baseline below a text's top (layout units), alike for every character met;
+        // kUnknown before the first, kUneven when characters differ.
+        int32_t baseline = kUnknown;
+        Table() : pair(static_cast<std::size_t>(kCount) * kCount, kUnknown) {
+            single.fill(kUnknown);
+            glyph.fill(kNoGlyph);
+        }
     };
 
     // The face's table (made empty when first met).
@@ -389,7 +410,10 @@ CharacterWidths& characterWidths() {
 
 // Shapes the whole text in the face: its logical width in layout units and whether a character
 // lacks a font.
-Measured shape(const std::string& clean, double size, bool bold, bool italic, const std::string& family, int64_t* units = nullptr) {
+// `glyph`: set to the text's glyph when it is drawn as one glyph of the face's own font, else
+// to CharacterWidths::kNoGlyph.
+Measured shape(const std::string& clean, double size, bool bold, bool italic, const std::string& family, int64_t* units = nullptr,
+               uint32_t* glyph = nullptr, int32_t* baseline = nullptr) {
     Measured m;
     shapedCount.fetch_add(1, std::memory_order_relaxed);
     HeldFontSet fonts;
@@ -399,6 +423,18 @@ Measured shape(const std::string& clean, double size, bool bold, bool italic, co
     m.width = static_cast<double>(logical.width) / PANGO_SCALE;
     m.lacking = pango_layout_get_unknown_glyphs_count(layout) > 0;
     if (units) *units = logical.width;
+    if (baseline) *baseline = pango_layout_get_baseline(layout);
+    if (glyph) {
+        *glyph = CharacterWidths::kNoGlyph;
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        if (line && line->runs && !line->runs->next) {
+            const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+            PangoFont* own = fonts->measuringFont(size, bold, italic, family);
+            if (run->glyphs->num_glyphs == 1 && run->item->analysis.font == own && !m.lacking)
+                *glyph = run->glyphs->glyphs[0].glyph;
+            if (own) g_object_unref(own);
+        }
+    }
     return m;
 }
 
@@ -416,24 +452,66 @@ std::optional<Measured> measurePlain(const std::string& text, const Face& face, 
         }
         // Shaped outside the lock: the character, or the pair and its two characters.
         int64_t whole = 0, first = 0, second = 0;
-        bool lacking = shape(missing, face.size, face.bold, face.italic, family, &whole).lacking;
+        uint32_t glyph = CharacterWidths::kNoGlyph, firstGlyph = glyph, secondGlyph = glyph;
+        int32_t baseline = 0, firstBaseline = 0, secondBaseline = 0;
+        bool lacking = shape(missing, face.size, face.bold, face.italic, family, &whole, &glyph, &baseline).lacking;
         if (missing.size() == 2) {
-            lacking = shape(missing.substr(0, 1), face.size, face.bold, face.italic, family, &first).lacking || lacking;
-            lacking = shape(missing.substr(1), face.size, face.bold, face.italic, family, &second).lacking || lacking;
+            lacking = shape(missing.substr(0, 1), face.size, face.bold, face.italic, family, &first, &firstGlyph, &firstBaseline).lacking ||
+                      lacking;
+            lacking =
+                shape(missing.substr(1), face.size, face.bold, face.italic, family, &second, &secondGlyph, &secondBaseline).lacking || lacking;
         }
         const std::lock_guard<std::mutex> hold(widthsLock);
         CharacterWidths::Table& t = characterWidths().table(face);
         t.lacking = t.lacking || lacking;
+        for (const int32_t b : {baseline, missing.size() == 2 ? firstBaseline : baseline, missing.size() == 2 ? secondBaseline : baseline})
+            t.baseline = t.baseline == CharacterWidths::kUnknown || t.baseline == b ? b : CharacterWidths::kUneven;
         const int a = static_cast<unsigned char>(missing[0]) - 0x20;
         if (missing.size() == 1) {
             t.single[a] = static_cast<int32_t>(whole);
+            t.glyph[a] = glyph;
         } else {
             const int b = static_cast<unsigned char>(missing[1]) - 0x20;
             t.single[a] = static_cast<int32_t>(first);
             t.single[b] = static_cast<int32_t>(second);
+            t.glyph[a] = firstGlyph;
+            t.glyph[b] = secondGlyph;
             t.pair[a * CharacterWidths::kCount + b] = static_cast<int32_t>(whole - first - second);
         }
     }
+}
+
+// The glyphs a plain text is drawn with in its face's own font, and their places: each glyph
+// as far from the one before as its character's advance and what their pair adds, on the
+// text's baseline below its top: what shaping the whole text gives. False when some character
+// is drawn otherwise. `top`: where the text's top left stands; the glyphs' places are worked
+// out from it as the layout drawing works them out, to the last bit.
+bool plainGlyphs(const std::string& text, const Face& face, const std::string& family, cairo_t* cr, std::vector<cairo_glyph_t>& out) {
+    if (!measurePlain(text, face, family)) return false;
+    const std::lock_guard<std::mutex> hold(widthsLock);
+    const CharacterWidths::Table& t = characterWidths().table(face);
+    if (t.baseline == CharacterWidths::kUnknown || t.baseline == CharacterWidths::kUneven) return false;
+    // The layout's top left goes where the text's baseline is less its baseline; the current
+    // point keeps it as the surface does, and the glyphs stand the baseline below that.
+    cairo_move_to(cr, 0, -static_cast<double>(t.baseline) / PANGO_SCALE);
+    double left = 0, top = 0;
+    cairo_get_current_point(cr, &left, &top);
+    const double y = top + static_cast<double>(t.baseline) / PANGO_SCALE;
+    out.assign(text.size(), cairo_glyph_t{});
+    int64_t advance = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int c = static_cast<unsigned char>(text[i]) - 0x20;
+        const int32_t kern =
+            i + 1 < text.size() ? t.pair[c * CharacterWidths::kCount + (static_cast<unsigned char>(text[i + 1]) - 0x20)] : 0;
+        // The table may have been emptied since the text was measured (faces beyond its bound).
+        if (t.glyph[c] == CharacterWidths::kNoGlyph || t.single[c] == CharacterWidths::kUnknown || kern == CharacterWidths::kUnknown)
+            return false;
+        out[i].index = t.glyph[c];
+        out[i].x = left + static_cast<double>(advance) / PANGO_SCALE;
+        out[i].y = y;
+        advance += t.single[c] + kern;
+    }
+    return true;
 }
 
 Measured measure(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
@@ -470,6 +548,35 @@ bool textLacksGlyphs(const std::string& text, double size, bool bold, bool itali
 }
 
 void drawTextAt(cairo_t* cr, const std::string& text, double size, bool bold, bool italic, const std::string& family, bool outline) {
+    const std::string clean = cleanUtf8(text);
+    if (clean.empty() || !(size > 0)) return;
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    HeldFontSet fonts;
+    // A plain text on an image is drawn from its glyphs and their places as shaping the whole
+    // text gives them, without shaping it (a page may hold a million texts).
+    if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE && CharacterWidths::plain(clean, family)) {
+        thread_local std::vector<cairo_glyph_t> glyphs;
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        PangoFont* font = nullptr;
+        if (plainGlyphs(clean, Face{size, bold, italic, family}, family, cr, glyphs) &&
+            (font = fonts->drawingFont(cr, size, bold, italic, family)) != nullptr) {
+            cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)));
+            if (outline) cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            else cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            g_object_unref(font);
+            cairo_restore(cr);
+            return;
+        }
+        cairo_new_path(cr);
+        cairo_restore(cr);
+        cairo_move_to(cr, x, y);
+    }
+    drawShapedTextAt(cr, clean, size, bold, italic, family, outline);
+}
+
+void drawShapedTextAt(cairo_t* cr, const std::string& text, double size, bool bold, bool italic, const std::string& family, bool outline) {
     const std::string clean = cleanUtf8(text);
     if (clean.empty() || !(size > 0)) return;
     double x = 0, y = 0;

@@ -50,6 +50,10 @@ bool textLacksGlyphs(const std::string& text, double size, bool bold = false, bo
 void drawTextAt(cairo_t* cr, const std::string& text, double size, bool bold, bool italic, const std::string& family,
                 bool outline = false);
 
+// As drawTextAt, the text always shaped whole: what drawTextAt draws, found the slow way.
+void drawShapedTextAt(cairo_t* cr, const std::string& text, double size, bool bold, bool italic, const std::string& family,
+                      bool outline = false);
+
 // The box of the glyphs' ink of `text` as drawTextAt draws it from (0, 0): left, top, width,
 // height (design pixels; top negative above the baseline).
 struct InkBox {
