@@ -201,7 +201,9 @@ TEST(DrawRowReading, ValueSpellingsReadTheSameBothWays) {
     const char* numbers[] = {"0", "-0", "+0", "12", "-7", "+7", ".5", "-.5", "+.5", "1.", "1.25", "1e3", "1E+3",
                              "2e-3", "1e", "5px", "5 px", "5%", "1-2", ".", "x", "\"1\"", "0x10", "99999999999999999"};
     const char* words[] = {"a", "WallPercent", "_x", "a1", "datavalue", "dyn", "min", "negmaxabs", "cxABCDEF",
-                           "cxABCDEG", "a.", "a:b", "f()", "(a)", "'a'", "1", "a-b", "a -b"};
+                           "cxABCDEG", "a.", "a:b", "f()", "(a)", "'a'", "1", "a-b", "a -b",
+                           // after rows naming the same word: a range that word starts
+                           "min -b", "min-b", "Min <-b", "negmax <- b", "a<-b"};
     const char* texts[] = {"\"t\"", "'t'", "\"\"", "\"a\"\"b\"", "'a''b'''", "\"a\"x", "'61'x", "'v'n", "{a}",
                            "\"a\" \"b\"", "t", "\"a'b\""};
     std::string statements;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <tuple>
