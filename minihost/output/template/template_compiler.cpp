@@ -9,6 +9,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <tuple>
@@ -67,7 +68,19 @@ bool isStructureWord(std::string_view w) {
     return k->keyword == Keyword::BeginGraph || k->closes != Block::None;
 }
 
+// A word written CXrrggbb is a colour.
+bool isColourWord(std::string_view word) {
+    return word.size() == 8 && (word[0] | 0x20) == 'c' && (word[1] | 0x20) == 'x' &&
+           std::all_of(word.begin() + 2, word.end(), isHex);
+}
+
+// Words that may stand, with blanks, before the '-' of a range ("min -max").
+bool isRangeBoundWord(std::string_view word) {
+    return equalsIgnoreCase(word, "min") || equalsIgnoreCase(word, "negmax") || equalsIgnoreCase(word, "negmaxabs");
+}
+
 std::atomic<bool> compactDrawRows{true};
+std::atomic<bool> directDrawRows{true};
 
 // The options a drawing statement of the row form holds (DrawRow): each at most once, the
 // required ones all; a number is finite and has no unit, a word is a plain name that names no
@@ -87,34 +100,59 @@ constexpr RowOption kTextRowOptions[] = {
     {"xspace", false, 0, true}, {"yspace", false, 1, true}, {"anchor", false, 2, false},
 };
 
-// A drawing statement read as a row: the row's numbers, and its words and text still in the
-// statement.
+// A drawing statement read as a row: the row's numbers, and its words and text as found (in
+// the statement's values, or in the source when read straight from it).
 struct RowForm {
     DrawRow row;
-    const std::string* words[4] = {nullptr, nullptr, nullptr, nullptr};
-    const Value* text = nullptr;
+    std::string_view words[4];  // empty: not given
+    bool hasText = false;
+    bool textAsWritten = false;  // text is the source between the quotes: doubled quotes not yet undone
+    std::string_view text;
 };
 
-bool rowForm(const Statement& st, RowForm& out) {
-    std::span<const RowOption> options;
-    if (st.keyword == Keyword::DrawLine || st.keyword == Keyword::DrawArrow) {
+bool rowOptions(Keyword keyword, std::span<const RowOption>& options) {
+    if (keyword == Keyword::DrawLine || keyword == Keyword::DrawArrow) {
         options = kLineRowOptions;
-    } else if (st.keyword == Keyword::DrawText) {
+    } else if (keyword == Keyword::DrawText) {
         options = kTextRowOptions;
     } else {
         return false;
     }
+    return true;
+}
+
+// A name as written is `lower` (lower-case letters and digits) in any case. A byte of a name
+// with its 0x20 bit set is the lower case of a letter, a digit as it is, and no letter nor
+// digit for any other byte of a name ('_' becomes DEL).
+bool namesLowerWord(std::string_view name, std::string_view lower) {
+    if (name.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (static_cast<char>(name[i] | 0x20) != lower[i]) return false;
+    return true;
+}
+
+// The option of the row form with that name (case-blind), or its count when none.
+std::size_t rowOptionIndex(std::span<const RowOption> options, std::string_view name) {
+    std::size_t k = 0;
+    while (k < options.size() && !namesLowerWord(name, options[k].name)) ++k;
+    return k;
+}
+
+bool rowForm(const Statement& st, RowForm& out) {
+    std::span<const RowOption> options;
+    if (!rowOptions(st.keyword, options)) return false;
     out.row.keyword = st.keyword;
     std::uint32_t seen = 0;
     for (const Item& item : st.items) {
         const Value& v = item.value;
         if (!item.isOption()) {
-            if (st.keyword != Keyword::DrawText || out.text || v.kind != ValueKind::String) return false;
-            out.text = &v;
+            if (st.keyword != Keyword::DrawText || out.hasText || v.kind != ValueKind::String) return false;
+            out.hasText = true;
+            out.text = v.text;
+            out.row.quote = v.quote;
             continue;
         }
-        std::size_t k = 0;
-        while (k < options.size() && !equalsIgnoreCase(item.name, options[k].name)) ++k;
+        const std::size_t k = rowOptionIndex(options, item.name);
         if (k == options.size() || (seen & (1u << k))) return false;
         seen |= 1u << k;
         const RowOption& o = options[k];
@@ -125,19 +163,25 @@ bool rowForm(const Statement& st, RowForm& out) {
             if (o.slot == 2 && st.keyword == Keyword::DrawText) out.row.hasRotate = true;
         } else {
             if (v.kind != ValueKind::Identifier || v.dynamicRef || equalsIgnoreCase(v.text, "datavalue")) return false;
-            out.words[o.slot] = &v.text;
+            out.words[o.slot] = v.text;
         }
     }
     for (std::size_t k = 0; k < options.size(); ++k)
         if (options[k].required && !(seen & (1u << k))) return false;
-    return st.keyword != Keyword::DrawText || out.text != nullptr;
+    return st.keyword != Keyword::DrawText || out.hasText;
 }
+
+// Hash of words looked up by view (no string made for a lookup).
+struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 class Parser {
 public:
     explicit Parser(std::string_view src) : src_(src) {
-        for (std::size_t i = 0; i < src_.size(); ++i)
-            if (src_[i] == '\n') newlines_.push_back(i);
+        for (std::size_t i = src_.find('\n'); i != std::string_view::npos; i = src_.find('\n', i + 1))
+            newlines_.push_back(i);
     }
 
     CompileResult run() {
@@ -148,7 +192,7 @@ public:
         } catch (const Failure& f) {
             CompileError e;
             std::tie(e.line, e.column) = lineColumn(f.offset);
-            e.keyword = keyword_;
+            e.keyword = std::string(keyword_);
             e.reason = f.reason;
             result.error = std::move(e);
         }
@@ -165,7 +209,7 @@ private:
     std::string_view src_;
     std::size_t pos_ = 0;
     std::vector<std::size_t> newlines_;
-    std::string keyword_;  // keyword of the statement being parsed, as written
+    std::string_view keyword_;  // keyword of the statement being parsed, as written
     TemplateTree tree_;
     std::vector<Frame> stack_;
     std::unordered_set<std::string> dynamicSet_;  // lower-cased declared dynamics
@@ -177,7 +221,14 @@ private:
     std::size_t depth_ = 0;      // nesting of the value or expression being parsed
     std::vector<Item> scratch_;  // items of the statement being parsed
     Statement* carrier_ = nullptr;  // the last statement placed, when it may carry rows (DrawRow)
-    std::unordered_map<std::string, std::uint8_t> carrierWords_;  // its rows' words
+    std::unordered_map<std::string, std::uint8_t, WordHash, std::equal_to<>> carrierWords_;  // its rows' words
+    std::string folded_;  // a word lower-cased, for a look-up among the dynamics
+    std::string_view lastKeywordWord_;  // the keyword last looked up, as written, and what it names
+    const KeywordInfo* lastKeyword_ = nullptr;
+    // For each word of a row, the word last found among the carrier's words (as written in the
+    // source) and its index there: rows one after the other mostly name the same words.
+    std::string_view lastWords_[4];
+    std::uint8_t lastWordIndexes_[4] = {};
 
     [[noreturn]] static void fail(std::size_t offset, std::string reason) { throw Failure{offset, std::move(reason)}; }
 
@@ -228,8 +279,23 @@ private:
     }
     bool startsWith(std::size_t p, std::string_view s) const { return src_.substr(p, s.size()) == s; }
 
-    bool isDynamic(std::string_view word) const {
-        return !dynamicSet_.empty() && dynamicSet_.count(toLower(word)) != 0;
+    bool isDynamic(std::string_view word) {
+        if (dynamicSet_.empty()) return false;
+        folded_.assign(word);
+        for (char& c : folded_)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
+        return dynamicSet_.count(folded_) != 0;
+    }
+
+    // The keyword a word names; a run of statements of one keyword, as written, looks it up once.
+    const KeywordInfo* keywordNamed(std::string_view word) {
+        if (lastKeyword_ && word == lastKeywordWord_) return lastKeyword_;
+        const KeywordInfo* info = findKeyword(word);
+        if (info) {
+            lastKeywordWord_ = word;
+            lastKeyword_ = info;
+        }
+        return info;
     }
 
     // ---- statements ---------------------------------------------------------
@@ -241,7 +307,7 @@ private:
             parseStatement();
         }
         if (!defineSeen_) {
-            keyword_.clear();
+            keyword_ = {};
             fail(pos_, "no define statement");
         }
         if (!ended_) {
@@ -255,7 +321,7 @@ private:
     void parseStatement() {
         const std::size_t start = pos_;
         if (!isIdentStart(src_[pos_])) {
-            keyword_.clear();
+            keyword_ = {};
             if (ended_) fail(start, "text after 'end;'");
             // An empty statement (a lone ';', such as a legend row with no legend) does nothing.
             if (src_[pos_] == ';') {
@@ -266,11 +332,16 @@ private:
         }
         pos_ = wordEnd(pos_);
         const std::string_view word = src_.substr(start, pos_ - start);
-        keyword_ = std::string(word);
+        keyword_ = word;
         if (ended_) fail(start, "text after 'end;'");
-        const KeywordInfo* info = findKeyword(word);
+        const KeywordInfo* info = keywordNamed(word);
         if (!info) fail(start, "unknown statement keyword " + quoteWord(word));
         checkPlacement(*info, start);
+        // A row after the statement carrying rows is read straight from the source when it can
+        // be; anything else about it is read as any statement is, from its keyword on again.
+        if (carrier_ && compactDrawRows.load(std::memory_order_relaxed) &&
+            directDrawRows.load(std::memory_order_relaxed) && readRow(*info, start))
+            return;
 
         Statement st;
         st.keyword = info->keyword;
@@ -295,6 +366,7 @@ private:
         if (asRow && info->keyword != Keyword::Define && info->closes == Block::None) {
             carrier_ = &stack_.back().stmt->children.back();
             carrierWords_.clear();
+            std::fill(std::begin(lastWords_), std::end(lastWords_), std::string_view());
         }
     }
 
@@ -303,27 +375,146 @@ private:
         if (!carrier_->drawRows) carrier_->drawRows = std::make_shared<DrawRows>();
         DrawRows& rows = *carrier_->drawRows;
         for (std::size_t k = 0; k < 4; ++k) {
-            if (!form.words[k]) continue;
-            const auto found = carrierWords_.find(*form.words[k]);
+            if (form.words[k].empty()) continue;
+            const auto found = carrierWords_.find(form.words[k]);
             if (found != carrierWords_.end()) {
                 form.row.words[k] = found->second;
                 continue;
             }
             if (rows.words.size() >= DrawRows::kMaxWords) return false;
             form.row.words[k] = static_cast<std::uint8_t>(rows.words.size());
-            carrierWords_.emplace(*form.words[k], form.row.words[k]);
-            rows.words.push_back(*form.words[k]);
+            carrierWords_.emplace(std::string(form.words[k]), form.row.words[k]);
+            rows.words.emplace_back(form.words[k]);
         }
-        if (form.text) {
-            if (form.text->text.size() > UINT32_MAX) return false;
-            form.row.quote = form.text->quote;
+        if (form.hasText) {
+            if (form.text.size() > UINT32_MAX) return false;
             form.row.textAt = rows.text.size();
-            form.row.textLength = static_cast<std::uint32_t>(form.text->text.size());
-            rows.text += form.text->text;
+            if (form.textAsWritten) {
+                // The source between the quotes: each doubled quote stands for one.
+                const char q = form.row.quote;
+                std::string_view rest = form.text;
+                for (std::size_t at = rest.find(q); at != std::string_view::npos; at = rest.find(q)) {
+                    rows.text.append(rest.substr(0, at + 1));
+                    rest.remove_prefix(at + 2);
+                }
+                rows.text.append(rest);
+            } else {
+                rows.text.append(form.text);
+            }
+            form.row.textLength = static_cast<std::uint32_t>(rows.text.size() - form.row.textAt);
         }
         form.row.offset = start;
         form.row.ordinal = ordinals_[static_cast<std::size_t>(form.row.keyword)] + 1;
         rows.rows.push_back(form.row);
+        return true;
+    }
+
+    // Reads the statement whose keyword ends at pos_ as a row of the carrier, straight from the
+    // source (no items nor values made), when it holds only what a row holds, written as the
+    // row form asks, and is well formed: true when it was added. Otherwise pos_ is left where it
+    // was and the statement is read as any other, which makes of it what it is (a row, a
+    // statement, or a malformation with its message and position).
+    bool readRow(const KeywordInfo& info, std::size_t start) {
+        std::span<const RowOption> options;
+        if (stack_.size() <= 1 || !rowOptions(info.keyword, options)) return false;
+        const std::size_t keywordEnd = pos_;
+        const auto giveUp = [&] {
+            pos_ = keywordEnd;
+            return false;
+        };
+        RowForm form;
+        form.row.keyword = info.keyword;
+        std::uint32_t seen = 0;
+        bool slash = false;
+        for (;;) {
+            skipWs();
+            if (eof()) return giveUp();
+            const char c = src_[pos_];
+            if (c == ';') {
+                ++pos_;
+                break;
+            }
+            if (c == '/') {
+                if (slash) return giveUp();
+                slash = true;
+                ++pos_;
+                continue;
+            }
+            if (c == '"' || c == '\'') {  // the text of a DrawText
+                if (info.keyword != Keyword::DrawText || form.hasText) return giveUp();
+                const std::size_t open = pos_;
+                std::size_t close = open;
+                for (;;) {
+                    close = src_.find(c, close + 1);
+                    if (close == std::string_view::npos) return giveUp();
+                    if (!at(close + 1, c)) break;
+                    ++close;
+                }
+                if (isIdentChar(peekAt(close + 1))) return giveUp();  // a literal with a suffix
+                form.hasText = true;
+                form.textAsWritten = true;
+                form.text = src_.substr(open + 1, close - open - 1);
+                form.row.quote = c;
+                pos_ = close + 1;
+                continue;
+            }
+            if (!isIdentStart(c)) return giveUp();
+            const std::size_t nameEnd = wordEnd(pos_);
+            const std::size_t eq = skipWsFrom(nameEnd);
+            if (!at(eq, '=')) return giveUp();
+            const std::size_t k = rowOptionIndex(options, src_.substr(pos_, nameEnd - pos_));
+            if (k == options.size() || (seen & (1u << k))) return giveUp();
+            seen |= 1u << k;
+            const RowOption& o = options[k];
+            pos_ = skipWsFrom(eq + 1);
+            const char v = peekAt(pos_);
+            if (o.number) {
+                // A plain number: no unit, not the low end of a range, finite.
+                if (!startsNumber(pos_)) return giveUp();
+                const std::size_t end = numberEnd(pos_);
+                const char after = peekAt(end);
+                if (isIdentChar(after) || after == '.' || after == '%' || after == '<' || after == '-') return giveUp();
+                double number = 0;
+                if (!wholeNumber(pos_, end, number)) {
+                    const char* first = src_.data() + pos_ + (v == '+' ? 1 : 0);
+                    const auto res = std::from_chars(first, src_.data() + end, number);
+                    if (res.ec != std::errc() || res.ptr != src_.data() + end || !std::isfinite(number))
+                        return giveUp();
+                }
+                form.row.numbers[o.slot] = number;
+                if (o.slot == 2 && info.keyword == Keyword::DrawText) form.row.hasRotate = true;
+                pos_ = end;
+            } else {
+                // A plain name: no format, style reference, call, colour or range, and no
+                // dynamic nor data values.
+                if (!isIdentStart(v)) return giveUp();
+                const std::size_t end = wordEnd(pos_);
+                const std::string_view word = src_.substr(pos_, end - pos_);
+                const char after = peekAt(end);
+                if (after == '.' || after == ':' || after == '<' || after == '-' || at(skipWsFrom(end), '('))
+                    return giveUp();
+                pos_ = end;
+                // A word the carrier's rows already name passed the checks below when it was added.
+                if (word == lastWords_[o.slot]) {
+                    form.row.words[o.slot] = lastWordIndexes_[o.slot];
+                    continue;
+                }
+                if (const auto found = carrierWords_.find(word); found != carrierWords_.end()) {
+                    form.row.words[o.slot] = lastWordIndexes_[o.slot] = found->second;
+                    lastWords_[o.slot] = word;
+                    continue;
+                }
+                if (isColourWord(word) || isRangeBoundWord(word) || equalsIgnoreCase(word, "datavalue") ||
+                    isDynamic(word))
+                    return giveUp();
+                form.words[o.slot] = word;
+            }
+        }
+        for (std::size_t k = 0; k < options.size(); ++k)
+            if (options[k].required && !(seen & (1u << k))) return giveUp();
+        if (info.keyword == Keyword::DrawText && !form.hasText) return giveUp();
+        if (!addRow(form, start)) return giveUp();
+        ++ordinals_[static_cast<std::size_t>(info.keyword)];
         return true;
     }
 
@@ -341,9 +532,9 @@ private:
 
     void checkPlacement(const KeywordInfo& info, std::size_t start) {
         const Block cur = stack_.empty() ? Block::None : stack_.back().block;
-        const std::string kw = quoteWord(keyword_);
         if (info.closes != Block::None) {
             if (cur == info.closes) return;
+            const std::string kw = quoteWord(keyword_);
             const bool open =
                 std::any_of(stack_.begin(), stack_.end(), [&](const Frame& f) { return f.block == info.closes; });
             if (open)
@@ -354,6 +545,7 @@ private:
         if (info.keyword == Keyword::Define && cur != Block::None)
             fail(start, "'define' must be the outermost statement");
         if (!(info.places & blockBit(cur))) {
+            const std::string kw = quoteWord(keyword_);
             const std::string where = cur == Block::None ? "outside define" : "in " + std::string(blockName(cur));
             fail(start, kw + " cannot stand " + where + "; it belongs in " + placesText(info.places));
         }
@@ -465,7 +657,7 @@ private:
             return;
         }
         if (info.closes != Block::None) {
-            stack_.back().stmt->endKeywordText = keyword_;
+            stack_.back().stmt->endKeywordText = std::string(keyword_);
             stack_.pop_back();
             if (info.closes == Block::Define) ended_ = true;
             return;
@@ -519,8 +711,7 @@ private:
         }
         if (c == '{') return parseRich(pos_);
         if (c == '#') return parseHashColour();
-        if (isDigit(c) || (c == '.' && isDigit(n1)) ||
-            ((c == '-' || c == '+') && (isDigit(n1) || (n1 == '.' && isDigit(peekAt(pos_ + 2)))))) {
+        if (startsNumber(pos_)) {
             Value v = parseNumber(true);
             return maybeRange(std::move(v), false);
         }
@@ -628,10 +819,33 @@ private:
         return v;
     }
 
-    // Number with optional sign, fraction, exponent and (when allowed) unit.
-    Value parseNumber(bool withUnit) {
-        const std::size_t start = pos_;
-        std::size_t p = pos_;
+    // A value at p is a number: a digit, or '.', '-' or '+' before one ('-' and '+' also before
+    // ".digit").
+    bool startsNumber(std::size_t p) const {
+        const char c = peekAt(p);
+        const char n1 = peekAt(p + 1);
+        return isDigit(c) || (c == '.' && isDigit(n1)) ||
+               ((c == '-' || c == '+') && (isDigit(n1) || (n1 == '.' && isDigit(peekAt(p + 2)))));
+    }
+
+    // The number in [p, end) when it is a whole number of at most 15 digits, optionally negative
+    // (exactly the double that std::from_chars gives, -0 included); false for any other number.
+    bool wholeNumber(std::size_t p, std::size_t end, double& number) const {
+        const bool negative = src_[p] == '-';
+        if (negative) ++p;
+        if (p == end || end - p > 15) return false;
+        std::uint64_t n = 0;
+        for (; p < end; ++p) {
+            if (!isDigit(src_[p])) return false;
+            n = n * 10 + static_cast<std::uint64_t>(src_[p] - '0');
+        }
+        number = static_cast<double>(n);
+        if (negative) number = -number;
+        return true;
+    }
+
+    // Where the number at p ends: optional sign, digits, fraction, exponent.
+    std::size_t numberEnd(std::size_t p) const {
         if (src_[p] == '-' || src_[p] == '+') ++p;
         while (p < src_.size() && isDigit(src_[p])) ++p;
         if (at(p, '.')) {
@@ -643,6 +857,13 @@ private:
             p += 2;
             while (p < src_.size() && isDigit(src_[p])) ++p;
         }
+        return p;
+    }
+
+    // Number with optional sign, fraction, exponent and (when allowed) unit.
+    Value parseNumber(bool withUnit) {
+        const std::size_t start = pos_;
+        const std::size_t p = numberEnd(pos_);
         Value v;
         v.kind = ValueKind::Number;
         v.text = std::string(src_.substr(start, p - start));
@@ -753,8 +974,7 @@ private:
             call.text = std::string(word);
             return call;
         }
-        if (word.size() == 8 && (word[0] | 0x20) == 'c' && (word[1] | 0x20) == 'x' &&
-            std::all_of(word.begin() + 2, word.end(), isHex)) {
+        if (isColourWord(word)) {
             v.kind = ValueKind::Colour;
             v.text = std::string(word);
             for (char d : word.substr(2)) v.rgb = (v.rgb << 4) | static_cast<std::uint32_t>(hexValue(d));
@@ -763,9 +983,7 @@ private:
         v.kind = ValueKind::Identifier;
         v.text = std::string(word);
         v.dynamicRef = isDynamic(word);
-        const bool boundWord =
-            equalsIgnoreCase(word, "min") || equalsIgnoreCase(word, "negmax") || equalsIgnoreCase(word, "negmaxabs");
-        return maybeRange(std::move(v), boundWord);
+        return maybeRange(std::move(v), isRangeBoundWord(word));
     }
 
     // '(' items ')'; in calls commas may separate the items.
@@ -1306,6 +1524,8 @@ bool TemplateTree::isDynamic(std::string_view n) const {
 CompileResult compileTemplate(std::string_view source) { return Parser(source).run(); }
 
 void setCompactDrawRows(bool on) { compactDrawRows.store(on); }
+
+void setDirectDrawRows(bool on) { directDrawRows.store(on); }
 
 std::string toText(const DrawRows& rows, const DrawRow& row) {
     std::string out(keywordInfo(row.keyword).name);

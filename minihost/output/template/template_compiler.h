@@ -210,6 +210,9 @@ constexpr std::size_t kMaxTemplateNesting = 100;
 CompileResult compileTemplate(std::string_view source);
 // While off (tests only; on by default), every drawing statement is a Statement of its own.
 void setCompactDrawRows(bool on);
+// While off (tests only; on by default), a row is read as any statement is, its values made and
+// then taken into the row, instead of straight from the source: the same rows either way.
+void setDirectDrawRows(bool on);
 
 // Template text of one row (as its statement would be written).
 std::string toText(const DrawRows& rows, const DrawRow& row);
