@@ -46,6 +46,14 @@ constexpr GroupRule kTextGroups[] = {
     {"LINESTYLEELEMENT", {"LINECOLOR", "LINEPATTERN", "LINETHICKNESS"}, " borderAttrs=(", "ROTATE"},
 };
 
+// Whether the text may hold an escape function for the rich text parser: it holds the
+// context's escape character or the literal escape form. A text without either is one plain
+// piece to the parser.
+bool mayHoldFunction(const OutputContext* context, std::string_view text) {
+    return context == nullptr || text.find(context->escapeChar) != std::string_view::npos ||
+           text.find("(*ESC*)") != std::string_view::npos;
+}
+
 constexpr ColumnName kTextStyleElement = "TEXTSTYLEELEMENT";
 constexpr ColumnName kTextFont = "TEXTFONT";
 
@@ -81,12 +89,17 @@ void writeTextItem(const Row& row, Sink& out, const Column& label) {
     if (open) out.put(") ");
 
     const std::string text = anno::textOf(label);
+    const OutputContext* context = qmttini(0);
     if (text.empty()) {
         out.put("' '");
+    } else if (!mayHoldFunction(context, text)) {
+        // What the parser writes for a text of one plain piece: a blank and the quoted text.
+        out.put(" ");
+        out.quoted(text.data(), static_cast<int32_t>(text.size()));
     } else {
         // The rich text parser writes to the stream itself: what is gathered goes first.
         anno::RowText::flush();
-        parseRichText(qmttini(0), out.stream(), text.data(), static_cast<int32_t>(text.size()));
+        parseRichText(context, out.stream(), text.data(), static_cast<int32_t>(text.size()));
     }
 }
 
