@@ -133,6 +133,8 @@ const Writer kPolygon{"POLYGON", " BeginPolygon", kPointCoords, 2, {kPolygonOpti
 const Writer kPolyline{"POLYLINE", " BeginPolyline", kPointCoords, 2, {kPolylineOptions, kLineGroups}};
 const Writer kPolycont{"POLYCONT", " Draw", kPointCoords, 2, {kPolycontOptions, {}}};
 
+constexpr ColumnName kImage = "IMAGE";
+
 int32_t write(const Writer& writer, KxObject* values, KxObject* lengths, KxObject* types, KxObject* stream,
               KxObject* known) {
     const Maps maps{values, lengths, types, known};
@@ -215,7 +217,7 @@ int32_t processImageFunction(KxObject* values, KxObject* lengths, KxObject* type
                              KxObject* known) {
     const Maps maps{values, lengths, types, known};
     const Row row(maps);
-    const Column image = row.column("IMAGE");
+    const Column image = row.column(kImage);
     if (!image.present) {
         anno::reportMissingColumn("IMAGE");
         return 1;

@@ -13,7 +13,8 @@
 namespace zor::anno {
 
 // Every column name the writers read. A ColumnName made from one of them carries its index,
-// found when the tables are compiled; a name not in this list does not compile.
+// found when the tables are compiled; a constant ColumnName (every table entry is one) with a
+// name not in this list does not compile.
 inline constexpr std::string_view kColumnNames[] = {
     "TEXTSTYLEELEMENT", "TEXTCOLOR",  "TEXTFONT",       "TEXTSIZE",         "TEXTWEIGHT",       "TEXTSTYLE",
     "X1",               "Y1",         "X2",             "Y2",               "X1SPACE",          "Y1SPACE",

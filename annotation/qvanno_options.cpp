@@ -168,16 +168,17 @@ int32_t Column::stripped() const { return address == nullptr ? 0 : wzstrip(addre
 Row::Row(const Maps& maps) : maps_(maps), resolved_(resolved != nullptr && sameMaps(resolved->maps, maps) ? resolved : nullptr) {}
 
 Column Row::column(ColumnName name) const {
-    if (resolved_ != nullptr) return resolved_->columns[name.index];
+    if (resolved_ != nullptr && name.index != kNoColumn) return resolved_->columns[name.index];
     return findColumn(maps_, name.name);
 }
 
 int32_t Row::validate(ColumnName name, const Column& column, int32_t textLength) const {
+    const bool resolved = resolved_ != nullptr && name.index != kNoColumn;
     if (column.numeric()) {
-        const int32_t expected = resolved_ != nullptr ? resolved_->expected[name.index] : expectedType(maps_, name.name);
+        const int32_t expected = resolved ? resolved_->expected[name.index] : expectedType(maps_, name.name);
         return validateKnown(name, expected, kAnnoNumeric, nullptr, 0, column.number());
     }
-    if (resolved_ == nullptr)
+    if (!resolved)
         return validateKnown(name, expectedType(maps_, name.name), column.type, column.address, textLength, 0);
     // A character value that passed is the same value when it is the same bytes: its check (a
     // keyword list, a colour, a name) says the same again and writes no message.

@@ -54,6 +54,7 @@ bool mayHoldFunction(const OutputContext* context, std::string_view text) {
            text.find("(*ESC*)") != std::string_view::npos;
 }
 
+constexpr ColumnName kLabel = "LABEL";
 constexpr ColumnName kTextStyleElement = "TEXTSTYLEELEMENT";
 constexpr ColumnName kTextFont = "TEXTFONT";
 
@@ -109,7 +110,7 @@ int32_t processTextFunction(KxObject* values, KxObject* lengths, KxObject* types
                             KxObject* known, KxObject* textOptionStream) {
     const Maps maps{values, lengths, types, known};
     const Row row(maps);
-    const Column label = row.column("LABEL");
+    const Column label = row.column(kLabel);
     if (!label.present) {
         anno::reportMissingColumn("TEXT");
         return 1;
@@ -128,7 +129,7 @@ int32_t processTextcontFunction(KxObject* values, KxObject* lengths, KxObject* t
                                 KxObject* known) {
     const Maps maps{values, lengths, types, known};
     const Row row(maps);
-    const Column label = row.column("LABEL");
+    const Column label = row.column(kLabel);
     if (!label.present) {
         anno::reportMissingColumn("TEXTCONT");
         return 1;
