@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "annotation/qvanno_internal.h"
@@ -92,41 +93,80 @@ struct WorkObjects {
 
 namespace {
 
-// Writes the statement a row's FUNCTION value asks for (`n` its length); a text, polygon or
-// polyline it opens is marked open.
-void writeFunction(const char* function, int32_t n, const WorkObjects& work, char* rowBuffer,
-                   KxObject* annotationStream, bool& textOpen, bool& polygonOpen, bool& polylineOpen) {
+// What a row's FUNCTION value asks for.
+enum class Function { None, Text, Line, Oval, Image, Arrow, Polygon, Textcont, Polyline, Polycont, Rectangle };
+
+Function functionOf(const char* function, int32_t n) {
+    static constexpr std::pair<std::string_view, Function> kFunctions[] = {
+        {"TEXT", Function::Text},         {"LINE", Function::Line},         {"OVAL", Function::Oval},
+        {"IMAGE", Function::Image},       {"ARROW", Function::Arrow},       {"POLYGON", Function::Polygon},
+        {"TEXTCONT", Function::Textcont}, {"POLYLINE", Function::Polyline}, {"POLYCONT", Function::Polycont},
+        {"RECTANGLE", Function::Rectangle},
+    };
+    for (const auto& [name, function_] : kFunctions)
+        if (is(function, n, name)) return function_;
+    return Function::None;
+}
+
+// The function of the rows read: the last FUNCTION value seen and what it asks for (the rows
+// of a data set mostly repeat one value).
+class FunctionMemo {
+public:
+    Function of(const char* function, int32_t n) {
+        const std::string_view value(function, static_cast<size_t>(n > 0 ? n : 0));
+        if (!known_ || value != last_) {
+            last_.assign(value);
+            function_ = functionOf(function, n);
+            known_ = true;
+        }
+        return function_;
+    }
+
+private:
+    std::string last_;
+    Function function_ = Function::None;
+    bool known_ = false;
+};
+
+// Writes the statement a row's function asks for; a text, polygon or polyline it opens is
+// marked open.
+void writeFunction(Function function, const WorkObjects& work, char* rowBuffer, KxObject* annotationStream,
+                   bool& textOpen, bool& polygonOpen, bool& polylineOpen) {
     KxObject* const values = work.columnValues;
     KxObject* const lengths = work.columnLengths;
     KxObject* const types = work.columnTypes;
     KxObject* const known = work.knownColumns;
-    if (is(function, n, "TEXT")) {
-        if (work.textOptionStream != nullptr) {
-            processTextFunction(values, lengths, types, rowBuffer, annotationStream, known, work.textOptionStream);
-            textOpen = true;
-        }
-    } else if (is(function, n, "LINE")) {
-        processLineFunction(values, lengths, types, rowBuffer, annotationStream, known);
-    } else if (is(function, n, "OVAL")) {
-        processOvalFunction(values, lengths, types, rowBuffer, annotationStream, known);
-    } else if (is(function, n, "IMAGE")) {
-        processImageFunction(values, lengths, types, rowBuffer, annotationStream, known);
-    } else if (is(function, n, "ARROW")) {
-        processArrowFunction(values, lengths, types, rowBuffer, annotationStream, known);
-    } else if (is(function, n, "POLYGON")) {
-        polygonOpen = processPolygonFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
-    } else if (is(function, n, "TEXTCONT")) {
-        if (textOpen) {
-            processTextcontFunction(values, lengths, types, rowBuffer, annotationStream, known);
-        } else {
-            xpmlog(854, 69);
-        }
-    } else if (is(function, n, "POLYLINE")) {
-        polylineOpen = processPolylineFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
-    } else if (is(function, n, "POLYCONT")) {
-        processPolycontFunction(values, lengths, types, rowBuffer, annotationStream, known);
-    } else if (is(function, n, "RECTANGLE")) {
-        processRectangleFunction(values, lengths, types, rowBuffer, annotationStream, known);
+    switch (function) {
+        case Function::Text:
+            if (work.textOptionStream != nullptr) {
+                processTextFunction(values, lengths, types, rowBuffer, annotationStream, known, work.textOptionStream);
+                textOpen = true;
+            }
+            break;
+        case Function::Line: processLineFunction(values, lengths, types, rowBuffer, annotationStream, known); break;
+        case Function::Oval: processOvalFunction(values, lengths, types, rowBuffer, annotationStream, known); break;
+        case Function::Image: processImageFunction(values, lengths, types, rowBuffer, annotationStream, known); break;
+        case Function::Arrow: processArrowFunction(values, lengths, types, rowBuffer, annotationStream, known); break;
+        case Function::Polygon:
+            polygonOpen = processPolygonFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
+            break;
+        case Function::Textcont:
+            if (textOpen) {
+                processTextcontFunction(values, lengths, types, rowBuffer, annotationStream, known);
+            } else {
+                xpmlog(854, 69);
+            }
+            break;
+        case Function::Polyline:
+            polylineOpen = processPolylineFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
+            break;
+        case Function::Polycont:
+            processPolycontFunction(values, lengths, types, rowBuffer, annotationStream, known);
+            break;
+        case Function::Rectangle:
+            processRectangleFunction(values, lengths, types, rowBuffer, annotationStream, known);
+            break;
+        case Function::None: break;
     }
 }
 
@@ -217,6 +257,7 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
     // to it).
     const anno::HeldText textOptions(work.textOptionStream);
 
+    FunctionMemo functions;
     ReadHolder holder{};
     holder.dataSet = dataSet;
     for (;;) {
@@ -231,20 +272,21 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
         }
         const char* function = functionOffset >= 0 ? rowBuffer + functionOffset : "";
         const int32_t n = functionOffset >= 0 ? wzstrip(function, functionLength) : 0;
+        const Function kind = functions.of(function, n);
 
         // A row ends what the rows before it left open, unless it continues it.
-        if (polygonOpen && !is(function, n, "POLYCONT")) {
+        if (polygonOpen && kind != Function::Polycont) {
             anno::putText(annotationStream, "EndPolygon;");
             polygonOpen = false;
-        } else if (polylineOpen && !is(function, n, "POLYCONT")) {
+        } else if (polylineOpen && kind != Function::Polycont) {
             anno::putText(annotationStream, "EndPolyline;");
             polylineOpen = false;
-        } else if (textOpen && !is(function, n, "TEXTCONT")) {
+        } else if (textOpen && kind != Function::Textcont) {
             completeText(annotationStream);
             textOpen = false;
         }
 
-        writeFunction(function, n, work, rowBuffer, annotationStream, textOpen, polygonOpen, polylineOpen);
+        writeFunction(kind, work, rowBuffer, annotationStream, textOpen, polygonOpen, polylineOpen);
         result = 0;
     }
 

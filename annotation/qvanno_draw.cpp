@@ -12,15 +12,17 @@ namespace zor {
 namespace {
 
 using anno::Column;
+using anno::ColumnName;
 using anno::GroupRule;
 using anno::Maps;
 using anno::OptionEntry;
 using anno::OptionTable;
-using anno::putText;
+using anno::Row;
+using anno::Sink;
 
 // A coordinate column, its keyword text and the axis it gives (0-based).
 struct CoordEntry {
-    std::string_view column;
+    ColumnName column;
     std::string_view keyword;
     int axis;
 };
@@ -106,13 +108,13 @@ constexpr OptionEntry kImageOptions[] = {
     {"URL", " URL"},
 };
 
-constexpr GroupRule lineGroup(std::string_view closeAt) {
+constexpr GroupRule lineGroup(ColumnName closeAt) {
     return {"LINESTYLEELEMENT", {"LINECOLOR", "LINEPATTERN", "LINETHICKNESS"}, " lineAttrs=(", closeAt};
 }
 constexpr GroupRule kFillGroup{"FILLSTYLEELEMENT", {"FILLCOLOR", "FILLTRANSPARENCY", {}}, " fillAttrs=(",
                                "LINESTYLEELEMENT"};
 constexpr GroupRule kPolygonFillGroup{"FILLSTYLEELEMENT", {"FILLCOLOR", {}, {}}, " fillAttrs=(", "LINESTYLEELEMENT"};
-constexpr GroupRule outlineGroup(std::string_view closeAt) {
+constexpr GroupRule outlineGroup(ColumnName closeAt) {
     return {"LINESTYLEELEMENT", {"LINECOLOR", "LINEPATTERN", "LINETHICKNESS"}, " outlineAttrs=(", closeAt};
 }
 
@@ -131,17 +133,20 @@ const Writer kPolygon{"POLYGON", " BeginPolygon", kPointCoords, 2, {kPolygonOpti
 const Writer kPolyline{"POLYLINE", " BeginPolyline", kPointCoords, 2, {kPolylineOptions, kLineGroups}};
 const Writer kPolycont{"POLYCONT", " Draw", kPointCoords, 2, {kPolycontOptions, {}}};
 
+constexpr ColumnName kImage = "IMAGE";
+
 int32_t write(const Writer& writer, KxObject* values, KxObject* lengths, KxObject* types, KxObject* stream,
               KxObject* known) {
     const Maps maps{values, lengths, types, known};
+    const Row row(maps);
 
     // Every axis must be given by a valid value; a coordinate column that fails its check ends
     // the row (the check reports it).
     bool given[4] = {false, false, false, false};
     for (const CoordEntry& entry : writer.coordinates) {
-        const Column column = anno::lookUp(maps, entry.column);
+        const Column column = row.column(entry.column);
         if (!column.present) continue;
-        if (anno::validateColumn(maps, entry.column, column, column.numeric() ? 0 : column.length) != 0) return 1;
+        if (row.validate(entry.column, column, column.numeric() ? 0 : column.length) != 0) return 1;
         if (column.numeric() ? column.missing() : column.blank()) continue;
         given[entry.axis] = true;
     }
@@ -152,27 +157,28 @@ int32_t write(const Writer& writer, KxObject* values, KxObject* lengths, KxObjec
         }
     }
 
-    putText(stream, writer.head);
+    Sink out(stream);
+    out.put(writer.head);
     bool written[4] = {false, false, false, false};
     for (const CoordEntry& entry : writer.coordinates) {
-        const Column column = anno::lookUp(maps, entry.column);
+        const Column column = row.column(entry.column);
         if (!column.present) continue;
         if (column.numeric()) {
             if (column.missing()) continue;
-            putText(stream, entry.keyword);
-            putText(stream, "=");
-            anno::putNumberText(stream, column.number());
+            out.put(entry.keyword);
+            out.put("=");
+            out.number(column.number());
             written[entry.axis] = true;
         } else {
             if (written[entry.axis] || column.blank()) continue;
-            putText(stream, entry.keyword);
-            putText(stream, "=");
-            anno::putQuoted(stream, column.address, column.stripped());
+            out.put(entry.keyword);
+            out.put("=");
+            out.quoted(column.address, column.stripped());
         }
     }
-    putText(stream, " /");
-    anno::writeOptions(maps, stream, writer.options);
-    putText(stream, ";");
+    out.put(" /");
+    anno::writeOptions(row, out, writer.options);
+    out.put(";");
     return 0;
 }
 
@@ -210,18 +216,20 @@ int32_t processPolycontFunction(KxObject* values, KxObject* lengths, KxObject* t
 int32_t processImageFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                              KxObject* known) {
     const Maps maps{values, lengths, types, known};
-    const Column image = anno::lookUp(maps, "IMAGE");
+    const Row row(maps);
+    const Column image = row.column(kImage);
     if (!image.present) {
         anno::reportMissingColumn("IMAGE");
         return 1;
     }
     // The file name is data for the template: written as quoted text, never opened here.
-    putText(stream, " DrawImage ");
+    Sink out(stream);
+    out.put(" DrawImage ");
     const std::string name = anno::textOf(image);
-    anno::putQuoted(stream, name.data(), static_cast<int32_t>(name.size()));
-    putText(stream, " /");
-    anno::writeOptions(maps, stream, OptionTable{kImageOptions, kImageGroups, true});
-    putText(stream, ";");
+    out.quoted(name.data(), static_cast<int32_t>(name.size()));
+    out.put(" /");
+    anno::writeOptions(row, out, OptionTable{kImageOptions, kImageGroups, true});
+    out.put(";");
     return 0;
 }
 

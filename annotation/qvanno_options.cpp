@@ -1,6 +1,7 @@
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "annotation/qvanno.h"
 #include "annotation/qvanno_internal.h"
@@ -29,18 +30,6 @@ struct Gathered {
 thread_local Gathered gathered;
 // Held text (HeldText): the stream it stands for, and the pieces put to it.
 thread_local Gathered held;
-constexpr std::size_t kGatheredBlock = 1 << 16;
-
-// Columns found (ColumnCache), by name.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-struct Cache {
-    const Maps* maps = nullptr;
-    std::unordered_map<std::string, Column, NameHash, std::equal_to<>> columns;
-};
-thread_local Cache cache;
 
 Column findColumn(const Maps& maps, std::string_view name) {
     Column column;
@@ -52,25 +41,75 @@ Column findColumn(const Maps& maps, std::string_view name) {
     return column;
 }
 
+int32_t expectedType(const Maps& maps, std::string_view name) {
+    if (maps.known == nullptr) return 0;
+    return cellInt(getValue(maps.known, name, argIntOut(0)));
+}
+
 }  // namespace
 
-void putText(KxObject* stream, std::string_view text) {
-    if (stream != nullptr && stream == held.stream) {
-        held.text.append(text);
+// The columns of the data set's maps (ColumnCache), by index, and for each the last character
+// value that passed its check.
+struct ResolvedColumns {
+    Maps maps{};
+    Column columns[kColumnCount];
+    int32_t expected[kColumnCount] = {};
+    std::string accepted[kColumnCount];
+    bool hasAccepted[kColumnCount] = {};
+};
+
+namespace {
+
+thread_local ResolvedColumns* resolved = nullptr;
+
+bool sameMaps(const Maps& a, const Maps& b) {
+    return a.values == b.values && a.lengths == b.lengths && a.types == b.types && a.known == b.known;
+}
+
+}  // namespace
+
+void putText(KxObject* stream, std::string_view text) { Sink(stream).put(text); }
+
+Sink::Sink(KxObject* stream) : stream_(stream) {
+    if (stream == nullptr) return;
+    if (stream == held.stream) {
+        text_ = &held.text;
+    } else if (stream == gathered.stream) {
+        text_ = &gathered.text;
+        gathered_ = true;
+    }
+}
+
+void Sink::putDirect(std::string_view text) { zor::put(stream_, text); }
+
+void Sink::writeGathered() {
+    zor::put(stream_, *text_);
+    text_->clear();
+}
+
+void Sink::number(double value) {
+    // Whole numbers of up to six digits read the same in "%g" as in plain digits: written
+    // here without the general formatting.
+    if (value > -1e6 && value < 1e6 && value == static_cast<double>(static_cast<int32_t>(value)) &&
+        !(value == 0 && std::signbit(value))) {
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(value));
+        put(std::string_view(digits, static_cast<size_t>(end.ptr - digits)));
         return;
     }
-    if (stream == nullptr || stream != gathered.stream) {
-        zor::put(stream, text);
-        return;
-    }
-    gathered.text.append(text);
-    if (gathered.text.size() >= kGatheredBlock) RowText::flush();
+    put(zor::formatG(value));
+}
+
+void Sink::quoted(const char* text, int32_t length) {
+    put("\"");
+    if (length > 0) put(handleText(CleanChars(text, length)));
+    put("\"");
 }
 
 RowText::RowText(KxObject* stream) {
     flush();
     gathered.stream = stream;
-    gathered.text.reserve(kGatheredBlock + 4096);
+    gathered.text.reserve(Sink::kBlock + 4096);
 }
 
 RowText::~RowText() {
@@ -101,13 +140,19 @@ std::string HeldText::take() {
 }
 
 ColumnCache::ColumnCache(const Maps& maps) {
-    cache.columns.clear();
-    cache.maps = &maps;
+    auto* columns = new ResolvedColumns;
+    columns->maps = maps;
+    for (int i = 0; i < kColumnCount; ++i) {
+        columns->columns[i] = findColumn(maps, kColumnNames[i]);
+        columns->expected[i] = expectedType(maps, kColumnNames[i]);
+    }
+    delete resolved;
+    resolved = columns;
 }
 
 ColumnCache::~ColumnCache() {
-    cache.maps = nullptr;
-    cache.columns.clear();
+    delete resolved;
+    resolved = nullptr;
 }
 
 double Column::number() const {
@@ -120,14 +165,33 @@ bool Column::missing() const { return numeric() && wzmis(number()) != 0; }
 
 int32_t Column::stripped() const { return address == nullptr ? 0 : wzstrip(address, length); }
 
-Column lookUp(const Maps& maps, std::string_view name) {
-    const bool cached = cache.maps != nullptr && cache.maps->values == maps.values && cache.maps->lengths == maps.lengths &&
-                        cache.maps->types == maps.types;
-    if (!cached) return findColumn(maps, name);
-    if (const auto found = cache.columns.find(name); found != cache.columns.end()) return found->second;
-    const Column column = findColumn(maps, name);
-    cache.columns.emplace(std::string(name), column);
-    return column;
+Row::Row(const Maps& maps) : maps_(maps), resolved_(resolved != nullptr && sameMaps(resolved->maps, maps) ? resolved : nullptr) {}
+
+Column Row::column(ColumnName name) const {
+    if (resolved_ != nullptr && name.index != kNoColumn) return resolved_->columns[name.index];
+    return findColumn(maps_, name.name);
+}
+
+int32_t Row::validate(ColumnName name, const Column& column, int32_t textLength) const {
+    const bool resolved = resolved_ != nullptr && name.index != kNoColumn;
+    if (column.numeric()) {
+        const int32_t expected = resolved ? resolved_->expected[name.index] : expectedType(maps_, name.name);
+        return validateKnown(name, expected, kAnnoNumeric, nullptr, 0, column.number());
+    }
+    if (!resolved)
+        return validateKnown(name, expectedType(maps_, name.name), column.type, column.address, textLength, 0);
+    // A character value that passed is the same value when it is the same bytes: its check (a
+    // keyword list, a colour, a name) says the same again and writes no message.
+    const std::string_view value(column.address, static_cast<size_t>(textLength > 0 ? textLength : 0));
+    const int i = name.index;
+    if (resolved_->hasAccepted[i] && resolved_->accepted[i] == value) return 0;
+    const int32_t result =
+        validateKnown(name, resolved_->expected[i], column.type, column.address, textLength, 0);
+    if (result == 0) {
+        resolved_->accepted[i].assign(value);
+        resolved_->hasAccepted[i] = true;
+    }
+    return result;
 }
 
 std::string textOf(const Column& column) {
@@ -142,20 +206,8 @@ std::string textOf(const Column& column) {
     return std::string(column.address, static_cast<size_t>(n > 0 ? n : 0));
 }
 
-void putQuoted(KxObject* stream, const char* text, int32_t length) {
-    putText(stream, "\"");
-    if (length > 0) putText(stream, handleText(CleanChars(text, length)));
-    putText(stream, "\"");
-}
-
 void reportMissingColumn(std::string_view function) {
     xpmlog(854, 70, static_cast<int32_t>(function.size()), function.data());
-}
-
-int32_t validateColumn(const Maps& maps, std::string_view name, const Column& column, int32_t textLength) {
-    const auto nameLength = static_cast<int32_t>(name.size());
-    if (column.numeric()) return validateOption(name.data(), nameLength, kAnnoNumeric, nullptr, 0, maps.known, column.number());
-    return validateOption(name.data(), nameLength, column.type, column.address, textLength, maps.known, 0);
 }
 
 namespace {
@@ -167,22 +219,29 @@ struct GroupState {
     bool insideWritten = false;
 };
 
-bool isOpener(const GroupRule& rule, std::string_view column) {
-    for (std::string_view opener : rule.openers)
+bool isOpener(const GroupRule& rule, ColumnName column) {
+    for (ColumnName opener : rule.openers)
         if (!opener.empty() && opener == column) return true;
     return false;
 }
 
-void closeGroup(KxObject* stream, GroupState& group) {
+void closeGroup(Sink& out, GroupState& group) {
     if (!group.open) return;
     const GroupRule& rule = *group.rule;
-    putText(stream, !rule.closeWithout.empty() && !group.insideWritten ? rule.closeWithout : std::string_view(")"));
+    out.put(!rule.closeWithout.empty() && !group.insideWritten ? rule.closeWithout : std::string_view(")"));
     group.open = false;
 }
 
+constexpr ColumnName kX1 = "X1";
+constexpr ColumnName kY1 = "Y1";
+constexpr ColumnName kXC1 = "XC1";
+constexpr ColumnName kYC1 = "YC1";
+constexpr ColumnName kUrl = "URL";
+constexpr ColumnName kDisplay = "DISPLAY";
+
 }  // namespace
 
-void writeOptions(const Maps& maps, KxObject* stream, const OptionTable& table) {
+void writeOptions(const Row& row, Sink& out, const OptionTable& table) {
     GroupState groups[2] = {{nullptr}, {nullptr}};
     const size_t groupCount = table.groups.size() < 2 ? table.groups.size() : 2;
     for (size_t g = 0; g < groupCount; ++g) groups[g].rule = &table.groups[g];
@@ -191,12 +250,12 @@ void writeOptions(const Maps& maps, KxObject* stream, const OptionTable& table) 
 
     for (const OptionEntry& entry : table.options) {
         for (size_t g = 0; g < groupCount; ++g)
-            if (groups[g].rule->closeAt == entry.column) closeGroup(stream, groups[g]);
+            if (groups[g].rule->closeAt == entry.column) closeGroup(out, groups[g]);
 
-        const Column column = lookUp(maps, entry.column);
+        const Column column = row.column(entry.column);
         if (!column.present) continue;
-        const bool isXc = table.axisOptions && entry.column == "XC1";
-        const bool isYc = table.axisOptions && entry.column == "YC1";
+        const bool isXc = table.axisOptions && entry.column == kXC1;
+        const bool isYc = table.axisOptions && entry.column == kYC1;
         if ((isXc && xWritten) || (isYc && yWritten)) continue;
         int32_t textLength = 0;
         if (column.numeric()) {
@@ -205,7 +264,7 @@ void writeOptions(const Maps& maps, KxObject* stream, const OptionTable& table) 
             textLength = column.stripped();
             if (textLength <= 0) continue;
         }
-        if (validateColumn(maps, entry.column, column, textLength) != 0) continue;
+        if (row.validate(entry.column, column, textLength) != 0) continue;
 
         // Group bookkeeping: a column kept only inside its group is dropped outside it; a
         // marker marks its group's style; an opener opens its group when not yet open.
@@ -224,31 +283,31 @@ void writeOptions(const Maps& maps, KxObject* stream, const OptionTable& table) 
             const GroupRule& rule = *group.rule;
             if (!rule.marker.empty() && rule.marker == entry.column) group.marked = true;
             if (!group.open && isOpener(rule, entry.column)) {
-                putText(stream, group.marked ? std::string_view("(") : rule.openText);
+                out.put(group.marked ? std::string_view("(") : rule.openText);
                 group.open = true;
             }
         }
 
         if (table.axisOptions) {
-            if (entry.column == "X1" || isXc) xWritten = true;
-            if (entry.column == "Y1" || isYc) yWritten = true;
+            if (entry.column == kX1 || isXc) xWritten = true;
+            if (entry.column == kY1 || isYc) yWritten = true;
         }
-        putText(stream, entry.keyword);
-        putText(stream, "=");
+        out.put(entry.keyword);
+        out.put("=");
         if (column.numeric()) {
-            putNumberText(stream, column.number());
-        } else if (entry.column == "URL" || isXc || isYc) {
-            putQuoted(stream, column.address, textLength);
-        } else if (entry.column == "DISPLAY" && textLength != 3) {
-            putText(stream, "(");
-            putText(stream, column.address, textLength);
-            putText(stream, ")");
+            out.number(column.number());
+        } else if (entry.column == kUrl || isXc || isYc) {
+            out.quoted(column.address, textLength);
+        } else if (entry.column == kDisplay && textLength != 3) {
+            out.put("(");
+            out.put(column.address, textLength);
+            out.put(")");
         } else {
-            putText(stream, column.address, textLength);
+            out.put(column.address, textLength);
         }
     }
     // Every table closes its groups at one of its own columns; this only guards the text.
-    for (size_t g = 0; g < groupCount; ++g) closeGroup(stream, groups[g]);
+    for (size_t g = 0; g < groupCount; ++g) closeGroup(out, groups[g]);
 }
 
 }  // namespace zor::anno

@@ -14,11 +14,13 @@ namespace zor {
 namespace {
 
 using anno::Column;
+using anno::ColumnName;
 using anno::GroupRule;
 using anno::Maps;
 using anno::OptionEntry;
 using anno::OptionTable;
-using anno::putText;
+using anno::Row;
+using anno::Sink;
 
 constexpr OptionEntry kTextAttributes[] = {
     {"TEXTSTYLEELEMENT", " TEXTATTRS"}, {"TEXTCOLOR", " COLOR"},   {"TEXTFONT", " FAMILY"},
@@ -44,44 +46,61 @@ constexpr GroupRule kTextGroups[] = {
     {"LINESTYLEELEMENT", {"LINECOLOR", "LINEPATTERN", "LINETHICKNESS"}, " borderAttrs=(", "ROTATE"},
 };
 
-// One text item of the current row into stream.
-void writeTextItem(const Maps& maps, KxObject* stream, const Column& label) {
+// Whether the text may hold an escape function for the rich text parser: it holds the
+// context's escape character or the literal escape form. A text without either is one plain
+// piece to the parser.
+bool mayHoldFunction(const OutputContext* context, std::string_view text) {
+    return context == nullptr || text.find(context->escapeChar) != std::string_view::npos ||
+           text.find("(*ESC*)") != std::string_view::npos;
+}
+
+constexpr ColumnName kLabel = "LABEL";
+constexpr ColumnName kTextStyleElement = "TEXTSTYLEELEMENT";
+constexpr ColumnName kTextFont = "TEXTFONT";
+
+// One text item of the current row.
+void writeTextItem(const Row& row, Sink& out, const Column& label) {
     bool styled = false;
     bool open = false;
     for (const OptionEntry& entry : kTextAttributes) {
-        const Column column = anno::lookUp(maps, entry.column);
+        const Column column = row.column(entry.column);
         if (!column.present) continue;
         int32_t textLength = 0;
         if (!column.numeric()) {
             textLength = column.stripped();
             if (textLength <= 0) continue;
         }
-        if (anno::validateColumn(maps, entry.column, column, textLength) != 0) continue;
-        if (entry.column == "TEXTSTYLEELEMENT") {
+        if (row.validate(entry.column, column, textLength) != 0) continue;
+        if (entry.column == kTextStyleElement) {
             styled = true;
         } else if (!open) {
-            putText(stream, styled ? std::string_view("(") : std::string_view(" TEXTATTRS=("));
+            out.put(styled ? std::string_view("(") : std::string_view(" TEXTATTRS=("));
             open = true;
         }
-        putText(stream, entry.keyword);
-        putText(stream, "=");
+        out.put(entry.keyword);
+        out.put("=");
         if (column.numeric()) {
-            anno::putNumberText(stream, column.number());
-        } else if (entry.column == "TEXTFONT") {
-            anno::putQuoted(stream, column.address, textLength);
+            out.number(column.number());
+        } else if (entry.column == kTextFont) {
+            out.quoted(column.address, textLength);
         } else {
-            putText(stream, column.address, textLength);
+            out.put(column.address, textLength);
         }
     }
-    if (open) putText(stream, ") ");
+    if (open) out.put(") ");
 
     const std::string text = anno::textOf(label);
+    const OutputContext* context = qmttini(0);
     if (text.empty()) {
-        putText(stream, "' '");
+        out.put("' '");
+    } else if (!mayHoldFunction(context, text)) {
+        // What the parser writes for a text of one plain piece: a blank and the quoted text.
+        out.put(" ");
+        out.quoted(text.data(), static_cast<int32_t>(text.size()));
     } else {
         // The rich text parser writes to the stream itself: what is gathered goes first.
         anno::RowText::flush();
-        parseRichText(qmttini(0), stream, text.data(), static_cast<int32_t>(text.size()));
+        parseRichText(context, out.stream(), text.data(), static_cast<int32_t>(text.size()));
     }
 }
 
@@ -90,28 +109,33 @@ void writeTextItem(const Maps& maps, KxObject* stream, const Column& label) {
 int32_t processTextFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                             KxObject* known, KxObject* textOptionStream) {
     const Maps maps{values, lengths, types, known};
-    const Column label = anno::lookUp(maps, "LABEL");
+    const Row row(maps);
+    const Column label = row.column(kLabel);
     if (!label.present) {
         anno::reportMissingColumn("TEXT");
         return 1;
     }
-    putText(stream, "DrawText ");
-    writeTextItem(maps, stream, label);
-    putText(textOptionStream, " /");
-    anno::writeOptions(maps, textOptionStream, OptionTable{kTextOptions, kTextGroups, true});
-    putText(textOptionStream, ";");
+    Sink out(stream);
+    out.put("DrawText ");
+    writeTextItem(row, out, label);
+    Sink options(textOptionStream);
+    options.put(" /");
+    anno::writeOptions(row, options, OptionTable{kTextOptions, kTextGroups, true});
+    options.put(";");
     return 0;
 }
 
 int32_t processTextcontFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                                 KxObject* known) {
     const Maps maps{values, lengths, types, known};
-    const Column label = anno::lookUp(maps, "LABEL");
+    const Row row(maps);
+    const Column label = row.column(kLabel);
     if (!label.present) {
         anno::reportMissingColumn("TEXTCONT");
         return 1;
     }
-    writeTextItem(maps, stream, label);
+    Sink out(stream);
+    writeTextItem(row, out, label);
     return 0;
 }
 

@@ -1,10 +1,10 @@
 // Checking a column value of an annotation row before it becomes template text.
 #include <cstring>
-#include <initializer_list>
 #include <span>
 #include <string_view>
 
 #include "annotation/qvanno.h"
+#include "annotation/qvanno_internal.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/services.h"
@@ -14,8 +14,6 @@ namespace zor {
 
 namespace {
 
-using Keywords = std::initializer_list<std::string_view>;
-
 constexpr std::string_view kSpaces[] = {"DATAVALUE",  "DATAPIXEL",   "DATAPERCENT",   "WALLPIXEL",    "WALLPERCENT",
                                         "LAYOUTPIXEL", "LAYOUTPERCENT", "GRAPHPIXEL", "GRAPHPERCENT"};
 constexpr std::string_view kAnchors[] = {"TOP",   "TOPLEFT", "TOPRIGHT",   "LEFT",       "CENTER",
@@ -24,11 +22,6 @@ constexpr std::string_view kPatterns[] = {"SOLID",        "DOT",          "DASH"
                                           "LONGDASH",     "SHORTDASH",    "MEDIUMDASH",   "DASHDOTDOT",
                                           "DASHDASHDOT",  "SHORTDASHDOT", "MEDIUMDASHDOTDOT",
                                           "LONGDASHSHORTDASH", "MEDIUMDASHSHORTDASH"};
-
-struct KeywordRule {
-    std::string_view column;
-    std::span<const std::string_view> keywords;
-};
 
 constexpr std::string_view kWeights[] = {"BOLD", "NORMAL"};
 constexpr std::string_view kStyles[] = {"ITALIC", "NORMAL"};
@@ -43,20 +36,65 @@ constexpr std::string_view kUnits[] = {"DATA", "PIXEL", "PERCENT"};
 constexpr std::string_view kDirections[] = {"IN", "OUT", "BOTH", "NONE"};
 constexpr std::string_view kBooleans[] = {"TRUE", "FALSE"};
 
-constexpr KeywordRule kKeywordRules[] = {
-    {"TEXTWEIGHT", kWeights}, {"TEXTSTYLE", kStyles},    {"X1SPACE", kSpaces},   {"Y1SPACE", kSpaces},
-    {"X2SPACE", kSpaces},     {"Y2SPACE", kSpaces},      {"DRAWSPACE", kSpaces}, {"ANCHOR", kAnchors},
-    {"LAYER", kLayers},       {"XAXIS", kXAxes},         {"YAXIS", kYAxes},      {"SHAPE", kShapes},
-    {"JUSTIFY", kJustify},    {"DISPLAY", kDisplay},     {"IMAGESCALE", kImageScale},
-    {"WIDTHUNIT", kUnits},    {"HEIGHTUNIT", kUnits},    {"DIRECTION", kDirections},
-    {"BORDER", kBooleans},
+// The rule a column's value is checked by.
+enum class Rule { None, Keywords, LinePattern, PositiveSize, Fraction, Offset, Colour, ElementName };
+struct ColumnRule {
+    Rule rule = Rule::None;
+    std::span<const std::string_view> keywords = {};
 };
 
-bool is(std::string_view name, Keywords names) {
-    for (std::string_view n : names)
-        if (n == name) return true;
-    return false;
+struct NamedRule {
+    anno::ColumnName column;
+    ColumnRule rule;
+};
+constexpr NamedRule kRules[] = {
+    {"TEXTWEIGHT", {Rule::Keywords, kWeights}},
+    {"TEXTSTYLE", {Rule::Keywords, kStyles}},
+    {"X1SPACE", {Rule::Keywords, kSpaces}},
+    {"Y1SPACE", {Rule::Keywords, kSpaces}},
+    {"X2SPACE", {Rule::Keywords, kSpaces}},
+    {"Y2SPACE", {Rule::Keywords, kSpaces}},
+    {"DRAWSPACE", {Rule::Keywords, kSpaces}},
+    {"ANCHOR", {Rule::Keywords, kAnchors}},
+    {"LAYER", {Rule::Keywords, kLayers}},
+    {"XAXIS", {Rule::Keywords, kXAxes}},
+    {"YAXIS", {Rule::Keywords, kYAxes}},
+    {"SHAPE", {Rule::Keywords, kShapes}},
+    {"JUSTIFY", {Rule::Keywords, kJustify}},
+    {"DISPLAY", {Rule::Keywords, kDisplay}},
+    {"IMAGESCALE", {Rule::Keywords, kImageScale}},
+    {"WIDTHUNIT", {Rule::Keywords, kUnits}},
+    {"HEIGHTUNIT", {Rule::Keywords, kUnits}},
+    {"DIRECTION", {Rule::Keywords, kDirections}},
+    {"BORDER", {Rule::Keywords, kBooleans}},
+    {"LINEPATTERN", {Rule::LinePattern}},
+    {"WIDTH", {Rule::PositiveSize}},
+    {"HEIGHT", {Rule::PositiveSize}},
+    {"SCALE", {Rule::PositiveSize}},
+    {"TEXTSIZE", {Rule::PositiveSize}},
+    {"LINETHICKNESS", {Rule::PositiveSize}},
+    {"TRANSPARENCY", {Rule::Fraction}},
+    {"FILLTRANSPARENCY", {Rule::Fraction}},
+    {"CORNERRADIUS", {Rule::Fraction}},
+    {"DISCRETEOFFSET", {Rule::Offset}},
+    {"FILLCOLOR", {Rule::Colour}},
+    {"LINECOLOR", {Rule::Colour}},
+    {"TEXTCOLOR", {Rule::Colour}},
+    {"TEXTSTYLEELEMENT", {Rule::ElementName}},
+    {"FILLSTYLEELEMENT", {Rule::ElementName}},
+    {"LINESTYLEELEMENT", {Rule::ElementName}},
+};
+
+// The rule of every column of the list, by its index.
+struct RuleTable {
+    ColumnRule rules[anno::kColumnCount];
+};
+constexpr RuleTable makeRuleTable() {
+    RuleTable table{};
+    for (const NamedRule& named : kRules) table.rules[named.column.index] = named.rule;
+    return table;
 }
+constexpr RuleTable kRuleTable = makeRuleTable();
 
 // The value equals the keyword without regard to case (same length, host upper-case table).
 bool matches(const char* text, int32_t textLength, std::string_view keyword) {
@@ -138,62 +176,68 @@ int32_t validateOption(const char* name, int32_t nameLength, int32_t actualType,
                        int32_t textLength, KxObject* knownColumns, double number) {
     const std::string_view column(name, static_cast<size_t>(nameLength > 0 ? nameLength : 0));
 
-    // Type check against the known-column table (absent names have no expected type).
+    // The expected type from the known-column table (absent names have none).
     MethodArg cells[] = {argText(0, column), argIntOut(0)};
     if (knownColumns != nullptr) kxCall(knownColumns, M_get, cells);
     const int32_t expected = cellInt(cells[1]);
+    return anno::validateKnown(anno::ColumnName(column, anno::columnIndex(column)), expected, actualType, text,
+                               textLength, number);
+}
+
+namespace anno {
+
+int32_t validateKnown(ColumnName name, int32_t expected, int32_t actualType, const char* text, int32_t textLength,
+                      double number) {
+    const std::string_view column = name.name;
     if (expected != 0 && expected != actualType) {
         logNamed(71, column);
         return 1;
     }
-
-    for (const KeywordRule& rule : kKeywordRules) {
-        if (rule.column != column) continue;
-        if (blank(text, textLength)) return 1;
-        if (!inList(text, textLength, rule.keywords)) return rejectValue(column, text, textLength);
-        return 0;
-    }
-
-    if (column == "LINEPATTERN") {
-        if (actualType == kAnnoNumeric) {
+    const ColumnRule rule = name.index == kNoColumn ? ColumnRule{} : kRuleTable.rules[name.index];
+    switch (rule.rule) {
+        case Rule::None: return 0;
+        case Rule::Keywords:
+            if (blank(text, textLength)) return 1;
+            if (!inList(text, textLength, rule.keywords)) return rejectValue(column, text, textLength);
+            return 0;
+        case Rule::LinePattern:
+            if (actualType == kAnnoNumeric) {
+                if (wzmis(number) != 0) return 1;
+                if (outside(number, 1, 46)) {
+                    xpmlog(854, 73);
+                    return 1;
+                }
+                return 0;
+            }
+            if (blank(text, textLength)) return 1;
+            return isLinePattern(text, textLength) ? 0 : rejectValue(column, text, textLength);
+        case Rule::PositiveSize:
             if (wzmis(number) != 0) return 1;
-            if (outside(number, 1, 46)) {
-                xpmlog(854, 73);
+            if (number <= 0) {
+                logNamed(74, column);
                 return 1;
             }
             return 0;
-        }
-        if (blank(text, textLength)) return 1;
-        return isLinePattern(text, textLength) ? 0 : rejectValue(column, text, textLength);
-    }
-    if (is(column, {"WIDTH", "HEIGHT", "SCALE", "TEXTSIZE", "LINETHICKNESS"})) {
-        if (wzmis(number) != 0) return 1;
-        if (number <= 0) {
-            logNamed(74, column);
-            return 1;
-        }
-        return 0;
-    }
-    if (is(column, {"TRANSPARENCY", "FILLTRANSPARENCY", "CORNERRADIUS"})) {
-        if (outside(number, 0, 1)) {
-            logNamed(75, column);
-            return 1;
-        }
-        return 0;
-    }
-    if (column == "DISCRETEOFFSET") {
-        if (outside(number, -0.5, 0.5)) {
-            logNamed(76, column.substr(0, 14));
-            return 1;
-        }
-        return 0;
-    }
-    if (is(column, {"FILLCOLOR", "LINECOLOR", "TEXTCOLOR"})) return checkColour(column, text, textLength);
-    if (is(column, {"TEXTSTYLEELEMENT", "FILLSTYLEELEMENT", "LINESTYLEELEMENT"})) {
-        if (blank(text, textLength)) return 1;
-        return isElementName(text, textLength) ? 0 : rejectValue(column, text, textLength);
+        case Rule::Fraction:
+            if (outside(number, 0, 1)) {
+                logNamed(75, column);
+                return 1;
+            }
+            return 0;
+        case Rule::Offset:
+            if (outside(number, -0.5, 0.5)) {
+                logNamed(76, column.substr(0, 14));
+                return 1;
+            }
+            return 0;
+        case Rule::Colour: return checkColour(column, text, textLength);
+        case Rule::ElementName:
+            if (blank(text, textLength)) return 1;
+            return isElementName(text, textLength) ? 0 : rejectValue(column, text, textLength);
     }
     return 0;
 }
+
+}  // namespace anno
 
 }  // namespace zor

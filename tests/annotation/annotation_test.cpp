@@ -256,6 +256,50 @@ const AnnoCase kTextCases[] = {
 INSTANTIATE_TEST_SUITE_P(Texts, AnnotationCases, testing::ValuesIn(kTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Rows that repeat a value, change it, or change the function: a value that passed its check on
+// one row and a function read on one row are known for the rows after them, and a value that
+// failed is reported on every row that gives it.
+const AnnoCase kRepeatCases[] = {
+    {"RejectedValueReportedOnEveryRow", "FUNCTION,X1,Y1,X2,Y2,DRAWSPACE\nLINE,1,1,2,2,page\nLINE,1,1,2,2,page\n",
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 /; DrawLine X1=1 Y1=1 X2=2 Y2=2 /;", {k72, k72}},
+    {"AcceptedValueThenOtherCaseThenLonger",
+     "FUNCTION,X1,Y1,X2,Y2,DRAWSPACE\nLINE,1,1,2,2,wallpercent\nLINE,1,1,2,2,WALLPERCENT\nLINE,1,1,2,2,wallpercentx\n"
+     "LINE,1,1,2,2,wallpercent\n",
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 / DRAWSPACE=wallpercent; DrawLine X1=1 Y1=1 X2=2 Y2=2 / DRAWSPACE=WALLPERCENT;"
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 /; DrawLine X1=1 Y1=1 X2=2 Y2=2 / DRAWSPACE=wallpercent;",
+     {k72}},
+    {"ColourAcceptedRejectedAccepted",
+     "FUNCTION,X1,Y1,X2,Y2,LINECOLOR\nLINE,1,1,2,2,red\nLINE,1,1,2,2,nocolour\nLINE,1,1,2,2,red\n",
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 / lineAttrs=( COLOR=red); DrawLine X1=1 Y1=1 X2=2 Y2=2 /;"
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 / lineAttrs=( COLOR=red);",
+     {k77}},
+    {"SameValueInTwoColumns", "FUNCTION,XC1,YC1,X2,Y2,LINECOLOR\nLINE,red,red,2,2,red\nLINE,a;b,red,2,2,a;b\n",
+     " DrawLine X2=2 Y2=2 X1=\"red\" Y1=\"red\" / lineAttrs=( COLOR=red); DrawLine X2=2 Y2=2 X1=\"a;b\" Y1=\"red\" /;",
+     {k77}},
+    {"FunctionChangesAndChangesCase",
+     "FUNCTION,X1,Y1,X2,Y2,LABEL\nLINE,1,1,2,2,\nline,1,1,2,2,\nTEXT,1,1,2,2,t\nLine,1,1,2,2,\nLINES,1,1,2,2,\n"
+     "LINE,1,1,2,2,\n",
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 /; DrawLine X1=1 Y1=1 X2=2 Y2=2 /;DrawText  \"t\" / X=1 Y=1;"
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 /; DrawLine X1=1 Y1=1 X2=2 Y2=2 /;",
+     {}},
+    {"WholeAndOtherNumbers",
+     "FUNCTION,X1,Y1,X2,Y2\nLINE,999999,-999999,1000000,-0\nLINE,0.5,-3,1e-7,123456789\n"
+     "LINE,2147483647,-2147483648,100000,-100000\n",
+     " DrawLine X1=999999 Y1=-999999 X2=1e+06 Y2=-0 /; DrawLine X1=0.5 Y1=-3 X2=1e-07 Y2=1.23456789e+08 /;"
+     " DrawLine X1=2.147483647e+09 Y1=-2.147483648e+09 X2=100000 Y2=-100000 /;",
+     {}},
+    {"PlainAndRichLabelsInOneStatement",
+     "FUNCTION,LABEL\nTEXT,\"say \"\"hi\"\" 50%\"\nTEXT,a^b\nTEXT,(*ESC*){sup 2}x\nTEXT,x^{sup 2}\nTEXTCONT,b\n"
+     "TEXTCONT,c^{sub 1}\nTEXTCONT,d & e\nTEXT,a^{sup 2\nTEXT,ok\n",
+     "DrawText  \"say (*ESC*){unicode '0022'x}hi(*ESC*){unicode '0022'x} 50(*ESC*){unicode '0025'x}\" /;"
+     "DrawText  \"a^b\" /;DrawText  {sup 2} \"x\" /;"
+     "DrawText  \"x\" {sup 2} \"b\" \"c\" {sub 1} \"d (*ESC*){unicode '0026'x} e\" /;"
+     "DrawText  \"a\" \"{sup 2\" /;DrawText  \"ok\" /;",
+     {}},
+};
+INSTANTIATE_TEST_SUITE_P(Repeats, AnnotationCases, testing::ValuesIn(kRepeatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Rejected values: each row is a LINE at fixed coordinates with one option column; the option is
 // left out and the row still drawn.
 struct BadValue {

@@ -1,4 +1,8 @@
 // Interned text handles and the output-delivery services built on them.
+#include <set>
+#include <string>
+#include <vector>
+
 #include "kx_harness.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/supervisor/services_decl.h"
@@ -53,6 +57,29 @@ TEST(TextHandles, EmbeddedNulsAreKept) {
     zor::TextHandle g = svc::qmttxt("a", 1);
     EXPECT_NE(h, g);
     EXPECT_EQ(h->length, 3);
+}
+
+// Many distinct texts, short and long: each keeps its own record, id and bytes while the table
+// grows around it, and interning any of them again gives the same record.
+TEST(TextHandles, ManyDistinctTextsKeepTheirRecords) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 50000; ++i) texts.push_back("label " + std::to_string(i));
+    texts.push_back(std::string(100000, 'x'));
+    texts.push_back(std::string(100000, 'x') + "y");
+    texts.push_back(std::string("nul\0inside", 10));
+    std::vector<zor::TextHandle> handles;
+    std::set<uint32_t> ids;
+    for (const std::string& t : texts) {
+        handles.push_back(minihost::objects::internText(t));
+        ids.insert(firstWord(handles.back()));
+    }
+    EXPECT_EQ(ids.size(), texts.size());
+    EXPECT_EQ(ids.count(0u), 0u);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(minihost::objects::internText(texts[i]), handles[i]) << i;
+        EXPECT_EQ(minihost::objects::handleText(handles[i]), texts[i]) << i;
+        EXPECT_EQ(handles[i]->text[texts[i].size()], '\0') << i;
+    }
 }
 
 class StringManager : public StepTest {};
