@@ -101,6 +101,16 @@ void renumberSurfaces(std::string_view text, std::unordered_map<std::string, std
     out.append(text.substr(from));
 }
 
+namespace {
+
+// Whether cleanUtf8 leaves anything of `text`: it drops control characters but the tab (made a
+// blank) and keeps or replaces every other byte.
+bool showsAnything(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20 || c == '\t'; });
+}
+
+}  // namespace
+
 std::vector<std::optional<ClipBox>> textClips(const Figure& fig) {
     std::vector<std::optional<ClipBox>> out(fig.ops.size());
     std::vector<std::optional<ClipBox>> open{ClipBox{0, 0, fig.width, fig.height}};
@@ -110,7 +120,7 @@ std::vector<std::optional<ClipBox>> textClips(const Figure& fig) {
             open.push_back(intersect(open.back(), {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y}));
         else if (op.kind == FigureOp::ClipEnd && open.size() > 1)
             open.pop_back();
-        else if (op.kind == FigureOp::Text && !op.layerLabel && !cleanUtf8(op.text).empty())
+        else if (op.kind == FigureOp::Text && !op.layerLabel && showsAnything(op.text))
             out[i] = open.back();
     }
     return out;
@@ -121,7 +131,18 @@ namespace {
 // `text` as the fonts draw it (cleanUtf8), as XML character data, or as an attribute's value
 // between double quotes.
 void appendXmlText(std::string& out, std::string_view text, bool attribute) {
-    for (char c : cleanUtf8(text)) {
+    // Most texts are printable ASCII, which cleanUtf8 keeps as it is: escaped as they stand,
+    // with no copy made.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b < 0x80;
+    });
+    std::string cleaned;
+    if (!plain) {
+        cleaned = cleanUtf8(text);
+        text = cleaned;
+    }
+    for (char c : text) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -336,8 +357,11 @@ void SvgFileWriter::line(std::string_view text) {
     const auto writeNext = [&] {
         const StandIn& s = order_[next_++];
         if (s.kind == StandIn::Texts) {
-            for (std::size_t k = s.index; k < s.past; ++k)
+            // A run may hold a million texts: written out as they come.
+            for (std::size_t k = s.index; k < s.past; ++k) {
                 if (textClips_[k]) writeText(k);
+                if (out_.size() >= kFlushAt) flushOut();
+            }
         } else if (s.kind == StandIn::Run) {
             writeRun(s.index);
         } else {
