@@ -735,7 +735,7 @@ void strokePolyline(cairo_t* cr, std::span<const Point> pts, const Paint& paint,
 
 // Draws a figure onto a vector file's surface or an image; `clips`: the marker layers' clips.
 void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<std::optional<ClipBox>>& layerClips, bool vector,
-                const std::vector<std::optional<ClipBox>>& textClips = {}) {
+                const TextClips& textClips = {}) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     int clips = 0;
     // A run of texts one after the other shares one stand-in: the writer puts them all there.
@@ -1306,7 +1306,7 @@ bool writeSvg(const Figure& figure, std::FILE* file, double resolution) {
         &writer, figure.width, figure.height);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
     cairo_t* cr = cairo_create(surface);
-    drawFigure(cr, figure, 1, clips, true, textClips(figure));
+    drawFigure(cr, figure, 1, clips, true, writer.textClips());
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;

@@ -111,8 +111,9 @@ bool showsAnything(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::optional<ClipBox>> textClips(const Figure& fig) {
-    std::vector<std::optional<ClipBox>> out(fig.ops.size());
+TextClips textClips(const Figure& fig) {
+    TextClips out;
+    out.of_.assign(fig.ops.size(), 0);
     std::vector<std::optional<ClipBox>> open{ClipBox{0, 0, fig.width, fig.height}};
     for (std::size_t i = 0; i < fig.ops.size(); ++i) {
         const FigureOp& op = fig.ops[i];
@@ -120,8 +121,10 @@ std::vector<std::optional<ClipBox>> textClips(const Figure& fig) {
             open.push_back(intersect(open.back(), {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y}));
         else if (op.kind == FigureOp::ClipEnd && open.size() > 1)
             open.pop_back();
-        else if (op.kind == FigureOp::Text && !op.layerLabel && showsAnything(op.text))
-            out[i] = open.back();
+        else if (op.kind == FigureOp::Text && !op.layerLabel && open.back() && showsAnything(op.text)) {
+            if (out.boxes_.empty() || !(out.boxes_.back() == *open.back())) out.boxes_.push_back(*open.back());
+            out.of_[i] = static_cast<uint32_t>(out.boxes_.size());
+        }
     }
     return out;
 }
@@ -284,7 +287,7 @@ void appendCairoPathData(std::string& out, const Point* points, std::size_t coun
 SvgFileWriter::SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn, MarkerSource markers,
                              StrokeLookSource strokes)
     : file_(file), figure_(figure), standIn_(std::move(standIn)), markers_(std::move(markers)), strokes_(std::move(strokes)),
-      clips_(markerLayerClips(figure)), textClips_(textClips(figure)), layerLabels_(figure.layers.size()) {
+      clips_(markerLayerClips(figure)), textClips_(draw::textClips(figure)), layerLabels_(figure.layers.size()) {
     // As the figure is drawn: texts one after the other share one stand-in, and a polyline run
     // outside any clip has one when the writer writes its paths.
     int open = 0;
