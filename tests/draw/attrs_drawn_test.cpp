@@ -113,7 +113,7 @@ std::set<uint32_t> coloursPainted(const draw::Figure& f) {
     };
     for (const draw::FigureOp& op : f.ops) {
         paint(op.paint);
-        if (op.kind == draw::FigureOp::Marker) out.insert({op.marker.color, op.marker.fill});
+        if (op.kind == draw::FigureOp::Marker) out.insert({op.marker->color, op.marker->fill});
         if (op.kind == draw::FigureOp::Text) out.insert(op.textStyle.colour);
     }
     for (const draw::MarkerLayer& l : f.layers)
@@ -204,7 +204,7 @@ TEST(AttrsDrawn, BubbleOutlinesTakeTheirThicknessAndPattern) {
             std::string log;
             draw_tests::runTakingFigures("attrs_bubbles", program, log, [&](const draw::Figure& f) {
                 for (const draw::FigureOp& op : draw_tests::opsWithMarkers(f))
-                    if (op.kind == draw::FigureOp::Marker) bubbles.push_back(op.marker);
+                    if (op.kind == draw::FigureOp::Marker) bubbles.push_back(*op.marker);
             });
             ASSERT_FALSE(bubbles.empty()) << log;
             for (const draw::StyleElement& st : bubbles) {

@@ -161,7 +161,7 @@ struct Picture {
                     texts.push_back({op.part, op.text, op.textStyle.anchor, op.points[0].x, op.points[0].y, op.textStyle.colour});
                     break;
                 case draw::FigureOp::Marker:
-                    marks.push_back({op.part, op.points[0].x, op.points[0].y, op.marker.color, op.marker.symbol});
+                    marks.push_back({op.part, op.points[0].x, op.points[0].y, op.marker->color, op.marker->symbol});
                     break;
                 case draw::FigureOp::Rect:
                     rects.push_back({op.part, op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y, op.paint.fill,
@@ -1962,7 +1962,7 @@ TEST(DrawEndToEnd, ValuesAtTheEndsOfTheDoubleRangeAreDrawnWhereTheyAre) {
     // The plot area (the clip of the plot's shapes), and every point of a part.
     const auto area = [](const draw::Figure& f) {
         for (const draw::FigureOp& op : f.ops)
-            if (op.kind == draw::FigureOp::ClipBegin) return op.points;
+            if (op.kind == draw::FigureOp::ClipBegin) return std::vector<draw::Point>(op.points);
         return std::vector<draw::Point>{};
     };
     const auto pointsOf = [](const draw::Figure& f, const std::string& part, draw::FigureOp::Kind kind) {

@@ -37,10 +37,12 @@ inline std::vector<minihost::output::draw::FigureOp> opsWithMarkers(const miniho
             draw::FigureOp one = op;
             one.kind = draw::FigureOp::Marker;
             one.points = {{m.x, m.y}};
-            one.marker = layer.styles[m.style];
-            one.markerSize = m.size;
-            one.markerFilled = layer.filled;
-            one.opacity = layer.opacity;
+            draw::MarkerLook look;
+            static_cast<draw::StyleElement&>(look) = layer.styles[m.style];
+            look.size = m.size;
+            look.filled = layer.filled;
+            look.opacity = layer.opacity;
+            one.marker = std::move(look);
             ops.push_back(std::move(one));
         });
     }

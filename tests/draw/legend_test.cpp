@@ -158,21 +158,21 @@ TEST(LegendEntries, SwatchesShowMarkersLinesAndFillsAsThePlotDrawsThem) {
         const auto bubbles = d.of("plot BUBBLEPLOT", Op::Marker);
         ASSERT_FALSE(bubbles.empty());
         for (const Op& s : swatches) {
-            EXPECT_EQ(s.marker.symbol, "circle");
-            EXPECT_TRUE(s.markerFilled);
-            EXPECT_EQ(s.opacity, bubbles[0].opacity);
-            EXPECT_LT(s.opacity, 1);
+            EXPECT_EQ(s.marker->symbol, "circle");
+            EXPECT_TRUE(s.marker->filled);
+            EXPECT_EQ(s.marker->opacity, bubbles[0].marker->opacity);
+            EXPECT_LT(s.marker->opacity, 1);
         }
-        EXPECT_NE(swatches[0].marker.color, swatches[1].marker.color);
+        EXPECT_NE(swatches[0].marker->color, swatches[1].marker->color);
     }
     {  // Scatter markers stay as drawn: outlined, opaque, each group its own symbol.
         const Drawn d = draw1("shapes", "scatter x=X y=Y / group=Grp name='s'; keylegend 's';");
         const auto swatches = d.of("legend", Op::Marker);
         ASSERT_EQ(swatches.size(), 2u);
-        EXPECT_NE(swatches[0].marker.symbol, swatches[1].marker.symbol);
+        EXPECT_NE(swatches[0].marker->symbol, swatches[1].marker->symbol);
         for (const Op& s : swatches) {
-            EXPECT_FALSE(s.markerFilled);
-            EXPECT_EQ(s.opacity, 1);
+            EXPECT_FALSE(s.marker->filled);
+            EXPECT_EQ(s.marker->opacity, 1);
         }
     }
     {  // A series with markers: each group's line swatch carries the group's marker on its middle.
@@ -183,9 +183,9 @@ TEST(LegendEntries, SwatchesShowMarkersLinesAndFillsAsThePlotDrawsThem) {
         for (std::size_t i = 0; i < 2; ++i) {
             EXPECT_DOUBLE_EQ(marks[i].points[0].x, (lines[i].points[0].x + lines[i].points[1].x) / 2);
             EXPECT_DOUBLE_EQ(marks[i].points[0].y, lines[i].points[0].y);
-            EXPECT_EQ(marks[i].marker.color, lines[i].paint.strokeColour);
+            EXPECT_EQ(marks[i].marker->color, lines[i].paint.strokeColour);
         }
-        EXPECT_NE(marks[0].marker.symbol, marks[1].marker.symbol);
+        EXPECT_NE(marks[0].marker->symbol, marks[1].marker->symbol);
         // Without markers on the lines, none on their swatches.
         EXPECT_TRUE(draw1("shapes", "series x=X y=Y / group=Grp name='s'; keylegend 's';").of("legend", Op::Marker).empty());
     }
@@ -226,7 +226,7 @@ TEST(Clusters, ScatterAndNeedleGroupsStandSideBySideWithinTheirCategory) {
         std::vector<std::pair<double, uint32_t>> marks;
         for (const Op& op : d.ops) {
             if (op.part != c.part) continue;
-            if (op.kind == Op::Marker) marks.push_back({op.points[0].x, op.marker.color});
+            if (op.kind == Op::Marker) marks.push_back({op.points[0].x, op.marker->color});
             if (op.kind == Op::Path || op.kind == Op::Line) marks.push_back({op.points[0].x, op.paint.strokeColour});
         }
         ASSERT_EQ(marks.size(), 8u) << c.statement;  // a mark per row
@@ -264,7 +264,7 @@ TEST(Clusters, ScatterAndNeedleGroupsStandSideBySideWithinTheirCategory) {
     ASSERT_TRUE(east);
     for (const Op& m : marks) {
         if (std::fabs(m.points[0].x - east->x) < 60) {
-            EXPECT_EQ(m.points[0].x < east->x, m.marker.color == marks[0].marker.color);
+            EXPECT_EQ(m.points[0].x < east->x, m.marker->color == marks[0].marker->color);
         }
     }
 }

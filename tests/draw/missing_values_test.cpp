@@ -336,7 +336,7 @@ TEST_P(MissingGroups, LegendExplainsEveryLookDrawn) {
     for (const Op& op : g.ops) {
         const bool legend = op.part == "legend";
         if (op.part.rfind("plot ", 0) != 0 && !legend) continue;
-        if (op.kind == Op::Marker) (legend ? legendColours : drawn).insert(op.marker.color);
+        if (op.kind == Op::Marker) (legend ? legendColours : drawn).insert(op.marker->color);
         else if (op.kind == Op::Rect && op.paint.fill) (legend ? legendColours : drawn).insert(op.paint.fillColour);
         else if (lines && op.kind == Op::Line) (legend ? legendColours : drawn).insert(op.paint.strokeColour);
     }
@@ -392,14 +392,14 @@ TEST(MissingGroups, AttributeMapMissingEntryGivesItsLook) {
     const std::vector<const Op*> swatches = g.of("legend", Op::Marker), labels = g.of("legend", Op::Text);
     ASSERT_EQ(swatches.size(), 3u);
     ASSERT_EQ(labels.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) legend[labels[i]->text] = {swatches[i]->marker.color, swatches[i]->marker.symbol};
+    for (std::size_t i = 0; i < 3; ++i) legend[labels[i]->text] = {swatches[i]->marker->color, swatches[i]->marker->symbol};
     EXPECT_EQ(legend["x"], std::make_pair(0xFF0000u, std::string("circlefilled")));
     EXPECT_EQ(legend["y"], std::make_pair(0x0000FFu, std::string("squarefilled")));
     EXPECT_EQ(legend["."], std::make_pair(0x000000u, std::string("x")));
     // The missing group's two rows (N missing: only those with a number are placed) are drawn
     // black x; every marker drawn takes one of the three looks.
     std::map<std::pair<uint32_t, std::string>, int> drawn;
-    for (const Op* m : g.of("plot SCATTERPLOT", Op::Marker)) ++drawn[{m->marker.color, m->marker.symbol}];
+    for (const Op* m : g.of("plot SCATTERPLOT", Op::Marker)) ++drawn[{m->marker->color, m->marker->symbol}];
     EXPECT_EQ(drawn[std::make_pair(0x000000u, std::string("x"))], 2);
     EXPECT_EQ(drawn.size(), 3u);
 }
@@ -446,7 +446,7 @@ TEST(UniformGroups, OneLookAndOneLegendOrderAcrossByGraphs) {
                 if (op.part != "legend") continue;
                 char text[64];
                 if (op.kind == Op::Marker)
-                    std::snprintf(text, sizeof text, "%06X %s", op.marker.color, op.marker.symbol.c_str());
+                    std::snprintf(text, sizeof text, "%06X %s", op.marker->color, op.marker->symbol.c_str());
                 else if (op.kind == Op::Rect && op.paint.fill)
                     std::snprintf(text, sizeof text, "%06X", op.paint.fillColour);
                 else if (op.kind == Op::Line)

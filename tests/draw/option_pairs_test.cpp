@@ -362,7 +362,7 @@ void takeText(Mark& m, const minihost::output::draw::FigureOp& text) {
     m.rotate = text.textStyle.rotate;
     m.bold = text.textStyle.bold, m.italic = text.textStyle.italic;
     m.family = text.textStyle.family;
-    m.alpha = text.textStyle.alpha * text.opacity;
+    m.alpha = text.textStyle.alpha;
 }
 
 Drawn drawnOf(const minihost::output::draw::Figure& f) {
@@ -389,7 +389,7 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
             if (p.stroke) m.colours.push_back(p.strokeColour);
             m.strokeWidth = p.stroke ? p.strokeWidth : 0;
             m.dash = p.stroke ? p.dash : std::string();
-            m.alpha = std::min(p.fill ? p.fillAlpha : 1.0, p.stroke ? p.strokeAlpha : 1.0) * op.opacity;
+            m.alpha = std::min(p.fill ? p.fillAlpha : 1.0, p.stroke ? p.strokeAlpha : 1.0);
         };
         switch (op.kind) {
             case draw::FigureOp::Rect:
@@ -418,18 +418,18 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
                 if (op.points.empty()) continue;
                 m.kind = Mark::Marker;
                 m.x = op.points[0].x, m.y = op.points[0].y;
-                m.symbol = upper(op.marker.symbol);
-                m.colours = {op.marker.color};
-                m.fill = op.markerFilled;
-                if (op.markerFilled) m.colours.push_back(op.marker.fill);
-                m.size = op.markerSize > 0 ? op.markerSize : op.marker.markerSize;
+                m.symbol = upper(op.marker->symbol);
+                m.colours = {op.marker->color};
+                m.fill = op.marker->filled;
+                if (op.marker->filled) m.colours.push_back(op.marker->fill);
+                m.size = op.marker->size > 0 ? op.marker->size : op.marker->markerSize;
                 // Its outline: how wide and how dashed (a bubble's as its outline look says).
-                m.strokeWidth = op.marker.markerOutline;
-                m.dash = op.marker.markerDash;
-                m.alpha = op.opacity * std::min(op.marker.alpha, op.markerFilled ? op.marker.fillAlpha : 1.0);
+                m.strokeWidth = op.marker->markerOutline;
+                m.dash = op.marker->markerDash;
+                m.alpha = op.marker->opacity * std::min(op.marker->alpha, op.marker->filled ? op.marker->fillAlpha : 1.0);
                 // A character drawn as the marker: its text, face and how it is turned, moved
                 // and sized.
-                if (const auto& g = op.marker.glyph) {
+                if (const auto& g = op.marker->glyph) {
                     m.text = g->text;
                     m.family = g->family;
                     m.bold = g->bold, m.italic = g->italic;
@@ -460,7 +460,7 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
                     l.colours = {st.color};
                     l.strokeWidth = st.thickness;
                     l.dash = st.dash;
-                    l.alpha = st.alpha * op.opacity;
+                    l.alpha = st.alpha;
                     out.push_back(std::move(l));
                 });
                 continue;

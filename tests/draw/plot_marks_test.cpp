@@ -269,7 +269,7 @@ TEST(PlotMarks, NotchedBoxesConnectTheirMeansAndWriteTheirStatisticsInLine) {
         // The connect line runs through the mean markers (diamonds), in axis order.
         std::vector<draw::Point> means;
         for (const auto* m : d.of("plot BOXPLOT", draw::FigureOp::Marker))
-            if (m->marker.symbol == "diamond") means.push_back(m->points[0]);
+            if (m->marker->symbol == "diamond") means.push_back(m->points[0]);
         ASSERT_EQ(means.size(), 3u);
         std::vector<draw::Point> connect;
         for (const auto* l : d.of("plot BOXPLOT", draw::FigureOp::Path))
@@ -311,7 +311,7 @@ TEST(PlotMarks, NotchedBoxesConnectTheirMeansAndWriteTheirStatisticsInLine) {
     }
     // Display= names the parts: without the mean and caps, no mean marker.
     const Drawn plain = runOne("proc qvplot data=marks; vbox val / category=level nomean nocaps; run;");
-    for (const auto* m : plain.of("plot BOXPLOT", draw::FigureOp::Marker)) EXPECT_NE(m->marker.symbol, "diamond");
+    for (const auto* m : plain.of("plot BOXPLOT", draw::FigureOp::Marker)) EXPECT_NE(m->marker->symbol, "diamond");
     EXPECT_EQ(plain.of("plot BOXPLOT", draw::FigureOp::Polygon).size(), 0u);
     EXPECT_EQ(plain.of("plot BOXPLOT", draw::FigureOp::Rect).size(), 3u);
 }

@@ -110,7 +110,7 @@ TEST(PanelDrawing, FarOutBoxOutliersStayApartFromOrdinaryOnes) {
     ASSERT_EQ(d.returnCode, 0);
     std::multiset<std::string> symbols;
     for (const auto& m : d.of("plot BOXPLOT", draw::FigureOp::Marker))
-        if (m.marker.symbol != "diamond") symbols.insert(m.marker.symbol);  // not the means
+        if (m.marker->symbol != "diamond") symbols.insert(m.marker->symbol);  // not the means
     EXPECT_EQ(symbols, (std::multiset<std::string>{"asterisk", "asterisk", "circle", "circle"}));
 }
 
@@ -120,7 +120,7 @@ TEST(PanelDrawing, ColourResponseMarkersAndTheirRampInTheSideBar) {
         "gradlegend 'pts' / position=top; run;");
     ASSERT_EQ(d.returnCode, 0);
     std::set<uint32_t> colours;
-    for (const auto& m : d.of("plot SCATTERPLOT", draw::FigureOp::Marker)) colours.insert(m.marker.color);
+    for (const auto& m : d.of("plot SCATTERPLOT", draw::FigureOp::Marker)) colours.insert(m.marker->color);
     EXPECT_GT(colours.size(), 2u);
     EXPECT_TRUE(d.layerColours.empty());  // no single-coloured marker layer
     const auto ramp = d.of("legend", draw::FigureOp::Rect);

@@ -17,7 +17,7 @@ std::vector<Box> drawnMarks(const Figure& fig, const Box& plot) {
     for (const FigureOp& op : fig.ops) {
         if (op.part.rfind("plot ", 0) != 0) continue;
         if (op.kind == FigureOp::Marker) {
-            around(op.points[0].x, op.points[0].y, op.markerSize > 0 ? op.markerSize : op.marker.markerSize);
+            around(op.points[0].x, op.points[0].y, op.marker->size > 0 ? op.marker->size : op.marker->markerSize);
         } else if (op.kind == FigureOp::Rect && op.paint.fill) {
             // A bar, whichever way it was drawn from its corner.
             const Point& at = op.points[0];

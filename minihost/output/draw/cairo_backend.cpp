@@ -121,10 +121,19 @@ void Figure::marker(double x, double y, const StyleElement& st, double size, boo
     op.kind = FigureOp::Marker;
     op.part = part;
     op.points = {{x, y}};
-    op.marker = st;
-    op.markerSize = size;
-    op.markerFilled = filled;
-    op.opacity = opacity;
+    MarkerLook look;
+    static_cast<StyleElement&>(look) = st;
+    look.filled = filled;
+    look.size = size;
+    look.opacity = opacity;
+    // Markers drawn one after the other in one look (a box plot's outliers, markers coloured
+    // by a response in few colours) share it.
+    for (auto it = ops.rbegin(); it != ops.rend() && it - ops.rbegin() < 4; ++it)
+        if (it->kind == FigureOp::Marker && *it->marker == look) {
+            op.marker = it->marker;
+            break;
+        }
+    if (!op.marker.has()) op.marker = std::move(look);
     ops.push_back(std::move(op));
 }
 
@@ -705,7 +714,7 @@ void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, doubl
 // A stroked polyline. On an image, long solid opaque lines are stroked in pieces that share
 // their end points (round caps hide the seams): one long self-crossing path rasterises far
 // more slowly than its pieces.
-void strokePolyline(cairo_t* cr, const std::vector<Point>& pts, const Paint& paint, bool vector) {
+void strokePolyline(cairo_t* cr, std::span<const Point> pts, const Paint& paint, bool vector) {
     constexpr std::size_t kPiece = 64;
     const bool pieces = !vector && pts.size() > kPiece && paint.dash.empty() && paint.strokeAlpha >= 1 && !paint.fill;
     if (!pieces) {
@@ -726,7 +735,7 @@ void strokePolyline(cairo_t* cr, const std::vector<Point>& pts, const Paint& pai
 
 // Draws a figure onto a vector file's surface or an image; `clips`: the marker layers' clips.
 void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<std::optional<ClipBox>>& layerClips, bool vector,
-                const std::vector<std::optional<ClipBox>>& textClips = {}) {
+                const TextClips& textClips = {}) {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     int clips = 0;
     // A run of texts one after the other shares one stand-in: the writer puts them all there.
@@ -754,7 +763,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
                 paintPath(cr, op.paint);
                 break;
             case FigureOp::Marker:
-                drawMarker(cr, op.points[0].x, op.points[0].y, op.marker, op.markerSize, op.markerFilled, op.opacity);
+                drawMarker(cr, op.points[0].x, op.points[0].y, *op.marker, op.marker->size, op.marker->filled, op.marker->opacity);
                 break;
             case FigureOp::Text:
                 // A vector file writes its texts as text (SvgFileWriter, in the stand-in's place;
@@ -775,7 +784,6 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
                     drawStandIn(cr, {0, 0, fig.width, fig.height});
                     break;
                 }
-                std::vector<Point> pts;
                 forEachShownPolyline(run, scale, [&](const Point* first, std::size_t n) {
                     if (n == 0) return;
                     if (n == 2) {
@@ -784,8 +792,7 @@ void drawFigure(cairo_t* cr, const Figure& fig, double scale, const std::vector<
                         paintPath(cr, run.paint);
                         return;
                     }
-                    pts.assign(first, first + n);
-                    strokePolyline(cr, pts, run.paint, vector);
+                    strokePolyline(cr, std::span<const Point>(first, n), run.paint, vector);
                 });
                 break;
             }
@@ -1299,7 +1306,7 @@ bool writeSvg(const Figure& figure, std::FILE* file, double resolution) {
         &writer, figure.width, figure.height);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
     cairo_t* cr = cairo_create(surface);
-    drawFigure(cr, figure, 1, clips, true, textClips(figure));
+    drawFigure(cr, figure, 1, clips, true, writer.textClips());
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;

@@ -57,7 +57,7 @@ void drawnColours(const Figure& f, std::size_t from, std::size_t to, std::set<ui
     for (std::size_t k = from; k < to && k < f.ops.size(); ++k) {
         const FigureOp& op = f.ops[k];
         switch (op.kind) {
-            case FigureOp::Marker: out.insert(op.marker.color); break;
+            case FigureOp::Marker: out.insert(op.marker->color); break;
             case FigureOp::Rect:
             case FigureOp::Polygon:
                 if (op.paint.fill) out.insert(op.paint.fillColour);

@@ -4,12 +4,15 @@
 // template, roles or dynamics up again. Marker layers keep no points: they name the columns
 // and the rows, and the back end reads them as it draws.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,26 +62,27 @@ struct Paint {
     bool operator==(const Paint&) const = default;
 };
 
-enum class Anchor { Start, Middle, End };
+enum class Anchor : uint8_t { Start, Middle, End };
 
 // Where a text stands against its point: centred on it, or beside it on that side or corner.
 enum class TextPlace { Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
 
+// The members are ordered so that a look takes 64 bytes (a figure may hold a million texts).
 struct TextStyle {
     double size = 10;  // px
+    double rotate = 0;  // degrees around the anchor point, negative turns upwards
+    double alpha = 1;    // how opaque (a plot's DataTransparency= fades its texts)
+    std::string family;  // one of our faces (fontFace); "" the usual one
     uint32_t colour = 0x000000;
     Anchor anchor = Anchor::Middle;
-    bool bold = false;
-    bool italic = false;
-    double rotate = 0;  // degrees around the anchor point, negative turns upwards
-    std::string family;  // one of our faces (fontFace); "" the usual one
-    double alpha = 1;    // how opaque (a plot's DataTransparency= fades its texts)
+    bool bold : 1 = false;
+    bool italic : 1 = false;
     // A label of the data (a bar's, marker's, segment's or curve's value, box statistics, a
     // reference line's name): it must not overprint a label drawn before it, or it is left out.
-    bool label = false;
+    bool label : 1 = false;
     // Which way such a label may step aside, a line at a time, from one it would overprint:
     // -1 up, 1 down, 0 not at all.
-    int labelStep = 0;
+    int8_t labelStep = 0;
 };
 
 // Width of a text in its look's face (text_measure.h).
@@ -228,22 +232,161 @@ struct PolylineRun {
 // Lines that are not opaque, and longer polylines, are all drawn.
 void forEachShownPolyline(const PolylineRun& run, double scale, const std::function<void(const Point*, std::size_t)>& fn);
 
-struct FigureOp {
-    enum Kind { Rect, Line, Path, Polygon, Marker, Text, ClipBegin, ClipEnd, Markers, Lines, Polylines } kind = Rect;
-    std::vector<Point> points;  // Rect: (x, y) and (w, h); Line: two ends; Marker/Text: the place
-    Paint paint;
-    StyleElement marker;        // Marker: symbol, colour, size
-    bool markerFilled = false;
-    double markerSize = 0;      // Marker: 0 = the style's size
+// The points of an op: most ops have one or two (a text's or marker's place, a rectangle's
+// corner and size, a line's ends), kept in the op itself; longer lists (paths, polygons) on the
+// heap. A vector's interface as far as the drawer uses it.
+class PointList {
+public:
+    PointList() = default;
+    PointList(std::initializer_list<Point> pts) { append(pts.begin(), pts.size()); }
+    PointList(const std::vector<Point>& pts) { append(pts.data(), pts.size()); }
+    PointList(const PointList& o) { append(o.data(), o.size()); }
+    PointList(PointList&& o) noexcept { take(o); }
+    ~PointList() { release(); }
+    PointList& operator=(const PointList& o) {
+        if (this != &o) {
+            size_ = 0;
+            append(o.data(), o.size());
+        }
+        return *this;
+    }
+    PointList& operator=(PointList&& o) noexcept {
+        if (this != &o) {
+            release();
+            take(o);
+        }
+        return *this;
+    }
+    PointList& operator=(std::initializer_list<Point> pts) {
+        size_ = 0;
+        append(pts.begin(), pts.size());
+        return *this;
+    }
+    PointList& operator=(const std::vector<Point>& pts) {
+        size_ = 0;
+        append(pts.data(), pts.size());
+        return *this;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Point* data() { return onHeap() ? heap_ : inPlace_; }
+    const Point* data() const { return onHeap() ? heap_ : inPlace_; }
+    Point* begin() { return data(); }
+    Point* end() { return data() + size_; }
+    const Point* begin() const { return data(); }
+    const Point* end() const { return data() + size_; }
+    Point& operator[](std::size_t i) { return data()[i]; }
+    const Point& operator[](std::size_t i) const { return data()[i]; }
+    Point& front() { return data()[0]; }
+    const Point& front() const { return data()[0]; }
+    Point& back() { return data()[size_ - 1]; }
+    const Point& back() const { return data()[size_ - 1]; }
+    void push_back(const Point& p) {
+        if (size_ == capacity_) reserve(std::size_t{capacity_} * 2);
+        data()[size_++] = p;
+    }
+    void reserve(std::size_t n) {
+        if (n <= capacity_) return;
+        Point* grown = new Point[n];
+        std::copy(begin(), end(), grown);
+        const uint32_t size = size_;
+        release();
+        heap_ = grown;
+        size_ = size;
+        capacity_ = static_cast<uint32_t>(n);
+    }
+    void clear() { size_ = 0; }
+    void assign(const Point* first, const Point* last) {
+        size_ = 0;
+        append(first, static_cast<std::size_t>(last - first));
+    }
+    operator std::span<const Point>() const { return {data(), size_}; }
+    operator std::vector<Point>() const { return {begin(), end()}; }
+
+private:
+    static constexpr uint32_t kInPlace = 2;
+    bool onHeap() const { return capacity_ > kInPlace; }
+    void append(const Point* from, std::size_t n) {
+        if (size_ + n > capacity_) {
+            // Copied out first: `from` may lie in this list.
+            const std::vector<Point> keep(from, from + n);
+            reserve(std::max<std::size_t>(size_ + n, std::size_t{capacity_} * 2));
+            std::copy(keep.begin(), keep.end(), data() + size_);
+        } else {
+            std::copy(from, from + n, data() + size_);
+        }
+        size_ += static_cast<uint32_t>(n);
+    }
+    void release() {
+        if (onHeap()) delete[] heap_;
+        capacity_ = kInPlace;
+        size_ = 0;
+    }
+    void take(PointList& o) {
+        size_ = o.size_;
+        capacity_ = o.capacity_;
+        if (o.onHeap()) heap_ = o.heap_;
+        else std::copy(o.inPlace_, o.inPlace_ + o.size_, inPlace_);
+        o.size_ = 0;
+        o.capacity_ = kInPlace;
+    }
+    union {
+        Point inPlace_[kInPlace] = {};
+        Point* heap_;
+    };
+    uint32_t size_ = 0;
+    uint32_t capacity_ = kInPlace;
+};
+
+// How a Marker op draws: its style's symbol, colours and outline, filled or not whatever its
+// symbol, its size (0: the style's) and how opaque.
+struct MarkerLook : StyleElement {
+    bool filled = false;
+    double size = 0;
     double opacity = 1;
-    std::string text;
-    TextStyle textStyle;
-    std::size_t layer = 0;      // Markers: index in Figure::layers; Lines: in Figure::lineLayers;
-                                // Polylines: in Figure::polylineRuns
-    std::string part;           // what the op belongs to ("title", "legend", "axis x", "plot SCATTERPLOT" ...)
+    bool operator==(const MarkerLook&) const = default;
+};
+
+// A look kept apart from the ops, so that only those that draw in it pay for it (a figure of a
+// million texts holds no marker looks) and ops one after the other in the same look share it.
+// Reads as the look itself through ->; an op that has none reads the default look.
+template <class T>
+class SharedLook {
+public:
+    SharedLook() = default;
+    SharedLook(T look) : look_(std::make_shared<const T>(std::move(look))) {}
+    SharedLook& operator=(T look) {
+        look_ = std::make_shared<const T>(std::move(look));
+        return *this;
+    }
+    const T& operator*() const { return look_ ? *look_ : fallback(); }
+    const T* operator->() const { return &**this; }
+    bool has() const { return look_ != nullptr; }
+
+private:
+    static const T& fallback() {
+        static const T kDefault{};
+        return kDefault;
+    }
+    std::shared_ptr<const T> look_;
+};
+
+// One thing drawn. Its members are ordered so that a text op takes 264 bytes (a figure may hold
+// a million texts): the kind and the flag share a word, the points stand in place.
+struct FigureOp {
+    enum Kind : uint8_t { Rect, Line, Path, Polygon, Marker, Text, ClipBegin, ClipEnd, Markers, Lines, Polylines } kind = Rect;
     // Text: the data label of a marker of layer `layer`, placed by the drawer just after the
     // layer's Markers op (points[1] is that marker). A vector file writes it with its layer.
     bool layerLabel = false;
+    uint32_t layer = 0;         // Markers: index in Figure::layers; Lines: in Figure::lineLayers;
+                                // Polylines: in Figure::polylineRuns
+    PointList points;           // Rect: (x, y) and (w, h); Line: two ends; Marker/Text: the place
+    Paint paint;
+    SharedLook<MarkerLook> marker;  // Marker: symbol, colour, size, filled, opacity
+    std::string text;
+    TextStyle textStyle;
+    std::string part;           // what the op belongs to ("title", "legend", "axis x", "plot SCATTERPLOT" ...)
 };
 
 struct Figure {

@@ -678,7 +678,7 @@ struct Region {
 
 // Whether (x, y) lies inside a polygon filled by the nonzero winding rule (as the back ends
 // fill one).
-bool insidePolygon(const std::vector<Point>& pts, double x, double y) {
+bool insidePolygon(std::span<const Point> pts, double x, double y) {
     int winding = 0;
     for (std::size_t i = 0, n = pts.size(); i < n; ++i) {
         const Point& a = pts[i];

@@ -54,6 +54,7 @@ struct StyleElement {
     // their OutlineAttrs=, every other marker keeps one solid pixel.
     double markerOutline = 1;
     std::string markerDash;
+    bool operator==(const StyleElement&) const = default;
 };
 
 // Each look below is resolved against the graph's data looks the drawing state holds (the

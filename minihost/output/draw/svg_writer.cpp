@@ -101,8 +101,19 @@ void renumberSurfaces(std::string_view text, std::unordered_map<std::string, std
     out.append(text.substr(from));
 }
 
-std::vector<std::optional<ClipBox>> textClips(const Figure& fig) {
-    std::vector<std::optional<ClipBox>> out(fig.ops.size());
+namespace {
+
+// Whether cleanUtf8 leaves anything of `text`: it drops control characters but the tab (made a
+// blank) and keeps or replaces every other byte.
+bool showsAnything(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20 || c == '\t'; });
+}
+
+}  // namespace
+
+TextClips textClips(const Figure& fig) {
+    TextClips out;
+    out.of_.assign(fig.ops.size(), 0);
     std::vector<std::optional<ClipBox>> open{ClipBox{0, 0, fig.width, fig.height}};
     for (std::size_t i = 0; i < fig.ops.size(); ++i) {
         const FigureOp& op = fig.ops[i];
@@ -110,8 +121,10 @@ std::vector<std::optional<ClipBox>> textClips(const Figure& fig) {
             open.push_back(intersect(open.back(), {op.points[0].x, op.points[0].y, op.points[1].x, op.points[1].y}));
         else if (op.kind == FigureOp::ClipEnd && open.size() > 1)
             open.pop_back();
-        else if (op.kind == FigureOp::Text && !op.layerLabel && !cleanUtf8(op.text).empty())
-            out[i] = open.back();
+        else if (op.kind == FigureOp::Text && !op.layerLabel && open.back() && showsAnything(op.text)) {
+            if (out.boxes_.empty() || !(out.boxes_.back() == *open.back())) out.boxes_.push_back(*open.back());
+            out.of_[i] = static_cast<uint32_t>(out.boxes_.size());
+        }
     }
     return out;
 }
@@ -121,7 +134,18 @@ namespace {
 // `text` as the fonts draw it (cleanUtf8), as XML character data, or as an attribute's value
 // between double quotes.
 void appendXmlText(std::string& out, std::string_view text, bool attribute) {
-    for (char c : cleanUtf8(text)) {
+    // Most texts are printable ASCII, which cleanUtf8 keeps as it is: escaped as they stand,
+    // with no copy made.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b < 0x80;
+    });
+    std::string cleaned;
+    if (!plain) {
+        cleaned = cleanUtf8(text);
+        text = cleaned;
+    }
+    for (char c : text) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -263,7 +287,7 @@ void appendCairoPathData(std::string& out, const Point* points, std::size_t coun
 SvgFileWriter::SvgFileWriter(std::FILE* file, const Figure& figure, std::string standIn, MarkerSource markers,
                              StrokeLookSource strokes)
     : file_(file), figure_(figure), standIn_(std::move(standIn)), markers_(std::move(markers)), strokes_(std::move(strokes)),
-      clips_(markerLayerClips(figure)), textClips_(textClips(figure)), layerLabels_(figure.layers.size()) {
+      clips_(markerLayerClips(figure)), textClips_(draw::textClips(figure)), layerLabels_(figure.layers.size()) {
     // As the figure is drawn: texts one after the other share one stand-in, and a polyline run
     // outside any clip has one when the writer writes its paths.
     int open = 0;
@@ -336,8 +360,11 @@ void SvgFileWriter::line(std::string_view text) {
     const auto writeNext = [&] {
         const StandIn& s = order_[next_++];
         if (s.kind == StandIn::Texts) {
-            for (std::size_t k = s.index; k < s.past; ++k)
+            // A run may hold a million texts: written out as they come.
+            for (std::size_t k = s.index; k < s.past; ++k) {
                 if (textClips_[k]) writeText(k);
+                if (out_.size() >= kFlushAt) flushOut();
+            }
         } else if (s.kind == StandIn::Run) {
             writeRun(s.index);
         } else {

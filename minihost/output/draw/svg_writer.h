@@ -5,6 +5,7 @@
 // marker at its place, clipped to the plot area. A million-point scatter thus costs a few bytes
 // per distinct marker position instead of a full outline per marker.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -19,6 +20,7 @@ namespace minihost::output::draw {
 
 struct ClipBox {
     double x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const ClipBox&) const = default;
 };
 
 // For each marker layer (by index in Figure::layers): the part of the picture it shows in (the
@@ -26,9 +28,20 @@ struct ClipBox {
 // shows, and it gets no stand-in).
 std::vector<std::optional<ClipBox>> markerLayerClips(const Figure& figure);
 // For each op of the figure: for a text op that shows something, the part of the picture it
-// shows in; nullopt for other ops, for texts that show nothing (no stand-in either) and for
-// the data labels of marker layers (written with their layer).
-std::vector<std::optional<ClipBox>> textClips(const Figure& figure);
+// shows in; null for other ops, for texts that show nothing (no stand-in either) and for the
+// data labels of marker layers (written with their layer). Each op holds an index among the
+// clips it names (a picture of a million texts has few): four bytes an op.
+class TextClips {
+public:
+    const ClipBox* operator[](std::size_t op) const { return op < of_.size() && of_[op] ? &boxes_[of_[op] - 1] : nullptr; }
+    std::size_t size() const { return of_.size(); }
+
+private:
+    friend TextClips textClips(const Figure& figure);
+    std::vector<ClipBox> boxes_;
+    std::vector<uint32_t> of_;  // 1 + the index in boxes_; 0 none
+};
+TextClips textClips(const Figure& figure);
 
 // An SVG text element for a text op: its font, size, weight, colour, anchor and turn as the image
 // draws it.
@@ -70,6 +83,8 @@ public:
     bool take(const char* data, std::size_t length);
     // The end of cairo's text: writes what is left; false when any write failed.
     bool finish();
+    // The texts' clips, as the writer writes them.
+    const TextClips& textClips() const { return textClips_; }
 
 private:
     void line(std::string_view text);
@@ -90,7 +105,7 @@ private:
         std::size_t index = 0, past = 0;
     };
     std::vector<StandIn> order_;
-    std::vector<std::optional<ClipBox>> textClips_;
+    TextClips textClips_;
     // For each marker layer: its data labels (indices of their text ops), written with it.
     std::vector<std::vector<std::size_t>> layerLabels_;
     void writeText(std::size_t op);
