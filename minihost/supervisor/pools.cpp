@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "minihost/supervisor/host.h"
+#include "minihost/support/large_buffer.h"
 
 namespace minihost::pools {
 namespace {
@@ -64,7 +65,18 @@ void* heapAlloc(zor::HostPool* pool, int64_t size, int32_t flags) {
     if (!allocationAllowed()) return refused();
     ++s->flagsSeen[flags];
     int64_t bytes = std::max<int64_t>(size, 1);
-    void* block = std::calloc(1, static_cast<size_t>(bytes));
+    // A block that grows with the rows (a template's text, a row buffer) is placed on huge pages.
+    void* block = nullptr;
+    if (static_cast<std::size_t>(bytes) >= minihost::support::kLargeBufferFrom) {
+        try {
+            block = minihost::support::allocateLargeBuffer(static_cast<std::size_t>(bytes));
+            std::memset(block, 0, static_cast<std::size_t>(bytes));
+        } catch (const std::bad_alloc&) {
+            block = nullptr;
+        }
+    } else {
+        block = std::calloc(1, static_cast<size_t>(bytes));
+    }
     if (!block) return refused();
     s->blocks.emplace(block, bytes);
     s->held += bytes;

@@ -32,7 +32,7 @@ const fs::path kData = fs::path(DRAW_TEST_DATA) / "axes_asked";
 
 // One graph as drawn: its ops, and the log of its step.
 struct Graph {
-    std::vector<draw::FigureOp> ops;
+    draw::FigureOps ops;
     std::vector<std::pair<std::string, std::vector<draw::Point>>> linePaths;  // part, path of a line layer
     std::string log;
     std::string templateText;

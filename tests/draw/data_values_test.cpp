@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace draw = minihost::output::draw;
 
-std::vector<std::vector<draw::FigureOp>> drawnFigures(const std::string& program, std::string& log) {
-    std::vector<std::vector<draw::FigureOp>> figures;
+std::vector<draw::FigureOps> drawnFigures(const std::string& program, std::string& log) {
+    std::vector<draw::FigureOps> figures;
     draw_tests::runTakingFigures("draw_values", program, log, [&](const draw::Figure& f) { figures.push_back(f.ops); });
     return figures;
 }
@@ -75,7 +75,7 @@ TEST_P(DataValues, MeetTheProgramAndTheMapAsTheDataHoldThem) {
     std::string log;
     const auto figures = drawnFigures(program, log);
     ASSERT_EQ(figures.size(), 1u) << log;
-    const std::vector<draw::FigureOp>& ops = figures[0];
+    const draw::FigureOps& ops = figures[0];
     // The map's colour in its bar and in the legend.
     const auto filledIn = [&](const char* part) {
         return std::any_of(ops.begin(), ops.end(), [&](const draw::FigureOp& op) {

@@ -12,9 +12,9 @@ namespace draw_tests {
 // A figure's ops in drawing order, each marker of its marker layers as a marker op of its own
 // (its layer's look for the marker's group, its size, fill and opacity), and each polyline of
 // its polyline runs as a Line or Path op of its own.
-inline std::vector<minihost::output::draw::FigureOp> opsWithMarkers(const minihost::output::draw::Figure& f) {
+inline minihost::output::draw::FigureOps opsWithMarkers(const minihost::output::draw::Figure& f) {
     namespace draw = minihost::output::draw;
-    std::vector<draw::FigureOp> ops;
+    draw::FigureOps ops;
     for (const draw::FigureOp& op : f.ops) {
         if (op.kind == draw::FigureOp::Polylines && op.layer < f.polylineRuns.size()) {
             // A run of lines and polylines: each as the Line or Path op it is stroked as.

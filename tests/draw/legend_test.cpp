@@ -35,7 +35,7 @@ using Op = draw::FigureOp;
 // A drawn figure: its ops in drawing order, the markers of its layers each as a marker op of
 // their own; and the step's log.
 struct Drawn {
-    std::vector<Op> ops;
+    draw::FigureOps ops;
     std::string log;
     std::vector<std::string> faults;  // what the picture check finds in the figure
 

@@ -30,7 +30,7 @@ using Op = draw::FigureOp;
 
 // A drawn figure (its markers each an op of their own) and the log of its step.
 struct Drawn {
-    std::vector<Op> ops;
+    draw::FigureOps ops;
     std::string log;
 
     std::vector<Op> of(const std::string& partPrefix, Op::Kind kind) const {

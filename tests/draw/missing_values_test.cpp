@@ -37,7 +37,7 @@ using nlohmann::json;
 // A drawn graph: its ops, each marker of a layer as a marker op of its own (in its style), the
 // points of its line layers by part, and its graph record.
 struct Graph {
-    std::vector<Op> ops;
+    draw::FigureOps ops;
     std::vector<std::pair<std::string, draw::Point>> linePoints;  // part, point
     json record;
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace draw = minihost::output::draw;
 
 struct Drawn {
-    std::vector<draw::FigureOp> ops;
+    draw::FigureOps ops;
     std::vector<std::string> faults;
     std::vector<std::string> leftOut;
 };

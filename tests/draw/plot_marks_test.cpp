@@ -31,7 +31,7 @@ namespace draw = minihost::output::draw;
 // A drawn figure's ops, the data labels of its marker layers beside their markers, and the
 // step's log, return code and SVG text (when asked for).
 struct Drawn {
-    std::vector<draw::FigureOp> ops;
+    draw::FigureOps ops;
     std::vector<std::pair<draw::Point, draw::FigureOp>> labels;  // marker, its label
     std::vector<draw::Point> markers;                            // of marker layers, by part in `markerParts`
     std::vector<std::string> markerParts;

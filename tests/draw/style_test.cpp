@@ -38,7 +38,7 @@ namespace draw = minihost::output::draw;
 // styles of its line layers, and its ops, by part.
 struct Looks {
     std::vector<std::vector<draw::StyleElement>> markerStyles, lineStyles;
-    std::vector<draw::FigureOp> ops;
+    draw::FigureOps ops;
     std::vector<draw::Point> marks;  // the layers' markers as placed
     std::vector<std::pair<std::string, std::string>> notDrawn;
     int returnCode = -1;
@@ -46,8 +46,8 @@ struct Looks {
     fs::path png;  // a copy of the PNG, removed with the last copy of these looks
     std::shared_ptr<void> pngRemover;
 
-    std::vector<draw::FigureOp> opsOf(draw::FigureOp::Kind kind, const std::string& partStart) const {
-        std::vector<draw::FigureOp> out;
+    draw::FigureOps opsOf(draw::FigureOp::Kind kind, const std::string& partStart) const {
+        draw::FigureOps out;
         for (const draw::FigureOp& op : ops)
             if (op.kind == kind && op.part.rfind(partStart, 0) == 0) out.push_back(op);
         return out;

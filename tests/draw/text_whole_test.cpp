@@ -142,7 +142,7 @@ TEST(TextsWhole, TickTextsOfEveryPanelColumnAreWhole) {
 
 // The labels of needles below their base stand under the needle's end, on its side of the base.
 TEST(TextsWhole, LabelsOfNegativeNeedlesStandUnderTheirEnds) {
-    std::vector<draw::FigureOp> texts;
+    draw::FigureOps texts;
     draw::setFigureObserver([&](const draw::Figure& f) {
         for (const draw::FigureOp& op : f.ops)
             if (op.kind == draw::FigureOp::Text) texts.push_back(op);

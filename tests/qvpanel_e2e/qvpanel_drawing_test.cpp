@@ -18,14 +18,14 @@ namespace draw = minihost::output::draw;
 
 // The ops of the last figure drawn by a program, caught while its table can be read.
 struct Drawn {
-    std::vector<draw::FigureOp> ops;
+    draw::FigureOps ops;
     std::vector<uint32_t> layerColours;  // marker layers' style colours
     std::vector<std::string> textFaults;  // texts cut by their region or overprinted
     std::string log;
     int returnCode = -1;
 
-    std::vector<draw::FigureOp> of(const std::string& part, draw::FigureOp::Kind kind) const {
-        std::vector<draw::FigureOp> out;
+    draw::FigureOps of(const std::string& part, draw::FigureOp::Kind kind) const {
+        draw::FigureOps out;
         for (const auto& op : ops)
             if (op.part == part && op.kind == kind) out.push_back(op);
         return out;

@@ -210,7 +210,9 @@ private:
 // paint would be, but the run keeps only their points.
 struct PolylineRun {
     Paint paint;
-    std::vector<Point> points;   // the polylines' points, one after the other
+    // The polylines' points, one after the other (as many as two a row of an annotation data
+    // set: a large buffer).
+    std::vector<Point, support::LargeBufferAllocator<Point>> points;
     std::vector<uint32_t> ends;  // one past each polyline's last point in `points`
 
     std::size_t count() const { return ends.size(); }
@@ -389,9 +391,13 @@ struct FigureOp {
     std::string part;           // what the op belongs to ("title", "legend", "axis x", "plot SCATTERPLOT" ...)
 };
 
+// The ops of a figure: as many as an annotation data set has rows at most, so they live in a
+// large buffer.
+using FigureOps = std::vector<FigureOp, support::LargeBufferAllocator<FigureOp>>;
+
 struct Figure {
     double width = 640, height = 480;
-    std::vector<FigureOp> ops;
+    FigureOps ops;
     std::vector<MarkerLayer> layers;
     std::vector<LineLayer> lineLayers;
     std::vector<PolylineRun> polylineRuns;
