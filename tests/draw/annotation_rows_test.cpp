@@ -18,29 +18,14 @@
 #include "minihost/output/table/output_table.h"
 #include "minihost/output/template/template_compiler.h"
 #include "tests/draw/draw_runner.h"
+#include "tests/draw/painted_bytes.h"
 
 namespace draw = minihost::output::draw;
 
 namespace {
 
-std::string fileBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The SVG and PNG bytes of a figure.
 std::pair<std::string, std::string> painted(const draw::Figure& f, const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    const std::filesystem::path svg = dir / (name + "_" + std::to_string(::getpid()) + ".svg");
-    const std::filesystem::path png = dir / (name + "_" + std::to_string(::getpid()) + ".png");
-    EXPECT_TRUE(draw::writeSvg(f, svg.string(), 96));
-    EXPECT_TRUE(draw::writePng(f, png.string(), 96));
-    std::pair<std::string, std::string> out{fileBytes(svg), fileBytes(png)};
-    std::filesystem::remove(svg);
-    std::filesystem::remove(png);
-    return out;
+    return draw_tests::paintedBytes(f, name);
 }
 
 // What a figure says it left out, one line each.

@@ -1,42 +1,18 @@
 // A run of many lines of one look (an annotation data set's) paints a line whose ends fall on
 // the pixels of an earlier line's ends once: redrawn, the same line only blurs wider and darker
 // at its edges, as repeated rows drew it before.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "minihost/output/draw/cairo_backend.h"
 #include "minihost/output/draw/figure.h"
+#include "tests/draw/painted_bytes.h"
 
 namespace draw = minihost::output::draw;
 
 namespace {
-
-std::string bytesOf(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::pair<std::string, std::string> paintedAs(const draw::Figure& f, const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    const std::string stem = name + "_" + std::to_string(::getpid());
-    const std::filesystem::path svg = dir / (stem + ".svg"), png = dir / (stem + ".png");
-    EXPECT_TRUE(draw::writeSvg(f, svg.string(), 96));
-    EXPECT_TRUE(draw::writePng(f, png.string(), 96));
-    std::pair<std::string, std::string> out{bytesOf(svg), bytesOf(png)};
-    std::filesystem::remove(svg);
-    std::filesystem::remove(png);
-    return out;
-}
 
 struct Line {
     double x1, y1, x2, y2;
@@ -58,8 +34,8 @@ TEST(ShownLines, RepeatedOpaqueLinesPaintAsOnce) {
                 repeated.runLine(l.x1 + off, l.y1 + off, l.x2 + off, l.y2 + off, paint);
             }
         ASSERT_EQ(repeated.polylineRuns.at(0).count(), 900u);
-        const auto [onceSvg, oncePng] = paintedAs(once, "shown_lines_once");
-        const auto [repeatedSvg, repeatedPng] = paintedAs(repeated, "shown_lines_repeated");
+        const auto [onceSvg, oncePng] = draw_tests::paintedBytes(once, "shown_lines_once");
+        const auto [repeatedSvg, repeatedPng] = draw_tests::paintedBytes(repeated, "shown_lines_repeated");
         EXPECT_EQ(repeatedSvg, onceSvg);
         EXPECT_TRUE(repeatedPng == oncePng);
     }
