@@ -57,6 +57,24 @@ void* refused() {
     return nullptr;
 }
 
+// A heap block: a large one on huge pages (allocateLargeBuffer), cleared as calloc clears.
+void* newHeapBlock(int64_t bytes) {
+    const auto n = static_cast<std::size_t>(bytes);
+    if (n < minihost::support::kLargeBufferFrom) return std::calloc(1, n);
+    try {
+        void* block = minihost::support::allocateLargeBuffer(n);
+        std::memset(block, 0, n);
+        return block;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void freeHeapBlock(void* block, int64_t bytes) {
+    if (static_cast<std::size_t>(bytes) < minihost::support::kLargeBufferFrom) std::free(block);
+    else minihost::support::freeLargeBuffer(block);
+}
+
 int64_t roundUp8(int64_t n) { return (std::max<int64_t>(n, 0) + 7) & ~int64_t{7}; }
 
 void* heapAlloc(zor::HostPool* pool, int64_t size, int32_t flags) {
@@ -66,17 +84,7 @@ void* heapAlloc(zor::HostPool* pool, int64_t size, int32_t flags) {
     ++s->flagsSeen[flags];
     int64_t bytes = std::max<int64_t>(size, 1);
     // A block that grows with the rows (a template's text, a row buffer) is placed on huge pages.
-    void* block = nullptr;
-    if (static_cast<std::size_t>(bytes) >= minihost::support::kLargeBufferFrom) {
-        try {
-            block = minihost::support::allocateLargeBuffer(static_cast<std::size_t>(bytes));
-            std::memset(block, 0, static_cast<std::size_t>(bytes));
-        } catch (const std::bad_alloc&) {
-            block = nullptr;
-        }
-    } else {
-        block = std::calloc(1, static_cast<size_t>(bytes));
-    }
+    void* block = newHeapBlock(bytes);
     if (!block) return refused();
     s->blocks.emplace(block, bytes);
     s->held += bytes;
@@ -91,8 +99,8 @@ void heapFree(zor::HostPool* pool, void* block, int64_t, int32_t) {
     auto it = s->blocks.find(block);
     if (it == s->blocks.end()) return;
     s->held -= it->second;
+    freeHeapBlock(block, it->second);
     s->blocks.erase(it);
-    std::free(block);
 }
 
 void* temporaryAlloc(zor::HostPool* pool, int64_t size, int32_t flags) {
@@ -184,7 +192,7 @@ void releasePools(Lifetime lifetime) {
             kept.push_back(std::move(s));
             continue;
         }
-        for (auto& [block, size] : s->blocks) std::free(block);
+        for (auto& [block, size] : s->blocks) freeHeapBlock(block, size);
         r.byHead.erase(&s->head.routines);
     }
     r.pools = std::move(kept);

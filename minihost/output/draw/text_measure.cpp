@@ -408,10 +408,9 @@ CharacterWidths& characterWidths() {
     return kept;
 }
 
-// Shapes the whole text in the face: its logical width in layout units and whether a character
-// lacks a font.
-// `glyph`: set to the text's glyph when it is drawn as one glyph of the face's own font, else
-// to CharacterWidths::kNoGlyph.
+// Shapes the whole text in the face: its measure, and where asked its logical width in layout
+// units, its baseline below its top, and (`glyph`) its glyph when it is drawn as one glyph of the
+// face's own font, else CharacterWidths::kNoGlyph.
 Measured shape(const std::string& clean, double size, bool bold, bool italic, const std::string& family, int64_t* units = nullptr,
                uint32_t* glyph = nullptr, int32_t* baseline = nullptr) {
     Measured m;
@@ -484,8 +483,8 @@ std::optional<Measured> measurePlain(const std::string& text, const Face& face, 
 // The glyphs a plain text is drawn with in its face's own font, and their places: each glyph
 // as far from the one before as its character's advance and what their pair adds, on the
 // text's baseline below its top: what shaping the whole text gives. False when some character
-// is drawn otherwise. `top`: where the text's top left stands; the glyphs' places are worked
-// out from it as the layout drawing works them out, to the last bit.
+// is drawn otherwise. The text's baseline starts at the current point's origin on `cr`; the
+// glyphs' places are worked out from it as the layout drawing works them out, to the last bit.
 bool plainGlyphs(const std::string& text, const Face& face, const std::string& family, cairo_t* cr, std::vector<cairo_glyph_t>& out) {
     if (!measurePlain(text, face, family)) return false;
     const std::lock_guard<std::mutex> hold(widthsLock);
@@ -547,38 +546,10 @@ bool textLacksGlyphs(const std::string& text, double size, bool bold, bool itali
     return measure(text, size, bold, italic, family).lacking;
 }
 
-void drawTextAt(cairo_t* cr, const std::string& text, double size, bool bold, bool italic, const std::string& family, bool outline) {
-    const std::string clean = cleanUtf8(text);
-    if (clean.empty() || !(size > 0)) return;
-    double x = 0, y = 0;
-    cairo_get_current_point(cr, &x, &y);
-    HeldFontSet fonts;
-    // A plain text on an image is drawn from its glyphs and their places as shaping the whole
-    // text gives them, without shaping it (a page may hold a million texts).
-    if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE && CharacterWidths::plain(clean, family)) {
-        thread_local std::vector<cairo_glyph_t> glyphs;
-        cairo_save(cr);
-        cairo_translate(cr, x, y);
-        PangoFont* font = nullptr;
-        if (plainGlyphs(clean, Face{size, bold, italic, family}, family, cr, glyphs) &&
-            (font = fonts->drawingFont(cr, size, bold, italic, family)) != nullptr) {
-            cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)));
-            if (outline) cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-            else cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-            g_object_unref(font);
-            cairo_restore(cr);
-            return;
-        }
-        cairo_new_path(cr);
-        cairo_restore(cr);
-        cairo_move_to(cr, x, y);
-    }
-    drawShapedTextAt(cr, clean, size, bold, italic, family, outline);
-}
+namespace {
 
-void drawShapedTextAt(cairo_t* cr, const std::string& text, double size, bool bold, bool italic, const std::string& family, bool outline) {
-    const std::string clean = cleanUtf8(text);
-    if (clean.empty() || !(size > 0)) return;
+// Draws a clean text shaped whole (drawShapedTextAt).
+void drawShapedClean(cairo_t* cr, const std::string& clean, double size, bool bold, bool italic, const std::string& family, bool outline) {
     double x = 0, y = 0;
     cairo_get_current_point(cr, &x, &y);
     HeldFontSet fonts;
@@ -589,6 +560,50 @@ void drawShapedTextAt(cairo_t* cr, const std::string& text, double size, bool bo
     if (outline) pango_cairo_layout_path(cr, layout);
     else pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
+}
+
+// Draws a clean plain text on an image from its glyphs at the places shaping the whole text
+// gives them, without shaping it (a page may hold a million texts); false, drawing nothing,
+// when the table cannot give them.
+bool drawPlainOnImage(cairo_t* cr, const std::string& clean, double size, bool bold, bool italic, const std::string& family,
+                      bool outline) {
+    double x = 0, y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    thread_local std::vector<cairo_glyph_t> glyphs;
+    HeldFontSet fonts;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    PangoFont* font = nullptr;
+    const bool drawn = plainGlyphs(clean, Face{size, bold, italic, family}, family, cr, glyphs) &&
+                       (font = fonts->drawingFont(cr, size, bold, italic, family)) != nullptr;
+    if (drawn) {
+        cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)));
+        if (outline) cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        else cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        g_object_unref(font);
+    } else {
+        cairo_new_path(cr);
+    }
+    cairo_restore(cr);
+    if (!drawn) cairo_move_to(cr, x, y);
+    return drawn;
+}
+
+}  // namespace
+
+void drawTextAt(cairo_t* cr, const std::string& text, double size, bool bold, bool italic, const std::string& family, bool outline) {
+    const std::string clean = cleanUtf8(text);
+    if (clean.empty() || !(size > 0)) return;
+    if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE && CharacterWidths::plain(clean, family) &&
+        drawPlainOnImage(cr, clean, size, bold, italic, family, outline))
+        return;
+    drawShapedClean(cr, clean, size, bold, italic, family, outline);
+}
+
+void drawShapedTextAt(cairo_t* cr, const std::string& text, double size, bool bold, bool italic, const std::string& family, bool outline) {
+    const std::string clean = cleanUtf8(text);
+    if (clean.empty() || !(size > 0)) return;
+    drawShapedClean(cr, clean, size, bold, italic, family, outline);
 }
 
 InkBox textInk(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
