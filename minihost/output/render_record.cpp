@@ -19,7 +19,7 @@
 #include "minihost/data/table.h"
 #include "minihost/support/text_util.h"
 #include "minihost/objects/text_handles.h"
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/values/axis_text.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/draw/context/panel_page.h"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/table/output_table.h"

@@ -9,7 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/line_geometry.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 #include "minihost/output/draw/values/display_text.h"
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/legends/drawn_looks.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/figure/figure.h"
+#include "minihost/support/text_util.h"
 
 namespace minihost::output::draw {
 
@@ -28,7 +28,7 @@ std::optional<TextPlace> textPlaceOf(std::string_view word) {
         {"BOTTOMLEFT", TextPlace::BottomLeft},
         {"BOTTOMRIGHT", TextPlace::BottomRight},
     }};
-    const std::string w = upperText(word);
+    const std::string w = support::upperCase(word);
     for (const auto& [name, place] : kNames)
         if (w == name) return place;
     return std::nullopt;
@@ -78,7 +78,7 @@ TextBox textBox(double x, double y, const std::string& content, const TextStyle&
 }
 
 std::string fontFace(std::string_view family) {
-    const std::string f = upperText(family);
+    const std::string f = support::upperCase(family);
     if (f.find("MONO") != std::string::npos || f.find("COURIER") != std::string::npos ||
         f.find("FIXED") != std::string::npos)
         return "DejaVu Sans Mono";

@@ -11,7 +11,7 @@
 #include "minihost/output/draw/plots/colour_response.h"
 #include "minihost/output/draw/plots/error_bars.h"
 #include "minihost/output/draw/plots/fill_pattern.h"
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 #include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/pages/panel_cells.h"
 #include "minihost/supervisor/host.h"
@@ -302,19 +302,5 @@ GraphPicture::GraphPicture(const GraphInput& input)
 }
 
 GraphPicture::~GraphPicture() = default;
-
-
-
-bool GraphPicture::writePng(const std::string& path, double resolution) const {
-    return draw::writePng(figure_, path, resolution);
-}
-
-bool GraphPicture::writeSvg(const std::string& path, double resolution) const {
-    return draw::writeSvg(figure_, path, resolution);
-}
-
-bool GraphPicture::writePng(std::FILE* file, double resolution) const { return draw::writePng(figure_, file, resolution); }
-
-bool GraphPicture::writeSvg(std::FILE* file, double resolution) const { return draw::writeSvg(figure_, file, resolution); }
 
 }  // namespace minihost::output::draw

@@ -80,12 +80,6 @@ public:
     const std::string& failure() const { return failure_; }
     // Elements shown only as labelled placeholders (statement keywords, each once).
     const std::vector<std::string>& placeholders() const { return figure_.placeholders; }
-    // False when the file cannot be written.
-    bool writePng(const std::string& path, double resolution) const;
-    bool writeSvg(const std::string& path, double resolution) const;
-    // The same into an open file, left open.
-    bool writePng(std::FILE* file, double resolution) const;
-    bool writeSvg(std::FILE* file, double resolution) const;
 
 private:
     std::unique_ptr<DrawContext> ctx_;

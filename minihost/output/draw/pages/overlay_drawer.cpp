@@ -11,7 +11,8 @@
 
 #include "minihost/output/draw/plots/arrow_head.h"
 #include "minihost/output/draw/axes/axis_table_look.h"
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/line_geometry.h"
+#include "minihost/output/draw/layers/marker_label.h"
 #include "minihost/output/draw/values/display_text.h"
 #include "minihost/output/draw/plots/shape_drawer.h"
 
@@ -1002,7 +1003,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
             marksOff = marksOff || layerOffLogAxis(layer, maskPtr, px, py);
         }
         for (const MarkerLayer& layer : shown[i].markerLayers) {
-            fig_.markers(placed(layer));
+            addMarkers(fig_, placed(layer));
             marksOff = marksOff || layerOffLogAxis(layer, maskPtr, px, py);
         }
         if (marksOff && std::none_of(fig_.marksOffLogAxis.begin(), fig_.marksOffLogAxis.end(), named))
