@@ -23,14 +23,18 @@ std::optional<double> AnnotationDrawer::coordinate(const Statement& s, const cha
         const Scale* scale = isX ? sp.sx : sp.sy;
         if (!scale) return std::nullopt;
         const auto n = ctx_.number(*v);
-        const std::optional<double> at = n ? scale->mapNumber(*n) : scale->map(AxisValue::cat(ctx_.dataWord(v)));
-        const double from = isX ? sp.wall.x : sp.wall.y, to = from + (isX ? sp.wall.w : sp.wall.h);
-        if (at && sp.withinWall && (*at < from - 0.5 || *at > to + 0.5)) return std::nullopt;
-        return at;
+        return inWall(n ? scale->mapNumber(*n) : scale->map(AxisValue::cat(ctx_.dataWord(v))), isX, sp);
     }
     const auto n = ctx_.number(*v);
     if (!n || !std::isfinite(*n)) return std::nullopt;
     return inSpace(*n, space, isX, sp);
+}
+
+// A place found by an axis, kept only within the wall where the spaces ask it.
+std::optional<double> AnnotationDrawer::inWall(std::optional<double> at, bool isX, const Spaces& sp) {
+    const double from = isX ? sp.wall.x : sp.wall.y, to = from + (isX ? sp.wall.w : sp.wall.h);
+    if (at && sp.withinWall && (*at < from - 0.5 || *at > to + 0.5)) return std::nullopt;
+    return at;
 }
 
 double AnnotationDrawer::inSpace(double n, const std::string& space, bool isX, const Spaces& sp) {
@@ -122,18 +126,40 @@ void AnnotationDrawer::placeLine(double x1, double y1, double x2, double y2, con
 }
 
 // Rows draw as the statements they stand for would: their words are read once for all of them,
-// and the looks the statements would take by default (no attribute options) once.
+// and the looks the statements would take by default (no attribute options) once. A number in
+// data values is placed by the axis of its direction; a row whose number no axis places is
+// not drawn, as its statement would not be. Which rows in data values drew is kept (the
+// graph's own rows are drawn in every plot area, and named when they fall in none).
 void AnnotationDrawer::drawRows(const tmpl::DrawRows& rows, const Spaces& sp) {
     std::vector<std::string> words;
+    std::vector<char> data;
     words.reserve(rows.words.size());
-    for (const std::string& w : rows.words) words.push_back(upperText(w));
+    for (const std::string& w : rows.words) {
+        words.push_back(upperText(w));
+        data.push_back(words.back() == "DATAVALUE");
+    }
     static const std::string none;
     const auto word = [&](std::uint8_t index) -> const std::string& { return index < words.size() ? words[index] : none; };
+    const auto at = [&](double n, std::uint8_t index, bool isX) -> std::optional<double> {
+        if (index >= data.size() || !data[index]) return inSpace(n, word(index), isX, sp);
+        const Scale* scale = isX ? sp.sx : sp.sy;
+        return scale ? inWall(scale->mapNumber(n), isX, sp) : std::nullopt;
+    };
+    std::vector<bool>* drawn = nullptr;
+    if (std::find(data.begin(), data.end(), 1) != data.end()) {
+        drawn = &rowsDrawn_[&rows];
+        drawn->resize(rows.rows.size(), false);
+    }
     std::optional<Paint> line;
     std::optional<TextStyle> look;
+    std::size_t index = 0;
     for (const tmpl::DrawRow& row : rows.rows) {
+        const std::size_t i = index++;
         const double* n = row.numbers;
+        const std::size_t before = drawn ? marks() : 0;
         if (row.keyword == Keyword::DrawText) {
+            const auto x = at(n[0], row.words[0], true), y = at(n[1], row.words[1], false);
+            if (!x || !y) continue;
             if (!look) {
                 look.emplace();
                 look->size = 9;
@@ -141,19 +167,40 @@ void AnnotationDrawer::drawRows(const tmpl::DrawRows& rows, const Spaces& sp) {
             }
             TextStyle st = *look;
             st.rotate = -(row.hasRotate ? n[2] : 0);
-            placeText(inSpace(n[0], word(row.words[0]), true, sp), inSpace(n[1], word(row.words[1]), false, sp),
-                      std::string(rows.textOf(row)), st, word(row.words[2]));
-            continue;
+            placeText(*x, *y, std::string(rows.textOf(row)), st, word(row.words[2]));
+        } else {
+            const auto x1 = at(n[0], row.words[0], true), y1 = at(n[1], row.words[1], false);
+            const auto x2 = at(n[2], row.words[2], true), y2 = at(n[3], row.words[3], false);
+            if (!x1 || !y1 || !x2 || !y2) continue;
+            if (!line) {
+                const StyleElement e = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), nullptr);
+                line = Paint::stroked(e.color, e.thickness, e.dash);
+                line->strokeAlpha = e.alpha;
+            }
+            placeLine(*x1, *y1, *x2, *y2, *line, row.keyword == Keyword::DrawArrow, none);
         }
-        if (!line) {
-            const StyleElement e = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), nullptr);
-            line = Paint::stroked(e.color, e.thickness, e.dash);
-            line->strokeAlpha = e.alpha;
-        }
-        placeLine(inSpace(n[0], word(row.words[0]), true, sp), inSpace(n[1], word(row.words[1]), false, sp),
-                  inSpace(n[2], word(row.words[2]), true, sp), inSpace(n[3], word(row.words[3]), false, sp), *line,
-                  row.keyword == Keyword::DrawArrow, none);
+        if (drawn && marks() > before) (*drawn)[i] = true;
     }
+}
+
+std::vector<AnnotationDrawer::RowLeftOut> AnnotationDrawer::rowsNotDrawn(const tmpl::DrawRows& rows) const {
+    std::vector<RowLeftOut> out;
+    const auto it = rowsDrawn_.find(&rows);
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        if (it != rowsDrawn_.end() && i < it->second.size() && it->second[i]) continue;
+        const tmpl::DrawRow& row = rows.rows[i];
+        if (std::none_of(out.begin(), out.end(), [&](const RowLeftOut& r) { return r.keyword == row.keyword; }))
+            out.push_back({row.keyword, row.offset});
+    }
+    return out;
+}
+
+// What the figure holds so far: its ops, and the polylines of a run it ends with.
+std::size_t AnnotationDrawer::marks() const {
+    std::size_t n = fig_.ops.size();
+    if (!fig_.ops.empty() && fig_.ops.back().kind == FigureOp::Polylines && fig_.ops.back().layer < fig_.polylineRuns.size())
+        n += fig_.polylineRuns[fig_.ops.back().layer].count();
+    return n;
 }
 
 // A rectangle or an oval of its width and height, at its point by anchor=.
@@ -232,13 +279,6 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
             }));
     if (const std::size_t wanted = fig_.ops.size() + ownOps + rowOps; fig_.ops.capacity() < wanted)
         fig_.ops.reserve(std::max(wanted + wanted / 16 + 256, fig_.ops.capacity() * 2));
-    // What the figure holds so far: its ops, and the polylines of a run it ends with.
-    const auto marks = [&] {
-        std::size_t n = fig_.ops.size();
-        if (!fig_.ops.empty() && fig_.ops.back().kind == FigureOp::Polylines && fig_.ops.back().layer < fig_.polylineRuns.size())
-            n += fig_.polylineRuns[fig_.ops.back().layer].count();
-        return n;
-    };
     // A shape placed in data values where the layout has no axes to place it by is named as
     // left out, the statement rather than its options.
     const auto inData = [&](const Statement& s) {
