@@ -172,8 +172,9 @@ TEST(AnnotationRows, RowsOfADataSetDrawnAsRunsOfTheirLook) {
 // Drawing statements of lines, arrows and texts held as rows of the statement before them draw,
 // and are left out, exactly as the same statements held one by one: the same SVG text and PNG
 // pixels, the same notes (an option the picture does not draw, a statement in data values) and
-// the same log. The data set mixes rows of the row form with statements that are not (other
-// looks, heads at both ends, data values, a continued text, a rectangle between runs).
+// the same log. The data sets mix rows of the row form with statements that are not (other
+// looks, heads at both ends, a continued text, a rectangle between runs), rows placed by the
+// axes in data values with rows on the wall.
 TEST(AnnotationRows, RowsDrawAsTheStatementsTheyStandFor) {
     const char* programs[] = {
         "proc qvplot data=people qvanno=rowforms; scatter x=height y=weight; run;",
@@ -181,6 +182,11 @@ TEST(AnnotationRows, RowsDrawAsTheStatementsTheyStandFor) {
         "proc qvplot data=people qvanno=manylines; scatter x=height y=weight; run;",
         "proc qvplot data=people qvanno=annospaces; scatter x=height y=weight; run;",
         "proc qvpanel data=people qvanno=annospaces; panelby sex; scatter x=height y=weight; run;",
+        // Rows in data values (one below zero on a log axis, one far beyond the axis's range)
+        // among rows on the wall.
+        "proc qvplot data=people qvanno=datarows; scatter x=height y=weight; run;",
+        "proc qvplot data=people qvanno=datarows; scatter x=height y=weight; yaxis type=log; run;",
+        "proc qvpanel data=people qvanno=datarows; panelby sex; scatter x=height y=weight; run;",
     };
     for (const char* program : programs) {
         SCOPED_TRACE(program);

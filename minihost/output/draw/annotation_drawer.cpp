@@ -171,10 +171,12 @@ std::vector<Point> clipPolygon(std::vector<Point> pts, const Bounds& r) {
         const auto inside = [&](const Point& p) {
             return edge == 0 ? p.x >= r.x0 : edge == 1 ? p.x <= r.x1 : edge == 2 ? p.y >= r.y0 : p.y <= r.y1;
         };
-        const auto cross = [&](const Point& a, const Point& b) {
-            const double t = edge == 0 ? (r.x0 - a.x) / (b.x - a.x) : edge == 1 ? (r.x1 - a.x) / (b.x - a.x)
-                           : edge == 2 ? (r.y0 - a.y) / (b.y - a.y) : (r.y1 - a.y) / (b.y - a.y);
-            return Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+        // Where the edge crosses the side from `in` (inside) to `out`, worked out from the point
+        // inside: points far out would lose the crossing in their rounding.
+        const auto cross = [&](const Point& in, const Point& out) {
+            const double t = edge == 0 ? (r.x0 - in.x) / (out.x - in.x) : edge == 1 ? (r.x1 - in.x) / (out.x - in.x)
+                           : edge == 2 ? (r.y0 - in.y) / (out.y - in.y) : (r.y1 - in.y) / (out.y - in.y);
+            return Point{in.x + t * (out.x - in.x), in.y + t * (out.y - in.y)};
         };
         std::vector<Point> out;
         for (std::size_t i = 0; i < pts.size(); ++i) {
@@ -184,7 +186,7 @@ std::vector<Point> clipPolygon(std::vector<Point> pts, const Bounds& r) {
                 out.push_back(a);
                 if (!inside(b)) out.push_back(cross(a, b));
             } else if (inside(b)) {
-                out.push_back(cross(a, b));
+                out.push_back(cross(b, a));
             }
         }
         pts = std::move(out);
