@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "minihost/output/draw/figure.h"
-#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/table/output_table.h"
 #include "minihost/output/template/template_compiler.h"
 

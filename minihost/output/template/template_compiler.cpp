@@ -82,6 +82,10 @@ bool isRangeBoundWord(std::string_view word) {
 std::atomic<bool> compactDrawRows{true};
 std::atomic<bool> directDrawRows{true};
 
+// Rows (DrawRow) in any drawing space: a carrier whose spaces name data values (drawn in the plot
+// areas, by their axes) carries only rows whose spaces name data values, and one whose spaces
+// name none (drawn in the graph, layout or wall) only rows whose spaces name none, so that its
+// rows share its place and fate.
 // The options a drawing statement of the row form holds (DrawRow): each at most once, the
 // required ones all; a number is finite and has no unit, a word is a plain name that names no
 // dynamic. A row whose spaces name data values is drawn in the plot areas, by the axes there,

@@ -117,13 +117,11 @@ private:
 const Item* findOption(const std::vector<Item>& items, std::string_view name, OptionReadLog* reads);
 
 // Drawing statements of lines, arrows and texts that hold nothing but plain values (numbers,
-// words and one string), held as one row each instead of a Statement each (an annotation data
-// set may give a block a million of them). Such rows follow the drawing statement of that form
-// that carries them (its drawRows), in the order of the source, and share its place and fate:
-// whoever draws, or leaves out, that statement draws, or leaves out, them right after it. So a
-// carrier whose spaces name data values (drawn in the plot areas, by their axes) carries only
-// rows whose spaces name data values, and one whose spaces name none (drawn in the graph,
-// layout or wall) only rows whose spaces name none.
+// words and one string) and place their points in the graph, layout or wall, held as one row
+// each instead of a Statement each (an annotation data set may give a block a million of them).
+// Such rows follow the drawing statement of that form that carries them (its drawRows), in the
+// order of the source, and share its place and fate: whoever draws, or leaves out, that
+// statement draws, or leaves out, them right after it.
 //   DrawLine, DrawArrow: numbers X1 Y1 X2 Y2; words X1SPACE Y1SPACE X2SPACE Y2SPACE.
 //   DrawText: numbers X Y ROTATE; words XSPACE YSPACE ANCHOR; the text.
 struct DrawRow {

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "minihost/output/draw/context/draw_context.h"
+#include "minihost/output/draw/figure/text_ink.h"
 #include "minihost/output/draw/layers/marker_label.h"
 #include "minihost/output/draw/looks/marker_shape.h"
 #include "minihost/output/draw/base/parallel.h"
@@ -158,6 +159,8 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
     }
     const TextBox box = textBox(x, y, content, st);
     constexpr double kSlack = 0.5;
+    // A text on the page itself whose stacked marks reach beyond its line is held to the line
+    // the layout made room for: it is left out.
     if (clipsOpen.empty() && inkBeyondLine(content, st)) {
         if (st.label) labelsLeftOut.push_back({part + " \"" + content + "\"", {}, {}});
         else textsLeftOut.push_back(part + " \"" + content + "\"");

@@ -183,9 +183,6 @@ struct TextBox {
     }
 };
 TextBox textBox(double x, double y, const std::string& content, const TextStyle& st);
-// Whether the ink of a text reaches beyond the line it is set on (marks stacked on its letters):
-// its box is then its ink's (textBox), taller than the line the layout made room for.
-bool inkBeyondLine(const std::string& content, const TextStyle& st);
 // The corners of the box a text drawn at (x, y) fills, `pad` pixels out on every side, turned
 // with the text (top left, top right, bottom right, bottom left in the text's own frame).
 std::array<Point, 4> textCorners(double x, double y, const std::string& content, const TextStyle& st, double pad);
@@ -476,9 +473,7 @@ struct Figure {
     void marker(double x, double y, const StyleElement& st, double size, bool filled, double opacity);
     // A text stands whole inside the region it is drawn in (the innermost open clip, within
     // the page): one reaching past an edge is moved in along it; one that cannot stand whole
-    // there is left out (textsLeftOut) and one wholly outside it is not drawn. A text on the
-    // page itself (a title, an axis label, a header) whose ink reaches beyond its line is held
-    // to the line the layout made room for: it is left out. A label of the
+    // there is left out (textsLeftOut) and one wholly outside it is not drawn. A label of the
     // data that would overprint one drawn before it steps aside (LabelRoom::place) or is left
     // out too; a label left out is kept among labelsLeftOut.
     void text(double x, double y, std::string content, const TextStyle& st);

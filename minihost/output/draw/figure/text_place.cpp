@@ -6,6 +6,8 @@
 
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/figure/text_ink.h"
+#include "minihost/output/draw/fonts/text_reach.h"
 
 namespace minihost::output::draw {
 

@@ -1,4 +1,5 @@
 #include "minihost/output/draw/fonts/text_measure.h"
+#include "minihost/output/draw/fonts/text_reach.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>

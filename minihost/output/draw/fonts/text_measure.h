@@ -40,15 +40,6 @@ double shapedTextWidth(const std::string& text, double size, bool bold = false, 
 // found among those kept (every text of a picture is kept) and not shaped again.
 std::size_t textsShaped();
 
-// The width of a text (as textWidth) and, for a text whose ink reaches beyond the face's line
-// (marks stacked on a letter), how far it reaches above and below its baseline (design pixels,
-// rounded up); 0 for both where the ink stays within the line, as it does for most texts.
-struct TextReach {
-    double width = 0;
-    double inkAbove = 0, inkBelow = 0;
-};
-TextReach textReach(const std::string& text, double size, bool bold = false, bool italic = false, const std::string& family = {});
-
 // Whether some character of `text` is in no installed font (it would be drawn as a box).
 bool textLacksGlyphs(const std::string& text, double size, bool bold = false, bool italic = false,
                      const std::string& family = {});
