@@ -659,12 +659,17 @@ bool notesItsOwnValues(Keyword keyword) {
 // A plot whose marks are placed by a column of numbers holding no value in any row draws
 // nothing: why (naming the column; one the procedure worked out, as a sum or mean per category,
 // by its label, which names the user's variable), or "" when it draws.
-std::string withoutValues(const OutputTable& data, const std::map<std::string, int>& roleColumns) {
+std::string withoutValues(const Statement& s, const OutputTable& data, const std::map<std::string, int>& roleColumns) {
     if (data.rows() == 0) return {};
-    for (const char* role : {"X", "Y", "Response", "Upper", "Lower", "High", "Low", "Size"}) {
-        const auto it = roleColumns.find(role);
-        if (it == roleColumns.end()) continue;
-        const TableColumn& c = data.columns()[static_cast<std::size_t>(it->second)];
+    std::vector<int> columns;
+    for (const char* role : {"X", "Y", "Response", "Upper", "Lower", "High", "Low", "Size"})
+        if (const auto it = roleColumns.find(role); it != roleColumns.end()) columns.push_back(it->second);
+    // A band's limits are columns too.
+    for (const char* limit : {"LimitUpper", "LimitLower"})
+        if (const Value* v = s.option(limit); v && v->kind == ValueKind::Identifier)
+            if (const int k = data.findColumn(v->text); k >= 0) columns.push_back(k);
+    for (const int k : columns) {
+        const TableColumn& c = data.columns()[static_cast<std::size_t>(k)];
         if (c.type != zor::kColumnDouble || presentRows(data, {c.offset}) > 0) continue;
         const bool workedOut = ((c.flags & zor::kColumnFlagStatistic) != 0 || c.name.rfind('_', 0) == 0) && !c.label.empty();
         return "no observation has a value of " + (workedOut ? c.label : c.name);
@@ -702,7 +707,7 @@ json plotJson(const Statement& s, const Dynamics& dyn, const OutputTable& data, 
     // A plot that draws nothing for want of values says so, once in a step (a plot is rendered
     // for each panel of a page and each BY group).
     if (drawn && !notesItsOwnValues(s.keyword))
-        if (const std::string why = withoutValues(data, ctx.roleColumns); !why.empty())
+        if (const std::string why = withoutValues(s, data, ctx.roleColumns); !why.empty())
             if (step.reportedPlaceholders.insert("990/70 " + why + " " + s.keywordText + " " + std::to_string(s.ordinal)).second)
                 logMessageAt(ctx.at, msg::m990_70, {ctx.keyword.empty() ? s.keywordText : ctx.keyword, why});
 

@@ -1,6 +1,7 @@
 // Annotation rows drawn as runs of polylines: many lines and arrows of one look one after the
 // other are kept as the points of one op, and both back ends paint such a run exactly as they
 // paint the same lines kept as an op each.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +34,15 @@ std::string notesOf(const draw::Figure& f) {
     std::string out;
     for (const auto& [what, of] : f.statementsNotDrawn) out += "statement not drawn: " + what + " / " + of + "\n";
     for (const auto& [what, of] : f.optionsNotDrawn) out += "option not drawn: " + what + " / " + of + "\n";
-    for (const auto& l : f.statementsLeftOut) out += "statement left out: " + l.statement + " / " + l.why + " @" + std::to_string(l.at) + "\n";
+    // Statements left out as the log names them: once for each statement and reason, at the
+    // first (rows of the graph in data values that fall in no plot area are kept once for each
+    // keyword, not once a row).
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& l : f.statementsLeftOut) {
+        if (std::find(named.begin(), named.end(), std::pair(l.statement, l.why)) != named.end()) continue;
+        named.emplace_back(l.statement, l.why);
+        out += "statement left out: " + l.statement + " / " + l.why + " @" + std::to_string(l.at) + "\n";
+    }
     for (const auto& l : f.optionsLeftOut) out += "option left out: " + draw::optionPathText(l.path) + "=" + l.value + " / " + l.statement + " @" + std::to_string(l.at) + "\n";
     for (const auto& l : f.optionsTaken) out += "option taken: " + draw::optionPathText(l.path) + "=" + l.value + " / " + l.statement + " @" + std::to_string(l.at) + "\n";
     return out;
