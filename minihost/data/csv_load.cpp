@@ -1051,8 +1051,11 @@ private:
                 // read by several threads at once (this record included), which makes room in
                 // the columns itself; else the rows go on one by one into room for the rows
                 // the file's size promises.
-                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, columns.chars, columns.rows, line))
+                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, columns.chars, columns.rows, line)) {
+                    // One row a line from this record on.
+                    table.noteLine(columns.rows, line);
                     break;
+                }
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)
                     if (table.columns[c].type == VarType::Numeric && convert_[c]) table.columns[c].numbers.reserve(estimate);
@@ -1066,10 +1069,14 @@ private:
             if (pendingEmpty > 0) {
                 if (ncols != 1) fail(pendingEmptyLine, "an empty line where " + std::to_string(ncols) + " values are needed");
                 std::vector<std::string_view> blank(1);
-                for (; pendingEmpty > 0; --pendingEmpty) addRow(table, columns, result, blank, pendingEmptyLine);
+                for (int64_t k = 0; pendingEmpty > 0; --pendingEmpty, ++k) {
+                    table.noteLine(columns.rows, pendingEmptyLine + k);
+                    addRow(table, columns, result, blank, pendingEmptyLine);
+                }
             }
             if (fields.size() != ncols)
                 fail(line, std::to_string(fields.size()) + " values where the header row names " + std::to_string(ncols));
+            table.noteLine(columns.rows, line);
             addRow(table, columns, result, fields, line);
         }
         if (reader.readError()) failDataSet(name_, csv_.string() + ": read error");

@@ -83,6 +83,11 @@ int32_t xoinfo(DataSet* ds, int32_t item, void* out) {
     case kInfoValidateVariables: put32(d->table().validateVariables ? 1 : 0); break;
     case kInfoVariableCount: put32(d->variableCount()); break;
     case kInfoNoSideData: put32(d->table().sideDataAllowed ? 0 : 1); break;
+    case kInfoObservationLine: {
+        const int64_t row = d->currentRow();
+        put64(row < 0 ? 0 : d->table().lineOf(static_cast<size_t>(row)));
+        break;
+    }
     case kInfoSortInfo: {
         auto* info = static_cast<SortInfo*>(out);
         if (d->sortValid()) {

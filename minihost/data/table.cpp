@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "minihost/data/table.h"
 
 #include "minihost/support/text_util.h"
@@ -33,6 +34,15 @@ int Table::findColumn(std::string_view name) const {
     for (size_t i = 0; i < columns.size(); ++i)
         if (equalsCaseBlind(columns[i].name, name)) return static_cast<int>(i);
     return -1;
+}
+
+int64_t Table::lineOf(size_t row) const {
+    if (lineStarts.empty() || row >= rows) return 0;
+    auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), row,
+                               [](size_t r, const LineStart& start) { return r < start.first; });
+    if (it == lineStarts.begin()) return 0;
+    --it;
+    return it->line + static_cast<int64_t>(row - it->first);
 }
 
 ColumnView Table::view(size_t index) const {

@@ -127,6 +127,22 @@ struct Table {
     // Index of a column by name, case-blind; -1 when absent.
     int findColumn(std::string_view name) const;
 
+    // Where the rows of a file begin: row `first` on line `line`, each row after it on the next
+    // line until the next entry (a record whose quoted value holds a line break takes more).
+    // Empty for a table of no file.
+    struct LineStart {
+        size_t first = 0;
+        int64_t line = 0;
+    };
+    std::vector<LineStart> lineStarts;
+    // The line of the file row `row` begins on; 0 when not known.
+    int64_t lineOf(size_t row) const;
+    // Notes that row `row`, the next after those noted, begins on line `line`.
+    void noteLine(size_t row, int64_t line) {
+        if (lineStarts.empty() || lineStarts.back().line + static_cast<int64_t>(row - lineStarts.back().first) != line)
+            lineStarts.push_back({row, line});
+    }
+
     // A loaded file converts the values of the columns its first step names; the others are
     // checked (type, length, errors) but their values are converted only when a step first
     // reads one of them, all such columns in one more read of the file.
