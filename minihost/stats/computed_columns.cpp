@@ -467,7 +467,7 @@ double histogramHeight(double count, double total, double width, const std::stri
 // What one bin of a histogram takes from its count to its picture (the count, the computed
 // columns, the output row and the bar drawn), for one group: checked against the memory the
 // process can have when a raised bin limit lets many bins through.
-constexpr double kBytesPerBin = 160;
+constexpr double kBytesPerBin = 2048;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // A file loaded in a step converts the values of the columns the step's text names; the other
 // columns are checked as they are read (type, length, errors) and converted when first read.
 // Whatever is deferred, every value read back equals a load that converts everything.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -6,8 +6,8 @@ python3 gen.py
 rm -rf out
 minihost run program.qv --data . --out out > err.txt 2>&1 &
 run=$!
-# Step 1 has begun once its folder stands.
-while [ ! -d out/step1 ] && kill -0 "$run" 2>/dev/null; do sleep 0.05; done
+# Step 1 has read the file once its template is written; it then draws for a while.
+while [ ! -f out/step1/template.txt ] && kill -0 "$run" 2>/dev/null; do sleep 0.05; done
 mv other.csv big.csv
 wait "$run"
 status=$?
