@@ -9,7 +9,7 @@
 #include "minihost/data/data_sets.h"
 #include "minihost/data/table.h"
 #include "minihost/objects/kx_layer.h"
-#include "minihost/output/draw/text_measure.h"
+#include "minihost/output/draw/fonts/text_measure.h"
 #include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
 #include "minihost/parser/step_text.h"
