@@ -577,6 +577,11 @@ double textWidth(const std::string& text, double size, bool bold, bool italic, c
     return measure(text, size, bold, italic, family).width;
 }
 
+void startTextEngine() {
+    static std::once_flag started;
+    std::call_once(started, [] { shapedTextWidth("0", 12); });
+}
+
 double shapedTextWidth(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
     const std::string clean = cleanUtf8(text);
     return clean.empty() || !(size > 0) ? 0 : shape(clean, size, bold, italic, family).width;
