@@ -50,9 +50,11 @@ inline constexpr std::string_view kThreadsVariable = "MINIHOST_THREADS";
 std::optional<int> systemThreadRoom();
 // Threads of every process whose real user is `uid` now: what the user's process limit counts.
 long long threadsOfUser(unsigned uid);
-// The text engine starts threads of its own, which it cannot do without: up to this many beside
-// each thread that draws (a font match and a font sort for a face it meets first).
-inline constexpr int kTextEngineThreads = 2;
+// The text engine starts threads of its own, which it cannot do without: a font match and a font
+// sort for each face and size it meets first, and it does not wait for one pair to end before it
+// starts the next, so several pairs may run at once (four threads beside a drawing thread were
+// seen under a tight process limit). Up to this many beside each thread that draws.
+inline constexpr int kTextEngineThreads = 5;
 // What a run needs at the least: the text engine's threads beside the run's own thread, and one
 // more while the engine sets itself up (once in a run).
 inline constexpr int kLeastThreadRoom = kTextEngineThreads + 1;
