@@ -131,6 +131,9 @@ class Parser {
         bool hasEnd = false;
         int stepKind = 0;  // 0 none, 1 number, 2 ALT, 3 name
         std::string interval;
+        // The start, end and step as written, and where each begins, for the messages.
+        std::string startText, endText, stepText;
+        size_t startAt = 0, endAt = 0, stepAt = 0;
     };
 
 public:
@@ -168,9 +171,11 @@ private:
         while (!la_) {
             Token t = tok_.read(pos_, mode_, signAllowed_);
             if (t.cls == 0 && t.recoverAs != 0) {
-                // A constant of a form not read (a date written 2024-03-01): reported, then read
-                // as a missing one, so that the statement goes on without a second message.
+                // A constant of a form not read (a date written 2024-03-01, a colour #FF0000):
+                // reported, then read as what it stands for, so that the statement goes on
+                // without a second message.
                 syntaxError(t, t.error);
+                quietUntil_ = t.end;
                 t.cls = t.recoverAs;
             } else if (t.cls == 0) {
                 syntaxError(t, t.error + "; the step is not run");
@@ -262,13 +267,23 @@ private:
             UserOption option;
             option.name = t.upper;
             option.at = SourcePosition{lineOf(t.begin), tok_.lineCol(t.begin).second};
+            option.terminal = lastTerminal_;
+            if (const UserOption* first = optionGivenBefore(u, t)) {
+                // Taken again: the last one given is the one that counts (lists too).
+                logAt(t.begin, msg::m990_33,
+                      {shownOption(t), statementName(), static_cast<int32_t>(first->at.line),
+                       static_cast<int32_t>(characterColumn(first->at.line, first->at.column))});
+            }
             u.options.push_back(std::move(option));
+            ++optionSerial_;
             userOptionOpen_ = true;
             userInnerDepth_ = 0;
             return;
         }
         if (!userOptionOpen_ || u.options.empty()) {
             if (t.word && !keyword && userDepth_ == 0) u.names.push_back(t.text);
+            if (t.cls == zor::term::QS && userDepth_ == 0)
+                u.texts.emplace_back(support::upperCase(unquote(t.text)), SourcePosition{lineOf(t.begin), tok_.lineCol(t.begin).second});
             return;
         }
         UserOption& option = u.options.back();
@@ -301,6 +316,26 @@ private:
     }
 
     void traceLine(const std::string& s) { logMessage(msg::m990_20, {s}); }
+
+    // The option of statement `u` given before as the keyword `t` (its name or an alias); null
+    // when none is, or where a keyword may stand more than once (DESCENDING of BY) or is no
+    // option of the statement (TO and BY of a number list).
+    const UserOption* optionGivenBefore(const UserStatement& u, const Token& t) const {
+        if (!t.word || statementKeyword_ == "BY" || !knowsProcedure(procName_) ||
+            !hasOption(procName_, statementWord(), t.upper))
+            return nullptr;
+        const auto it = g_.keywords.find(t.upper);
+        if (it == g_.keywords.end()) return nullptr;
+        for (const UserOption& o : u.options)
+            if (std::find(it->second.begin(), it->second.end(), o.terminal) != it->second.end()) return &o;
+        return nullptr;
+    }
+
+    // An option word as the user knows it: "X=" when a value follows, else "MARKERS".
+    std::string shownOption(const Token& t) const {
+        const Token next = tok_.read(t.end, mode_, Sign::Blocked);
+        return t.upper + (next.cls == zor::term::EQUALS ? "=" : "");
+    }
 
     // Logs a message that points at the token beginning at pos.
     void logAt(size_t pos, msg::Id id, const std::vector<Insert>& inserts) {
@@ -532,6 +567,53 @@ private:
     // The statement keyword the parser is in, as the word table names it.
     std::string statementWord() const { return statementKeyword_.empty() ? "PROC" : statementKeyword_; }
 
+    // An option the statement has already, where the grammar takes no second one (X= of
+    // SCATTER X=Height Y=Weight X=Age): named as given twice, at both places.
+    bool repeatedOption(const Token& la) {
+        const bool afterEquals = !consumed_.empty() && consumed_.back().cls == zor::term::EQUALS;
+        if (statementStart_ || afterEquals || store().users.empty()) return false;
+        const UserOption* first = optionGivenBefore(userNow(), la);
+        if (!first) return false;
+        logAt(la.begin, msg::m990_32,
+              {shownOption(la), statementName(), static_cast<int32_t>(first->at.line),
+               static_cast<int32_t>(characterColumn(first->at.line, first->at.column))});
+        pc_->parseError = 1;
+        quietUntil_ = la.end;
+        skipStatement(la, false);
+        return true;
+    }
+
+    // A word right after a quoted text ('Height's): the text was ended by an apostrophe.
+    bool apostropheAfterText(const Token& la) {
+        if (!la.word || consumed_.empty()) return false;
+        const Token& text = consumed_.back();
+        if (text.cls != zor::term::QS || text.end != la.begin || text.text.empty() || text.text[0] != '\'') return false;
+        const std::string written = text.text.substr(0, text.text.size() - 1);
+        syntaxError(la, "'" + la.text + "' is not expected here: the quote before it ends the text " + text.text +
+                            "; an apostrophe inside a quoted text is written twice (" + written + "''" + la.text +
+                            "'), or the text is quoted with \" (\"" + unquote(text.text) + "'" + la.text +
+                            "\"); the rest of the statement is skipped");
+        quietUntil_ = la.end;
+        skipStatement(la, false);
+        return true;
+    }
+
+    // A colour written as a function (RGB(255,0,0)): the forms a colour takes instead.
+    bool colourFunction(const Token& la) {
+        if (la.cls != zor::term::LPAREN || consumed_.empty()) return false;
+        const Token& name = consumed_.back();
+        static constexpr std::string_view kFunctions[] = {"RGB", "RGBA", "HSL", "HSLA", "HSV", "HSB", "CMYK"};
+        if (!name.word || name.end != la.begin ||
+            std::find(std::begin(kFunctions), std::end(kFunctions), name.upper) == std::end(kFunctions))
+            return false;
+        syntaxError(name, name.text + "(...) is not a colour here: a colour is a name (RED, LIGHTBLUE), CXrrggbb "
+                          "(CXFF0000), a quoted '#rrggbb' ('#FF0000'), GRAYll (GRAY4F) or Arrggbbaa with an opacity "
+                          "(AFF000080); the rest of the statement is skipped");
+        quietUntil_ = la.end;
+        skipStatement(la, false);
+        return true;
+    }
+
     // An option of the statement written before the "/" that its options follow.
     bool optionBeforeSlash(const Token& la, int X) {
         if (!la.word || !g_.accepts(X, zor::term::SLASH) || !knowsProcedure(procName_)) return false;
@@ -555,8 +637,8 @@ private:
         }
         const int X = grammarSymbol();
         if (la.begin >= quietUntil_ || quietUntil_ == std::string::npos) {
-            if (runWithoutSemicolon(la) || optionBeforeSlash(la, X)) return;
-            if (unknownWord(la, X) || wrongValue(la, X)) return;
+            if (runWithoutSemicolon(la) || repeatedOption(la) || optionBeforeSlash(la, X)) return;
+            if (apostropheAfterText(la) || colourFunction(la) || unknownWord(la, X) || wrongValue(la, X)) return;
         }
         const int inf = g_.d->costInfinity;
         // Deletion of 1..3 tokens: the next token must then be acceptable at X.
@@ -739,6 +821,7 @@ private:
             case 2:
                 byActive_ = true;
                 byItems_.clear();
+                byItemAt_.clear();
                 byNotSorted_ = false;
                 byDescending_ = false;
                 if (procNode_) zor::setFlag(procNode_->flags, 7);
@@ -897,10 +980,11 @@ private:
         const Token& t = actionToken(terminal);
         zor::OptionCell* c = cell(cellNo);
         if (!c) return;
+        const bool fresh = freshOccurrence(c);
         if (type == 1) {
             if (!integerFits(t)) return;
             auto& list = store().numberLists[c];
-            if (c->kind != zor::OPTION_NUMBER || c->data != list.data()) list.clear();
+            if (c->kind != zor::OPTION_NUMBER || c->data != list.data() || fresh) list.clear();
             list.push_back(numeric(t.cls) ? t.number : missingValue());
             c->kind = zor::OPTION_NUMBER;
             c->value.word = static_cast<int64_t>(list.size());
@@ -908,7 +992,8 @@ private:
             return;
         }
         TextList* tl = nullptr;
-        if (c->kind == zor::OPTION_TEXT && (c->hostByte & zor::kCellHostTextList) && store().textListAddresses.count(c->data))
+        if (!fresh && c->kind == zor::OPTION_TEXT && (c->hostByte & zor::kCellHostTextList) &&
+            store().textListAddresses.count(c->data))
             tl = static_cast<TextList*>(c->data);
         if (!tl) {
             store().textLists.emplace_back();
@@ -953,18 +1038,23 @@ private:
     bool finiteNumber(const Token& t) {
         if ((t.cls != zor::term::INT && t.cls != zor::term::NBR) || t.word || std::isfinite(t.number)) return true;
         if (t.begin != rangeErrorAt_) {
+            // A range with no upper end ends where a double does: the number is past it.
             constexpr double largest = std::numeric_limits<double>::max();
             const bool checked = checkedAt_ == t.begin;
-            if (checked && !checkedMax_)
-                logAt(t.begin, msg::m990_65, {t.text, optionName(), fmtNumber(checkedMin_)});
-            else
-                logAt(t.begin, msg::m990_40,
-                      {t.text, optionName(), fmtNumber(checked ? checkedMin_ : -largest),
-                       fmtNumber(checked ? *checkedMax_ : largest)});
+            logAt(t.begin, msg::m990_40,
+                  {t.text, optionName(), fmtNumber(checked ? checkedMin_ : -largest),
+                   fmtNumber(checked && checkedMax_ ? *checkedMax_ : largest)});
             rangeErrorAt_ = t.begin;
         }
         pc_->parseError = 1;
         return false;
+    }
+
+    // The option a number list is given by, in words: "option VALUES=", or "the REFLINE
+    // statement" for the values a statement takes without an option word.
+    std::string listOption() const {
+        const std::string option = optionName();
+        return !option.empty() && option.back() == '=' ? "option " + option : "the " + statementName() + " statement";
     }
 
     // The option the value being read belongs to: the word before the statement's last "="
@@ -1012,7 +1102,18 @@ private:
     }
 
     void appendNumber(int cellNo, int value) {
-        if (zor::OptionCell* c = cell(cellNo)) addToNumberList(c, {static_cast<double>(value)});
+        zor::OptionCell* c = cell(cellNo);
+        if (!c) return;
+        if (freshOccurrence(c)) store().numberLists[c].clear();
+        addToNumberList(c, {static_cast<double>(value)});
+    }
+
+    // Whether a value appended to cell `c` is the first of an option written anew: an option
+    // given twice keeps the values of its last occurrence, as one of a single value does.
+    bool freshOccurrence(const zor::OptionCell* c) {
+        const auto [it, first] = appendedIn_.try_emplace(c, optionSerial_);
+        if (first) return true;
+        return std::exchange(it->second, optionSerial_) != optionSerial_;
     }
 
     // ---- variables
@@ -1191,7 +1292,10 @@ private:
             return;
         }
         if (byActive_) {
-            for (int32_t v : found) byItems_.push_back(byDescending_ ? -v : v);
+            for (int32_t v : found) {
+                byItems_.push_back(byDescending_ ? -v : v);
+                byItemAt_.push_back(from < consumed_.size() ? consumed_[from].begin : pos_);
+            }
             byDescending_ = false;
             byItemOpen_ = false;
             return;
@@ -1212,7 +1316,10 @@ private:
             byItemOpen_ = false;
             std::vector<int32_t> found;
             if (resolveItem(1, from, found)) {
-                for (int32_t v : found) byItems_.push_back(byDescending_ ? -v : v);
+                for (int32_t v : found) {
+                    byItems_.push_back(byDescending_ ? -v : v);
+                    byItemAt_.push_back(from < consumed_.size() ? consumed_[from].begin : pos_);
+                }
                 byDescending_ = false;
             }
         }
@@ -1241,7 +1348,15 @@ private:
         ParserDataAccess* access = parserDataAccess();
         if (access && input_ && !list.empty()) {
             if (auto err = access->defineByGroups(input_, list, byNotSorted_)) {
-                logMessage(msg::m990_8, {err->variable, err->observation});
+                // Said at the variable out of order, where the BY statement names it.
+                size_t at = std::string::npos;
+                for (size_t k = 0; k < list.size() && k < byItemAt_.size() && at == std::string::npos; ++k)
+                    if (support::equalsCaseBlind(access->variableName(input_, std::abs(list[k])), err->variable))
+                        at = byItemAt_[k];
+                if (at != std::string::npos)
+                    logAt(at, msg::m990_8, {err->variable, err->observation});
+                else
+                    logMessage(msg::m990_8, {err->variable, err->observation});
                 pc_->parseError = 1;
             }
         }
@@ -1388,14 +1503,17 @@ private:
                 char* end = nullptr;
                 errno = 0;
                 long long n = std::strtoll(v.c_str(), &end, 10);
-                if (*end != '\0' || n < 0) {
-                    logAt(optionAt, msg::m990_5, {option + "=" + v, std::string()});
-                    pc_->parseError = 1;
-                    continue;
-                }
-                if (errno == ERANGE) {
-                    logAt(wordAt[k], msg::m990_40, {v, option, std::string("0"),
-                                         std::to_string(std::numeric_limits<long long>::max())});
+                if (*end != '\0' || n < 0 || errno == ERANGE) {
+                    // A whole number past the range is out of range; anything else is not a
+                    // row count at all.
+                    const std::string largest = std::to_string(std::numeric_limits<long long>::max());
+                    char* numberEnd = nullptr;
+                    const double number = std::strtod(v.c_str(), &numberEnd);
+                    if (!v.empty() && *numberEnd == '\0' && number == std::floor(number))
+                        logAt(wordAt[k], msg::m990_40, {v, option + "=", std::string("0"), largest});
+                    else
+                        logAt(wordAt[k], msg::m990_104,
+                              {option + "=", "a whole number from 0 to " + largest, v, std::string()});
                     pc_->parseError = 1;
                     continue;
                 }
@@ -1420,6 +1538,8 @@ private:
                 num_ = NumItem{};
                 finiteNumber(t);
                 num_.start = numeric(t.cls) ? t.number : missingValue();
+                num_.startText = t.text;
+                num_.startAt = t.begin;
                 break;
             }
             case 2: {
@@ -1427,6 +1547,8 @@ private:
                 num_.hasEnd = true;
                 finiteNumber(t);
                 num_.end = numeric(t.cls) ? t.number : num_.start;
+                num_.endText = t.text;
+                num_.endAt = t.begin;
                 break;
             }
             case 3: {
@@ -1434,6 +1556,8 @@ private:
                 num_.stepKind = 1;
                 finiteNumber(t);
                 num_.step = numeric(t.cls) ? t.number : 1;
+                num_.stepText = t.text;
+                num_.stepAt = t.begin;
                 break;
             }
             case 5:
@@ -1460,7 +1584,10 @@ private:
             if (n.hasEnd) values.push_back(n.end);
         } else if (n.stepKind == 3 && isCalendar(n.interval)) {
             if (!(std::fabs(n.start) <= kMaxCalendarDays)) {  // no calendar there (also infinite or missing)
-                logMessage(msg::m990_6, {n.start});
+                logAt(n.startAt, msg::m990_6,
+                      {n.startText, listOption(),
+                       "a list stepped BY " + n.interval + " starts at a day from " + fmtNumber(-kMaxCalendarDays) + " to " +
+                           fmtNumber(kMaxCalendarDays) + " (days since 1 January 1970)"});
                 pc_->parseError = 1;
                 return;
             }
@@ -1468,8 +1595,16 @@ private:
         } else {
             double step = n.stepKind == 1 ? n.step : intervalStep(n.interval);
             if (n.stepKind == 0 && n.end < n.start) step = -step;
-            if (step == 0 || !std::isfinite(step) || !std::isfinite(n.start) || !std::isfinite(n.end)) {
-                logMessage(msg::m990_6, {step});
+            if (!std::isfinite(n.start) || !std::isfinite(n.end)) {
+                const bool atStart = !std::isfinite(n.start);
+                logAt(atStart ? n.startAt : n.endAt, msg::m990_6,
+                      {atStart ? n.startText : n.endText, listOption(), "a list from one value TO another takes numbers at both ends"});
+                pc_->parseError = 1;
+                return;
+            }
+            if (step == 0 || !std::isfinite(step)) {
+                logAt(n.stepKind == 1 ? n.stepAt : n.startAt, msg::m990_6,
+                      {n.stepKind == 1 ? n.stepText : n.interval, listOption(), "the step after BY is a number other than 0"});
                 pc_->parseError = 1;
                 return;
             }
@@ -1589,6 +1724,8 @@ private:
     SourcePosition userLastWordAt_;  // the last word read in the option, and its depth (-1: not a word)
     int userLastWordDepth_ = -1;
     size_t quietUntil_ = std::string::npos;  // a reported mistake ends here: its repair is silent
+    std::size_t optionSerial_ = 0;          // options read so far (each occurrence counts)
+    std::map<const zor::OptionCell*, std::size_t> appendedIn_;  // the occurrence a list cell's values are of
     bool dataSetFailed_ = false;            // the step's data set could not be opened (reported)
     zor::StatementNode* procNode_ = nullptr;
     zor::StatementNode* lastNode_ = nullptr;
@@ -1605,6 +1742,7 @@ private:
     bool byItemOpen_ = false;
     size_t byItemStart_ = 0;
     std::vector<int32_t> byItems_;
+    std::vector<size_t> byItemAt_;  // where each BY variable is named in the step text
 
     NumItem num_;
 };
@@ -1666,6 +1804,8 @@ std::optional<SourcePosition> optionGivingValue(const UserStatement& user, std::
     for (const UserOption& option : user.options)
         for (size_t k = 0; k < option.values.size() && k < option.valueOptionAt.size(); ++k)
             if (option.values[k] == wanted) return option.valueOptionAt[k];
+    for (const auto& [text, at] : user.texts)
+        if (text == wanted) return at;
     return std::nullopt;
 }
 
