@@ -137,7 +137,7 @@ void report(const Failures& failed) {
 // Pictures written on threads of the budget, a few at once (each draws its PNG beside its SVG):
 // handing over one more waits for the oldest, so a procedure drawing faster than its pictures
 // are written waits for them instead of piling figures up. A picture for which no thread can be
-// had is written at once. A picture whose files memory ran out for, drawn beside others, is
+// had is written at once. A picture whose files memory ran out for (drawn beside others) is
 // drawn again once those are written, alone. Failures are reported in the order the pictures
 // were handed over.
 class PictureWriter {
@@ -199,8 +199,9 @@ private:
                                                std::current_exception())
                                    : Failures{};
         }
-        if (anyForMemory(failed) && oldest.picture && !writing_.empty()) {
-            // Drawn beside other pictures: once they are written, this one alone.
+        if (anyForMemory(failed) && oldest.picture) {
+            // Drawn beside other pictures: once those still being written are done, this one
+            // alone, once more.
             for (Writing& other : writing_) other.task.wait();
             bool png = false, svg = false;
             for (const Failure& f : failed) {

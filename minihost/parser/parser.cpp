@@ -275,7 +275,8 @@ private:
                        static_cast<int32_t>(characterColumn(first->at.line, first->at.column))});
             }
             u.options.push_back(std::move(option));
-            ++optionSerial_;
+            // An option with a value starts its values anew (a word of a list of values does not).
+            if (tok_.read(t.end, mode_, Sign::Blocked).cls == zor::term::EQUALS) ++optionSerial_;
             userOptionOpen_ = true;
             userInnerDepth_ = 0;
             return;

@@ -38,7 +38,7 @@ struct TitlePart {
     char letter = 0;    // J: L/C/R; I: T pt, C cm, I in, P pct
     int32_t box = 0;    // B
     int line = 0, column = 0;  // T: where the quoted text is written
-    std::string written;       // T: the quoted text as written, its quotes included
+    std::string written = {};  // T: the quoted text as written, its quotes included
 
     // T: where character `at` of the text (a byte of `text`) is written in the program.
     SourcePosition positionOf(std::size_t at) const;
