@@ -733,6 +733,13 @@ TEST_F(FaultyPrograms, ErrorsAreShownWithTheirSourceLine) {
          "     |         ^\n"
          "minihost: the program was not run; the log is " +
              log + "\n"},
+        // An axis drawn otherwise than written is shown as a note.
+        {"proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis min=100 max=10;\nrun;", 0,
+         "(program text):3:3: note 990/69: MIN=100 is greater than MAX=10; the axis is drawn from 10 to 100.\n"
+         "   3 |   xaxis min=100 max=10;\n"
+         "     |   ^\n"
+         "minihost: the log is " +
+             log + "\n"},
         // Warnings are shown too; a run that ends well says only where its log is.
         {"proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(color=rd);\nrun;", 0,
          "(program text):2:44: warning 854/160: Colour rd is not recognised; gray is used. Did you mean RED?\n"
