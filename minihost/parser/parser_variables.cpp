@@ -251,6 +251,11 @@ void Parser::finishBy() {
     ParserDataAccess* access = parserDataAccess();
     if (access && input_ && !list.empty()) {
         if (auto err = access->defineByGroups(input_, list, byNotSorted_)) {
+            if (!err->reason.empty()) {
+                logMessage(msg::m990_4, {err->dataSet, err->reason});
+                pc_->parseError = 1;
+                return;
+            }
             // Said at the variable out of order, where the BY statement names it.
             size_t at = std::string::npos;
             for (size_t k = 0; k < list.size() && k < byItemAt_.size() && at == std::string::npos; ++k)
