@@ -1,11 +1,17 @@
 // KEYLEGEND / DISCRETELEGEND translator shared by both procedures (see legend_statements.h).
 #include "common/legend_statements.h"
 
+#include <cctype>
+#include <string>
+
+#include "common/driver_support.h"
 #include "common/kx_calls.h"
+#include "common/statement_access.h"
 #include "common/template_text.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/services.h"
+#include "zor/spelling.h"
 
 namespace zor {
 
@@ -157,6 +163,37 @@ int32_t parseDiscreteLegend(const LegendCalls& calls, StatementNode* statement, 
     if (flagOf(state, k.flagAutoOutline)) put(out, " fillItemOutline=auto");
     put(out, ";");
     return 0;
+}
+
+void checkLegendNames(const LegendCalls& calls, StatementNode* first, const ProcedureState* state) {
+    std::vector<std::string> known;
+    for (KxObject* registry : {state->legendRegistry, state->colorRespRegistry})
+        for (const RegistryEntry& e : registryEntries(registry)) known.emplace_back(handleText(e.key));
+    const auto sameName = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               });
+    };
+    for (StatementNode* s = first; s != nullptr; s = s->next) {
+        if (!keywordIs(s, "KEYLEGEND") && !keywordIs(s, "DISCRETELEGEND")) continue;
+        const TranslatingStatement translating(s);
+        const int32_t names = textCount(s, calls.cells.names);
+        for (int32_t i = 0; i < names; ++i) {
+            const std::string_view name = textItem(s, calls.cells.names, i);
+            if (std::any_of(known.begin(), known.end(), [&](const std::string& k) { return sameName(k, name); })) continue;
+            std::string hint = spelling::didYouMean(name, known);
+            if (hint.empty() && !known.empty()) {
+                // The names there are (the first ten).
+                const size_t shown = std::min<size_t>(known.size(), 10);
+                hint = shown == 1 ? " The name the step has is " : " The names the step has are ";
+                for (size_t k = 0; k < shown; ++k)
+                    hint += (k == 0 ? "" : k + 1 == shown && shown == known.size() ? " and " : ", ") + known[k];
+                hint += shown < known.size() ? " and others." : ".";
+            }
+            xpmlog(calls.unknownName.set, calls.unknownName.number, static_cast<int32_t>(name.size()), name.data(),
+                   static_cast<int32_t>(hint.size()), hint.data());
+        }
+    }
 }
 
 }  // namespace zor

@@ -55,13 +55,20 @@ struct LegendCalls {
     LegendCells cells;
     LegendPlacementFn afterSlash;
     LegendPlacementFn afterType;
-    MessageRef badAspect;  // FILLASPECT= of 0 or less
+    MessageRef badAspect;    // FILLASPECT= of 0 or less
+    MessageRef unknownName;  // a name no plot or legend item of the step has (the name, a hint)
 };
 
 // One DiscreteLegend statement on stream; nothing when no plot is named and the registry is
 // empty. Returns 0.
 int32_t parseDiscreteLegend(const LegendCalls& calls, StatementNode* statement, ProcedureState* state,
                             KxObject* stream, const LegendPlacement& placement);
+
+// Once every statement of the step is translated (the names of its plots, legend items and
+// bands registered): each name a KEYLEGEND or DISCRETELEGEND from `first` on lists that none of
+// them has (compared case-blind, as the drawing finds them) gets the procedure's unknownName
+// warning, said at the legend statement, with the closest name or the names there are.
+void checkLegendNames(const LegendCalls& calls, StatementNode* first, const ProcedureState* state);
 
 }  // namespace zor
 

@@ -95,10 +95,12 @@ ProcInputVerdict checkProcInput(const StatementNode* proc, const ProcInputTable&
     xoinfo(data, kInfoSequential, &sequential);
     xoinfo(data, kInfoCountKnown, &countKnown);
     int64_t count = observationCount(data, variableCount);
-    if (sequential == 0 && countKnown != 0 && count == 0) xpmlog(table.noObservations.set, table.noObservations.number);
     int64_t limit = -1;
     xoinfo(data, kInfoMaxRows, &limit);
     if (limit >= 0 && limit < count) count = limit;
+    // No rows to read, however the data-set options leave none (SKIPROWS= past the end,
+    // MAXROWS=0): noted alike.
+    if (sequential == 0 && countKnown != 0 && count == 0) xpmlog(table.noObservations.set, table.noObservations.number);
     found.observationCount = count;
     if (count == 0) return ProcInputVerdict::Finished;
 

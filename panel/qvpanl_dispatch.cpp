@@ -326,6 +326,7 @@ bool dispatchStatements(Run& run) {
         zor::xpmlog(kMessageSet, c.hasEllipse ? kMsgOnlyEllipses : c.hasEllipseParm ? kMsgOnlyEllipseParms : kMsgNoPlot);
         return false;
     }
+    checkLegendNames(run.procStatement->next, &st);
     if (!statementFlag(run.procStatement, cells::proc::flag::NOAUTOLEGEND) && c.autoLegendAllowed)
         writeAutomaticLegends(run);
     if (c.integerResponse && c.hasSummarisedCategory && st.catStatCodes != nullptr && !allStatisticsFrequency(st))

@@ -18,6 +18,8 @@ int32_t parseRefline(StatementNode* statement, zor::ProcedureState* state, KxObj
 int32_t parseDropline(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream);
 int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState* state, KxObject* stream);
 int32_t parseLegend(StatementNode* statement, zor::ProcedureState* state, KxObject* stream);
+// Warns of each name a legend statement from `first` on lists that no plot or legend item has.
+void checkLegendNames(StatementNode* first, const zor::ProcedureState* state);
 int32_t parseInset(StatementNode* statement, zor::ProcedureState* state, KxObject* insetStream);
 int32_t parseAxes(StatementNode* statement, zor::ProcedureState* state, KxObject* stream, int32_t horizontal);
 void parseAxisTable(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream, KxObject* cellStreams,

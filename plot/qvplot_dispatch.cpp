@@ -527,6 +527,7 @@ bool dispatchStatements(Run& run) {
         zor::xpmlog(854, c.ellipseSeen ? 130 : c.ellipseParmSeen ? 131 : 12);
         return false;
     }
+    checkLegendNames(run.procStatement->next, &st);
     writeAutomaticLegend(run);
     checkSummaryIntegerResponse(run);
     if (!checkBandModelName(run)) return false;

@@ -74,13 +74,17 @@ void writeAlignment(KxObject* out, const StatementNode* s, const LegendPlacement
 }
 
 constexpr LegendCalls kPlotLegendCalls{ZOR_LEGEND_CELLS(lc, lf, lf::OPAQUE, lf::NOOPAQUE), &writeLocation,
-                                       &writeAlignment, {854, 126}};
+                                       &writeAlignment, {854, 126}, {854, 170}};
 
 }  // namespace
 
 int32_t parseLegend(StatementNode* statement, ProcedureState* state, KxObject* legendStream, int32_t legendStatementCount,
                     int32_t outsideIndex) {
     return parseDiscreteLegend(kPlotLegendCalls, statement, state, legendStream, {legendStatementCount, outsideIndex});
+}
+
+void checkLegendNames(StatementNode* first, const ProcedureState* state) {
+    zor::checkLegendNames(kPlotLegendCalls, first, state);
 }
 
 int32_t parseGradLegend(StatementNode* statement, ProcedureState* state, KxObject* stream, int32_t, int32_t) {

@@ -16,6 +16,8 @@ int32_t parseLegend(StatementNode* statement, zor::ProcedureState* state, KxObje
                     int32_t legendStatementCount, int32_t outsideIndex);
 int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState* state, KxObject* stream,
                         int32_t acceptedCount, int32_t index);
+// Warns of each name a legend statement from `first` on lists that no plot or legend item has.
+void checkLegendNames(StatementNode* first, const zor::ProcedureState* state);
 int32_t parseInset(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream);
 using zor::parseSymbolStmt;
 int32_t parseAxes(StatementNode* statement, zor::ProcedureState* state, KxObject* axisOptionStream, int32_t mode);

@@ -217,8 +217,10 @@ std::shared_ptr<Table> loadMember(std::string_view name) {
         // Something that is not a file under the name (a FIFO, a device, a folder) is not read.
         const fs::path named = *folder / (memberAsWritten + ".csv");
         const auto kind = files::foreignKind(named, true);
-        failDataSet(canonical, named.string() + (kind ? ": the file is " + *kind + ", not a regular file"
-                                                      : ": no such file" + withHint(closeMember(*folder, memberAsWritten))));
+        const auto link = kind ? std::nullopt : files::brokenLink(named);
+        failDataSet(canonical, named.string() + (kind   ? ": the file is " + *kind + ", not a regular file"
+                                                 : link ? ": the file is " + *link
+                                                        : ": no such file" + withHint(closeMember(*folder, memberAsWritten))));
     }
     std::error_code ec;
     std::string key = fs::weakly_canonical(*csv, ec).string();

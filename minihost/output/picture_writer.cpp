@@ -22,19 +22,25 @@ namespace minihost::output {
 
 namespace {
 
-using Failures = std::vector<std::pair<std::string, std::string>>;  // file, reason
+// A file of a picture that could not be written, why, and whether memory ran out for it.
+struct Failure {
+    std::string file;
+    std::string reason;
+    bool memory = false;
+};
+using Failures = std::vector<Failure>;
 
 std::function<void(const std::string&)>& writeObserver() {
     static std::function<void(const std::string&)> observer;
     return observer;
 }
 
-// Why writing a file failed, from what the writing threw.
-std::string reasonOf(const std::exception_ptr& error) {
+// Why writing a file failed, from what the writing threw; `memory` tells memory ran out.
+std::string reasonOf(const std::exception_ptr& error, bool& memory) {
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        markStepOutOfMemory();
+        memory = true;
         return files::reasonText(ENOMEM);
     } catch (const std::exception& e) {
         return e.what();
@@ -44,22 +50,22 @@ std::string reasonOf(const std::exception_ptr& error) {
 }
 
 // Every file of a picture failed for one reason.
-Failures allFailed(const std::string& base, bool png, bool svg, const std::string& reason) {
+Failures allFailed(const std::string& base, bool png, bool svg, const std::exception_ptr& error) {
+    bool memory = false;
+    const std::string reason = reasonOf(error, memory);
     Failures failed;
-    if (png) failed.emplace_back(base + ".png", reason);
-    if (svg) failed.emplace_back(base + ".svg", reason);
+    if (png) failed.push_back({base + ".png", reason, memory});
+    if (svg) failed.push_back({base + ".svg", reason, memory});
     return failed;
 }
 
-// Draws the pictures `<name>.png` and `<name>.svg` of `folder` into temporary files, each
-// renamed into place when complete; returns the files that failed, whatever the drawing throws
-// among them. Reads only the picture (which owns what it reads) and the options: safe on any
-// thread.
-Failures drawPictures(const draw::GraphPicture& picture, const std::shared_ptr<const files::Folder>& folder,
-                      const std::string& name, bool png, bool svg, double resolution) {
-    auto draw = [&picture, resolution](files::PendingFile& file, bool asPng) {
-        try {
-            if (!file.open()) return;
+// Draws one picture file into its temporary file and renames it into place when complete (a
+// failed file is removed); true when it failed because memory ran out (a page surface that
+// cannot be had, an allocation refused).
+bool drawFile(const draw::GraphPicture& picture, files::PendingFile& file, bool asPng, double resolution) {
+    bool memory = false;
+    try {
+        if (file.open()) {
             if (writeObserver()) writeObserver()(file.target().string());
             errno = 0;
             // A stream of its own over the temporary file; the file itself is closed when committed.
@@ -67,42 +73,74 @@ Failures drawPictures(const draw::GraphPicture& picture, const std::shared_ptr<c
             std::FILE* stream = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
             if (stream == nullptr) {
                 if (fd >= 0) ::close(fd);
+                memory = errno == ENOMEM;
                 file.fail(files::reasonText(errno));
             } else {
                 const bool drawn = asPng ? draw::writePng(picture.figure(), stream, resolution) : draw::writeSvg(picture.figure(), stream, resolution);
                 const int drawError = errno;
                 const bool closed = std::fclose(stream) == 0;
                 const int error = !drawn ? drawError : closed ? 0 : errno;
+                memory = !drawn && drawError == ENOMEM;
                 if (!drawn || !closed) file.fail(error != 0 ? files::reasonText(error) : std::string());
             }
-        } catch (...) {
-            file.fail(reasonOf(std::current_exception()));
         }
-        file.commit();  // a failed file is removed
-    };
+    } catch (...) {
+        file.fail(reasonOf(std::current_exception(), memory));
+    }
+    file.commit();
+    return memory && file.failed();
+}
+
+// Draws the pictures `<name>.png` and `<name>.svg` of `folder` into temporary files, each
+// renamed into place when complete; returns the files that failed, whatever the drawing throws
+// among them. A PNG drawn beside its SVG that memory ran out for is drawn again alone (its page
+// surface is the larger part). Reads only the picture (which owns what it reads) and the
+// options: safe on any thread.
+Failures drawPictures(const draw::GraphPicture& picture, const std::shared_ptr<const files::Folder>& folder,
+                      const std::string& name, bool png, bool svg, double resolution) {
     const std::string base = (folder->path() / name).string();
     try {
         files::PendingFile pngFile(folder, name + ".png"), svgFile(folder, name + ".svg");
+        bool pngMemory = false, svgMemory = false;
         // The two pictures only read the figure: the PNG is drawn beside the SVG.
         {
             support::TaskGroup beside;
-            if (png) beside.run([&] { draw(pngFile, true); });
-            if (svg) draw(svgFile, false);
+            if (png) beside.run([&] { pngMemory = drawFile(picture, pngFile, true, resolution); });
+            if (svg) svgMemory = drawFile(picture, svgFile, false, resolution);
             beside.wait();
         }
         Failures failed;
-        for (const files::PendingFile* file : {&pngFile, &svgFile})
-            if (file->failed()) failed.emplace_back(file->target().string(), file->error());
+        if (png && pngMemory && svg) {
+            files::PendingFile again(folder, name + ".png");
+            pngMemory = drawFile(picture, again, true, resolution);
+            if (again.failed()) failed.push_back({again.target().string(), again.error(), pngMemory});
+        } else if (pngFile.failed()) {
+            failed.push_back({pngFile.target().string(), pngFile.error(), pngMemory});
+        }
+        if (svgFile.failed()) failed.push_back({svgFile.target().string(), svgFile.error(), svgMemory});
         return failed;
     } catch (...) {
-        return allFailed(base, png, svg, reasonOf(std::current_exception()));
+        return allFailed(base, png, svg, std::current_exception());
     }
+}
+
+bool anyForMemory(const Failures& failed) {
+    return std::any_of(failed.begin(), failed.end(), [](const Failure& f) { return f.memory; });
+}
+
+// Reports the files that failed (990/45); memory that ran out for one of them ends the step as
+// memory running out anywhere under it does (990/22, return code 1016).
+void report(const Failures& failed) {
+    if (anyForMemory(failed)) markStepOutOfMemory();
+    for (const Failure& f : failed) stepFileFailed(f.file, f.reason);
 }
 
 // Pictures written on threads of the budget, a few at once (each draws its PNG beside its SVG):
 // handing over one more waits for the oldest, so a procedure drawing faster than its pictures
 // are written waits for them instead of piling figures up. A picture for which no thread can be
-// had is written at once. Failures are reported in the order the pictures were handed over.
+// had is written at once. A picture whose files memory ran out for (drawn beside others) is
+// drawn again once those are written, alone. Failures are reported in the order the pictures
+// were handed over.
 class PictureWriter {
 public:
     ~PictureWriter() { wait(); }
@@ -113,7 +151,7 @@ public:
         while (writing_.size() >= most) retireOldest();
         auto failed = std::make_shared<Failures>();
         std::shared_ptr<const draw::GraphPicture> drawn = std::move(picture);
-        Writing writing{support::Task(), failed, (folder->path() / name).string(), png, svg};
+        Writing writing{support::Task(), failed, drawn, folder, name, png, svg, resolution};
         writing.task = support::Task::start([failed, drawn, folder = std::move(folder), name = std::move(name), png, svg,
                                           resolution] { *failed = drawPictures(*drawn, folder, name, png, svg, resolution); });
         writing_.push_back(std::move(writing));
@@ -125,7 +163,9 @@ public:
     // The failures of a picture written on the calling thread, reported after those of the
     // pictures handed over before it.
     void written(Failures failed) {
-        writing_.push_back(Writing{support::Task(), std::make_shared<Failures>(std::move(failed)), {}, false, false});
+        Writing done{};
+        done.failed = std::make_shared<Failures>(std::move(failed));
+        writing_.push_back(std::move(done));
     }
 
     Failures finish() {
@@ -141,8 +181,11 @@ private:
     struct Writing {
         support::Task task;
         std::shared_ptr<Failures> failed;  // set by the task, read once it has ended
-        std::string base;
+        std::shared_ptr<const draw::GraphPicture> picture;  // null for a picture written at once
+        std::shared_ptr<const files::Folder> folder;
+        std::string name;
         bool png = false, svg = false;
+        double resolution = 96;
     };
 
     void retireOldest() {
@@ -153,7 +196,31 @@ private:
             oldest.task.get();
             failed = std::move(*oldest.failed);
         } catch (...) {
-            failed = allFailed(oldest.base, oldest.png, oldest.svg, reasonOf(std::current_exception()));
+            failed = oldest.folder ? allFailed((oldest.folder->path() / oldest.name).string(), oldest.png, oldest.svg,
+                                               std::current_exception())
+                                   : Failures{};
+        }
+        if (anyForMemory(failed) && oldest.picture) {
+            // Drawn beside other pictures: once those still being written are done, this one
+            // alone, once more.
+            for (Writing& other : writing_) other.task.wait();
+            bool png = false, svg = false;
+            for (const Failure& f : failed) {
+                if (!f.memory) continue;
+                png = png || f.file.ends_with(".png");
+                svg = svg || f.file.ends_with(".svg");
+            }
+            Failures kept;
+            for (const Failure& f : failed)
+                if (!f.memory) kept.push_back(f);
+            try {
+                for (Failure& f : drawPictures(*oldest.picture, oldest.folder, oldest.name, png, svg, oldest.resolution))
+                    kept.push_back(std::move(f));
+            } catch (...) {
+                for (Failure& f : allFailed((oldest.folder->path() / oldest.name).string(), png, svg, std::current_exception()))
+                    kept.push_back(std::move(f));
+            }
+            failed = std::move(kept);
         }
         failed_.insert(failed_.end(), failed.begin(), failed.end());
     }
@@ -185,14 +252,12 @@ void writePictureFiles(std::unique_ptr<draw::GraphPicture> picture, std::shared_
     if (pictureWriter().busy())
         pictureWriter().written(std::move(failed));
     else
-        for (const auto& [file, reason] : failed) stepFileFailed(file, reason);
+        report(failed);
 }
 
 void setPictureWriteObserver(std::function<void(const std::string&)> observer) { writeObserver() = std::move(observer); }
 
-void finishPictures() {
-    for (const auto& [file, reason] : pictureWriter().finish()) stepFileFailed(file, reason);
-}
+void finishPictures() { report(pictureWriter().finish()); }
 
 PicturesInBackground::PicturesInBackground() : previous_(inBackground) { inBackground = true; }
 

@@ -288,6 +288,19 @@ Token readOther(Token t, const std::string& s) {
         case '=': return finished(t, s, pos + 1, zor::term::EQUALS);
         default: break;
     }
+    // A colour written #rrggbb (or #rrggbbaa) bare: named with the forms that are read, then read
+    // as the quoted text it stands for.
+    if (c == '#') {
+        size_t end = pos + 1;
+        while (end < n && std::isxdigit(static_cast<unsigned char>(s[end]))) ++end;
+        if ((end - pos == 7 || end - pos == 9) && (end == n || !isWordChar(s[end]))) {
+            const std::string written = s.substr(pos, end - pos);
+            Token b = refused(t, s, end, "a colour " + written + " is not read bare: write it quoted ('" + written +
+                                             "') or as CX" + written.substr(1, 6));
+            b.recoverAs = zor::term::QS;
+            return b;
+        }
+    }
     // A character outside ASCII is taken whole, with the continuation bytes of its UTF-8 form, so
     // that the message quotes the character rather than one byte of it.
     size_t end = pos + 1;

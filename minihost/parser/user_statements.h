@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "minihost/supervisor/host.h"
@@ -24,6 +25,7 @@ struct UserOption {
     std::vector<SourcePosition> valueOptionAt;
     // Option words inside its parentheses (COLOR and SIZE of LABELATTRS=(COLOR=RED SIZE=9PT)).
     std::vector<std::string> inner;
+    int terminal = 0;  // the grammar's keyword it is (an alias and its name alike)
 };
 
 struct UserStatement {
@@ -33,6 +35,9 @@ struct UserStatement {
     // Its words that are neither keywords nor inside parentheses, as written, in order: the
     // variables of a BY statement (those after DESCENDING too).
     std::vector<std::string> names;
+    // Its quoted texts that are no option's value (the plot names of a KEYLEGEND), unquoted
+    // and in upper case, each with where it is written.
+    std::vector<std::pair<std::string, SourcePosition>> texts;
 };
 
 // The user's statement a statement node of the last parse stands for (null: none).
@@ -41,7 +46,8 @@ const UserStatement* userStatement(const void* node);
 const void* statementBeingTranslated();
 
 // Where the option word that gave `value` (a word of an option's value, compared case-blind)
-// is written in the user's statement; nullopt when no option of it has that word.
+// is written in the user's statement, else where it stands as a quoted text of its own;
+// nullopt when neither has that word.
 std::optional<SourcePosition> optionGivingValue(const UserStatement& user, std::string_view value);
 
 // Called after a step's statements are read without a mistake, before the module translates

@@ -13,13 +13,17 @@
 
 namespace minihost::runner {
 
-// A placeholder of a text: as written, and the BY variable it names (by name, or by its
-// number from 1); #GROUPLINE names none.
+// A placeholder of a text: as written, where it begins in the text (a byte offset), and the BY
+// variable it names (by name, or by its number from 1, its digits as written); #GROUPLINE names
+// none, and one whose parenthesis is not closed ("#VALUE(") none either.
 struct ByPlaceholder {
     std::string written;
+    std::size_t at = 0;
     std::string name;
-    int number = 0;
+    int number = 0;  // up to 100000; a number written longer is beyond every BY variable
+    std::string digits;
     bool groupLine = false;
+    bool unclosed = false;
 };
 
 // The placeholders of `text`, read as the data layer reads them when it puts in a BY group's
@@ -27,7 +31,9 @@ struct ByPlaceholder {
 std::vector<ByPlaceholder> byPlaceholders(std::string_view text);
 
 // Logs 990/181 to 990/183 for the placeholders of the step's statements and of the title and
-// footnote lines it draws that will not be replaced.
+// footnote lines it draws that will not be replaced: one warning for each placeholder as
+// written in a line or an option's text, at the first place it stands, with how many times
+// it stands there.
 void checkByPlaceholders(const TitleLines& titles, const std::deque<parser::UserStatement>& statements);
 
 }  // namespace minihost::runner

@@ -37,9 +37,10 @@ char32_t nextCharacter(std::string_view s, size_t& k) {
     return code;
 }
 
-// The controls that reorder the text a terminal shows (embeddings, overrides, isolates, marks).
+// The controls that reorder the text a terminal shows (embeddings, overrides, isolates, marks),
+// and the line and paragraph separators, which some terminals take for line ends.
 bool bidiControl(char32_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -107,13 +108,14 @@ const MessageEcho::ShownLine& MessageEcho::shownLine(int number) const {
 namespace {
 
 // The notes that say something asked for is not drawn (a step without observations or with
-// nothing to draw, a plot statement not drawn or without values): shown like warnings, so that
-// nothing is left out of a picture without a word on the terminal. A legend left without
-// entries follows from its plots and is not shown.
+// nothing to draw, a plot statement not drawn or without values) or not drawn as written (an
+// axis's MIN= above its MAX=, pictures going into a folder named like a picture): shown like
+// warnings, so that nothing is left out of a picture or put elsewhere without a word on the
+// terminal. A legend left without entries follows from its plots and is not shown.
 bool nothingDrawnNote(const LoggedMessage& m) {
     if (m.set == 860 && m.number == 31) return true;
     if (m.set != 990) return false;
-    if (m.number == 50 || m.number == 70) return true;
+    if (m.number == 50 || m.number == 70 || m.number == 69 || m.number == 34) return true;
     if (m.number != 61) return false;
     const auto* statement = m.inserts.empty() ? nullptr : std::get_if<std::string>(&m.inserts[0]);
     return statement == nullptr || statement->find("Legend") == std::string::npos;

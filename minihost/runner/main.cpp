@@ -202,6 +202,11 @@ int unknownCommand(const std::string& word) {
         listed += std::string(k == 0 ? "" : k + 1 == std::size(kCommands) ? " and " : ", ") + name + " (" + meaning + ")";
     }
     if (word.empty()) return refuse("minihost", "no command given; the commands are " + listed);
+    // A program named without its command: the command that runs it.
+    std::error_code ec;
+    if (fs::is_regular_file(word, ec))
+        return refuse(word, "not a command; the commands are " + listed + ". To run the program " + word +
+                                ": minihost run " + word);
     const std::string hint = zor::spelling::didYouMean(word, names);
     return refuse(word, "not a command; the commands are " + listed + (hint.empty() ? "." : "." + hint));
 }

@@ -66,13 +66,13 @@ std::optional<std::string> checkValue(const OptionDef& def, std::string& value) 
             if (value.size() != 1) return name + "= takes exactly one character";
             return std::nullopt;
         case Kind::Integer:
-            if (!integer(value, INT32_MIN, INT32_MAX)) return name + "= takes a whole number, not '" + value + "'";
+            if (!integer(value, INT32_MIN, INT32_MAX)) return name + "= takes a whole number from -2147483648 to 2147483647, not '" + value + "'";
             return std::nullopt;
         case Kind::Count:
-            if (!integer(value, 0, INT32_MAX)) return name + "= takes a whole number of 0 or more, not '" + value + "'";
+            if (!integer(value, 0, INT32_MAX)) return name + "= takes a whole number from 0 to 2147483647, not '" + value + "'";
             return std::nullopt;
         case Kind::Positive:
-            if (!integer(value, 1, INT32_MAX)) return name + "= takes a whole number of 1 or more, not '" + value + "'";
+            if (!integer(value, 1, INT32_MAX)) return name + "= takes a whole number from 1 to 2147483647, not '" + value + "'";
             return std::nullopt;
         case Kind::NameRule:
             value = support::upperCase(value);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -44,6 +45,7 @@ struct Token {
     size_t offset;     // first character in the program
     size_t end;        // one past the last character
     int column = 0;    // of the first character in its line, from 1
+    std::string written;  // Quoted: as written, with its quotes
 };
 
 // A mistake at a word of a statement: its line and column.
@@ -90,7 +92,7 @@ public:
                 if (c == '\'' || c == '"') {
                     st.tokens.push_back(quoted(c));
                 } else if (c == '=') {
-                    st.tokens.push_back(Token{Token::Equals, "=", line_, i_, i_ + 1, column(i_)});
+                    st.tokens.push_back(Token{Token::Equals, "=", line_, i_, i_ + 1, column(i_), {}});
                     ++i_;
                 } else {
                     st.tokens.push_back(word());
@@ -127,12 +129,10 @@ private:
     }
 
     Token quoted(char quote) {
-        Token t{Token::Quoted, {}, line_, i_, 0, column(i_)};
+        Token t{Token::Quoted, {}, line_, i_, 0, column(i_), {}};
         size_t j = i_ + 1;
         for (;;) {
-            if (j >= s_.size())
-                throw Failure{t.line, std::string("string not closed by ") + quote + ": it runs to the end of the program",
-                              t.column};
+            if (j >= s_.size()) notClosed(t, quote);
             if (s_[j] == quote) {
                 if (j + 1 < s_.size() && s_[j + 1] == quote) {
                     t.text += quote;
@@ -143,13 +143,48 @@ private:
             }
             t.text += s_[j++];
         }
+        const bool spansLines = t.text.find('\n') != std::string::npos;
+        if (spansLines && !firstSpanning_) firstSpanning_ = QuotedText{t.line, t.column, quote, t.text, {}};
+        // A quote that ends a text right before a letter ('Don't) is most likely an apostrophe.
+        if (!spansLines && j + 1 < s_.size() && std::isalpha(static_cast<unsigned char>(s_[j + 1]))) {
+            size_t k = j + 1;
+            while (k < s_.size() && std::isalnum(static_cast<unsigned char>(s_[k]))) ++k;
+            apostrophes_.push_back(QuotedText{t.line, column(j), quote, t.text, std::string(s_.substr(j + 1, k - j - 1))});
+        }
         advanceTo(j + 1);
         t.end = i_;
+        t.written = std::string(s_.substr(t.offset, t.end - t.offset));
         return t;
     }
 
+    // A quoted text that runs to the end of the program. The quote that went wrong opened the
+    // first text running past the end of its line (texts seldom do), or this one: the mistake is
+    // named there, with the apostrophe that most likely closed a text before it.
+    [[noreturn]] void notClosed(const Token& t, char quote) const {
+        const QuotedText opened = firstSpanning_ ? *firstSpanning_ : QuotedText{t.line, t.column, quote, t.text, {}};
+        std::string reason = std::string("string not closed by ") + opened.quote;
+        if (firstSpanning_ && opened.line != t.line)
+            reason += " on its line: the text it opens runs on to line " + std::to_string(t.line) +
+                      ", and the program ends inside a text quoted there";
+        else
+            reason += ": it runs to the end of the program";
+        const QuotedText* apostrophe = nullptr;
+        for (const QuotedText& a : apostrophes_)
+            if (a.line == opened.line && a.column < opened.column && a.quote == opened.quote) apostrophe = &a;
+        const std::string q(1, opened.quote), other = opened.quote == '\'' ? "\"" : "'";
+        if (apostrophe) {
+            reason += ". The " + q + " that ends " + q + apostrophe->text + q + " before " + apostrophe->after +
+                      " is most likely an apostrophe: inside a quoted text it is written twice (" + q + apostrophe->text + q +
+                      q + apostrophe->after + " ..." + q + "), or the text is quoted with " + other + " (" + other +
+                      apostrophe->text + q + apostrophe->after + " ..." + other + ")";
+        } else if (opened.quote == '\'') {
+            reason += ". An apostrophe inside a quoted text is written twice ('It''s'), or the text is quoted with \" (\"It's\")";
+        }
+        throw Failure{opened.line, reason, opened.column};
+    }
+
     Token word() {
-        Token t{Token::Word, {}, line_, i_, 0, column(i_)};
+        Token t{Token::Word, {}, line_, i_, 0, column(i_), {}};
         while (i_ < s_.size()) {
             const char c = s_[i_];
             if (std::isspace(static_cast<unsigned char>(c)) || c == '\'' || c == '"' || c == '=' || c == ';') break;
@@ -161,10 +196,21 @@ private:
         return t;
     }
 
+    // A quoted text as the splitter met it: where it (or its closing quote) stands, its quote,
+    // its text and the word after it.
+    struct QuotedText {
+        int line = 0, column = 0;
+        char quote = 0;
+        std::string text;
+        std::string after;
+    };
+
     std::string_view s_;
     size_t i_ = 0;
     int line_ = 1;
     size_t lineStart_ = 0;  // offset of the first character of line_
+    std::optional<QuotedText> firstSpanning_;  // the first text that runs past its line's end
+    std::vector<QuotedText> apostrophes_;      // texts ended right before a letter, at that quote
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -276,6 +322,7 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
             part.text = t[k].text;
             part.line = t[k].line;
             part.column = t[k].column;
+            part.written = t[k].written;
             out.parts.push_back(std::move(part));
             continue;
         }
@@ -328,7 +375,7 @@ TitleStatement readTitle(const Statement& st, bool footnote, const std::string& 
             int32_t box = 0;
             auto [ptr, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), box);
             if (v.type != Token::Word || ec != std::errc() || ptr != v.text.data() + v.text.size() || box < 0)
-                fail(v, keyword + ": BOX= takes a whole number of 0 or more, not '" + v.text + "'");
+                fail(v, keyword + ": BOX= takes a whole number from 0 to 2147483647, not '" + v.text + "'");
             part.kind = 'B';
             part.box = box;
         } else {
@@ -364,9 +411,35 @@ LibnameStatement readLibname(const Statement& st, const std::filesystem::path& f
     out.folder = dir.is_relative() ? folder / dir : dir;
     std::error_code ec;
     if (!std::filesystem::is_directory(out.folder, ec))
-        fail(st.line, "LIBNAME " + out.name + ": folder '" + out.folder.string() + "' not found");
+        fail(st.line, "LIBNAME " + out.name + ": " + files::notAFolder(out.folder));
     return out;
 }
+
+}  // namespace
+
+SourcePosition TitlePart::positionOf(size_t at) const {
+    SourcePosition where{line, column};
+    if (written.empty()) return where;
+    const char quote = written[0];
+    // Past the opening quote, one character of the text for each written (a doubled quote is
+    // one), lines counted as they end.
+    size_t k = 1;
+    where.column += 1;
+    for (size_t n = 0; n < at && k < written.size(); ++n) {
+        const size_t step = written[k] == quote ? 2 : 1;
+        for (size_t b = 0; b < step; ++b, ++k) {
+            if (written[k] == '\n') {
+                ++where.line;
+                where.column = 1;
+            } else {
+                ++where.column;
+            }
+        }
+    }
+    return where;
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Steps

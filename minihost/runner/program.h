@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "minihost/supervisor/host.h"
+
 namespace minihost::runner {
 
 // One OPTIONS item as written: NAME or NAME=value (value unquoted when it was quoted).
@@ -36,6 +38,10 @@ struct TitlePart {
     char letter = 0;    // J: L/C/R; I: T pt, C cm, I in, P pct
     int32_t box = 0;    // B
     int line = 0, column = 0;  // T: where the quoted text is written
+    std::string written = {};  // T: the quoted text as written, its quotes included
+
+    // T: where character `at` of the text (a byte of `text`) is written in the program.
+    SourcePosition positionOf(std::size_t at) const;
 };
 
 // TITLEn / FOOTNOTEn: removes lines n and above, then (when it has parts) sets line n.

@@ -152,7 +152,7 @@ std::vector<StaleStepFolder> staleStepFolders(const files::Folder& out) {
         if (!isStepFolderName(name)) continue;
         auto folder = out.existingChild(name);  // a link there is not a step folder
         if (!folder) continue;
-        StaleStepFolder stale{name, folder, {}, std::nullopt};
+        StaleStepFolder stale{name, folder, {}, std::nullopt, std::nullopt};
         auto files = folder->entryNames();
         if (!files) {
             stale.foreign = "entries that cannot be listed";
@@ -499,7 +499,7 @@ bool Runner::defineLibraries(const RunOptions& options) {
             commandLineProblem("--data", "'" + work.string() + "' is a file; --data names the folder of the data sets: --data " +
                                              folder.string() + " reads it as data=" + work.stem().string());
         } else {
-            commandLineProblem("--data", "folder '" + work.string() + "' not found");
+            commandLineProblem("--data", files::notAFolder(work));
         }
         ok = false;
     }
@@ -509,7 +509,7 @@ bool Runner::defineLibraries(const RunOptions& options) {
         data::setLastDataSet(data::canonicalName(last->second));
     for (const auto& [name, folder] : libraries_) {
         if (!fs::is_directory(folder, ec)) {
-            commandLineProblem("--lib", "library " + name + ": folder '" + folder.string() + "' not found");
+            commandLineProblem("--lib", "library " + name + ": " + files::notAFolder(folder));
             ok = false;
         } else {
             data::defineLibrary(name, folder);
@@ -601,6 +601,10 @@ RunResult Runner::runProgram(const std::optional<std::string>& text, const std::
     }
     for (auto& [option, reason] : problems) commandLineProblem(option, reason);
     bad = !problems.empty() || bad;
+    // An output folder named like a picture file: the pictures go inside it.
+    if (const std::string extension = support::upperCase(result.out.extension().string());
+        extension == ".PNG" || extension == ".SVG")
+        logMessage(msg::m990_34, {result.out.string()});
     bad = !defineLibraries(options) || bad;
     if (programError) {
         if (tooLarge)

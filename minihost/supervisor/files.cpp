@@ -454,6 +454,23 @@ std::optional<std::string> foreignKindAt(int dirFd, const std::filesystem::path&
     return kindOf(st);
 }
 
+std::optional<std::string> brokenLink(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    if (::stat(path.c_str(), &st) == 0) return std::nullopt;
+    if (errno == ELOOP) return std::string("a symbolic link that loops (") + reasonText(ELOOP) + ")";
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    return "a symbolic link to '" + (ec ? std::string("?") : target.string()) + "', which does not exist";
+}
+
+std::string notAFolder(const std::filesystem::path& path) {
+    const std::string named = "'" + path.string() + "'";
+    if (const auto kind = foreignKind(path, true)) return named + " is " + *kind + ", not a folder";
+    if (const auto link = brokenLink(path)) return named + " is " + *link + ", not a folder";
+    return "folder " + named + " not found";
+}
+
 std::optional<std::string> replaceProblem(const std::filesystem::path& path) { return replaceProblemAt(AT_FDCWD, path); }
 
 std::optional<std::string> replaceProblemAt(int dirFd, const std::filesystem::path& name) {

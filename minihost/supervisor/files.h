@@ -164,6 +164,14 @@ std::optional<std::string> foreignKind(const std::filesystem::path& path, bool f
 // The same for entry `name` of the folder open at `dirFd` (AT_FDCWD: the current folder).
 std::optional<std::string> foreignKindAt(int dirFd, const std::filesystem::path& name, bool followLinks = false);
 
+// What a symbolic link at `path` that leads nowhere is: "a symbolic link that loops (too many
+// levels of symbolic links)", or "a symbolic link to 'target', which does not exist"; nullopt
+// when no link stands there or it leads to something.
+std::optional<std::string> brokenLink(const std::filesystem::path& path);
+// Why `path`, where a folder is wanted, is none: "'x' is a FIFO, not a folder", "'x' is a
+// symbolic link that loops (...), not a folder", or "folder 'x' not found".
+std::string notAFolder(const std::filesystem::path& path);
+
 // Why the run may not put a file of its own at `path` (its kind, see foreignKind); nullopt when
 // it may.
 std::optional<std::string> replaceProblem(const std::filesystem::path& path);

@@ -201,8 +201,9 @@ std::string logTextFrom(std::size_t offset);  // the log from byte `offset` on
 std::string validUtf8(std::string_view text);
 // The text as the log shows it: valid UTF-8 (validUtf8), with each control character written
 // as an escape, \xHH for U+0000..U+001F and U+007F, \u00HH for U+0080..U+009F, and a bidi
-// control as \uHHHH (U+202E), so that none reaches the log or a terminal raw. Tabs stand, and
-// line feeds with `keepLineEnds`.
+// control or a line or paragraph separator as \uHHHH (U+202E, U+2028), so that none reaches the
+// log or a terminal raw and no reader splits a record at it. Tabs stand, and line feeds with
+// `keepLineEnds`.
 std::string visibleText(std::string_view text, bool keepLineEnds);
 std::optional<std::string> catalogueText(int set, int number);
 // Level letter of a catalogue entry ('E', 'W', 'N', 'T'); nullopt when absent.

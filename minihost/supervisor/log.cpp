@@ -167,9 +167,9 @@ std::string logMessageWhere(std::optional<SourcePosition> at, int set, int numbe
     // statement being read or translated, else at the step.
     if ((!at || at->line <= 0) && m.step > 0) {
         at.reset();
-        // The messages whose first insert is a value the user wrote (a colour not known)
-        // point at the option that gave it.
-        static constexpr msg::Id kNameAValue[] = {msg::m854_79, msg::m854_160};
+        // The messages whose first insert is a value the user wrote (a colour not known, a
+        // plot name no plot has) point at the option or the place that gave it.
+        static constexpr msg::Id kNameAValue[] = {msg::m854_79, msg::m854_160, msg::m854_170, msg::m860_120};
         const bool namesAValue = std::any_of(std::begin(kNameAValue), std::end(kNameAValue),
                                              [&](msg::Id id) { return id == msg::Id(set, number); });
         if (namesAValue && s.valuePosition && !inserts.empty())
@@ -250,14 +250,15 @@ std::string visibleText(std::string_view text, bool keepLineEnds) {
     auto control = [keepLineEnds](unsigned char c) {
         return (c < 0x20 && !(c == '\t' || (keepLineEnds && c == '\n'))) || c == 0x7F;
     };
-    // The bidi controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069): the number of
-    // bytes of one at valid[i], 0 when none stands there.
+    // The bidi controls (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069) and the line
+    // and paragraph separators (U+2028, U+2029), which a reader splitting lines the Unicode way
+    // takes for line ends: the number of bytes of one at valid[i], 0 when none stands there.
     auto bidi = [&valid](size_t i) -> size_t {
         const auto at = [&](size_t k) { return k < valid.size() ? static_cast<unsigned char>(valid[k]) : 0u; };
         if (at(i) == 0xD8 && at(i + 1) == 0x9C) return 2;
         if (at(i) != 0xE2) return 0;
         const unsigned b = at(i + 1), c = at(i + 2);
-        if (b == 0x80 && (c == 0x8E || c == 0x8F || (c >= 0xAA && c <= 0xAE))) return 3;
+        if (b == 0x80 && (c == 0x8E || c == 0x8F || (c >= 0xA8 && c <= 0xAE))) return 3;
         if (b == 0x81 && c >= 0xA6 && c <= 0xA9) return 3;
         return 0;
     };

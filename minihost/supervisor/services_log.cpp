@@ -19,6 +19,15 @@ int64_t printContextWord = 0;  // the host word handed out by xpoutl
 void xexit(int32_t code, int32_t reason) { throw zor::StepExit{code, reason}; }
 
 void xpmlog(int32_t set, int32_t number, ...) {
+    // A module's "template file not written" right after the host named that file and why it
+    // was refused or not written (at the option that names it) would only say it again.
+    if (msg::Id(set, number) == msg::m860_45 && !messages().empty()) {
+        const LoggedMessage& last = messages().back();
+        const msg::Id said(last.set, last.number);
+        if (last.step == currentStep() && last.step > 0 &&
+            (said == msg::m990_106 || said == msg::m990_29 || said == msg::m990_44 || said == msg::m990_45))
+            return;
+    }
     va_list args;
     va_start(args, number);
     logstate::logFromArgs(set, number, args);

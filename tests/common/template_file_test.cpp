@@ -94,9 +94,12 @@ TEST_F(TemplateFile, DeepNestingKeepsIndenting) {
     EXPECT_EQ(write(templ), "proc template;\n" + expected + "run;\n");
 }
 
+// The host names the file and why it cannot be written, at the option; the procedure's own
+// "not written" would say it again and is not logged after it.
 TEST_F(TemplateFile, UnwritablePathIsReportedAndTheRunGoesOn) {
     write("end;", "no_such_folder/template.txt");
-    EXPECT_EQ(count(kMsgSetProcedure, kMsgTemplateFileFailed), 1);
+    EXPECT_EQ(count(990, 106), 1);
+    EXPECT_EQ(count(kMsgSetProcedure, kMsgTemplateFileFailed), 0);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "no_such_folder"));
 }
 

@@ -353,6 +353,19 @@ TEST_F(ParserTest, TextAndIntegerListsAndEnumeratedLists) {
     EXPECT_EQ(minihost::parser::textListCount(&show->cells[11]), 0);
 }
 
+// An option given twice keeps the values of its last occurrence, lists too; a list's words
+// after its first are values of the same occurrence.
+TEST_F(ParserTest, AnOptionGivenTwiceKeepsItsLastValues) {
+    ASSERT_EQ(parse("; show x / tags='a' 'b' counts=1 2 tags='c' counts=3 position=top left;"), 0)
+        << ::testing::PrintToString(loggedTexts());
+    zor::StatementNode* show = statements()[1];
+    EXPECT_EQ(minihost::parser::textListCount(&show->cells[7]), 1);
+    int32_t len = 0;
+    EXPECT_STREQ(minihost::parser::textListItem(&show->cells[7], 0, &len), "c");
+    EXPECT_EQ(numbers(show->cells[8]), (std::vector<double>{3}));
+    EXPECT_EQ(numbers(show->cells[9]), (std::vector<double>{1, 3}));
+}
+
 TEST_F(ParserTest, FormatOnlyWhereNoNumberIsAccepted) {
     ASSERT_EQ(parse("; show x / format=8.2 when=8.2;"), 0) << ::testing::PrintToString(loggedTexts());
     zor::StatementNode* show = statements()[1];

@@ -136,7 +136,7 @@ const LineCase kLegendCases[] = {
      "DiscreteLegend \"SCATTER\" \"ref\" / across=2 Title=\"T (*ESC*){unicode '0022'x}1(*ESC*){unicode '0022'x}\";",
      {}},
     {"NamedPlotsEvenUnregistered", "discretelegend 'SCATTER' 'nosuch' / type=marker sortorder=descending;",
-     "DiscreteLegend \"SCATTER\" \"nosuch\" / type=marker sortorder=descendingFormatted;", {}},
+     "DiscreteLegend \"SCATTER\" \"nosuch\" / type=marker sortorder=descendingFormatted;", {{860, 120}}},
     {"AcrossZeroIgnoresDown", "keylegend / across=0 down=2;", "DiscreteLegend \"SCATTER\" /;", {}},
     {"DownWritesColumnMajor", "keylegend / down=3;", "DiscreteLegend \"SCATTER\" / down=3 order=columnMajor;", {}},
     {"ItemSizeGoldenOuterPadSidesBorderWins",

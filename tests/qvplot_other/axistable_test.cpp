@@ -172,7 +172,8 @@ TEST_F(AxisTableTest, OptionsInTheirFixedOrder) {
                       "NAME=\"t1\" Indent=2px indentWeight=Weight pad=( top=1 bottom=2px) colorGroup=Sex "
                       "Display=( Header Label Values) Label=\"Age (*ESC*){unicode '0022'x}y(*ESC*){unicode '0022'x}\"; "
                       "EndInnerMargin;");
-    EXPECT_EQ(messageIds(), (std::vector<std::string>{"854/101"}));
+    // LABEL given twice: the last one is taken, and said so.
+    EXPECT_EQ(messageIds(), (std::vector<std::string>{"990/33", "854/101"}));
     table(one("YAXISTABLE Age / LOCATION=INSIDE VALUEHALIGN=RIGHT VALUEJUSTIFY=LEFT LABELHALIGN=CENTER LABELJUSTIFY=CENTER "
               "TITLEHALIGN=LEFT TITLEJUSTIFY=RIGHT PAD=(LEFT=1 RIGHT=2) LABELPOS=BOTTOM;"));
     EXPECT_EQ(text(), "InnerMargin / align=right opaque=true;  AxisTable Value=Age Y=Weight / labelPosition=min "

@@ -1,8 +1,10 @@
 // The minihost command: same results as the in-process Runner, its exit statuses, info, help.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "minihost/runner/runner.h"
+#include "minihost/supervisor/files.h"
 #include "tests/runner/fake_module.h"
 #include "tests/support/file_text.h"
 
@@ -178,6 +181,10 @@ TEST_F(CommandTest, CommandLineUsage) {
         {"info /no/such/module.so", 2, "cannot be loaded"},
         {"run a.prog --data " + quoted((folder / "nodir").string()), 2,
          "Command line: --data: folder '" + (folder / "nodir").string() + "' not found."},
+        // A program named without its command: the command that runs it.
+        {quoted(file), 2,
+         "Command line: " + file + ": not a command; the commands are run (runs a program) and info (shows a module's "
+         "image information). To run the program " + file + ": minihost run " + file + "."},
     };
     for (const auto& u : cases) {
         const Command c = runCommand(u.arguments);
@@ -185,6 +192,49 @@ TEST_F(CommandTest, CommandLineUsage) {
         EXPECT_NE(c.output.find(u.output), std::string::npos) << u.arguments << "\n" << c.output;
     }
     EXPECT_EQ(readFile(file), "keep me");
+}
+
+// Where a folder is wanted, what stands there instead is named: a FIFO, a link that loops or
+// leads nowhere, as a missing folder is.
+TEST_F(CommandTest, WhatStandsWhereAFolderIsWantedIsNamed) {
+    const fs::path program = writeProgram("proc fake; run;");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("loop", folder / "loop");
+    fs::create_symlink("gone", folder / "dangling");
+    struct Case {
+        const char* data;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"fifo", "is a FIFO, not a folder."},
+        {"loop", "is a symbolic link that loops (" + minihost::files::reasonText(ELOOP) + "), not a folder."},
+        {"dangling", "is a symbolic link to 'gone', which does not exist, not a folder."},
+    };
+    for (const Case& c : cases) {
+        const std::string data = (folder / c.data).string();
+        const Command run = runCommand("run " + quoted(program.string()) + " --out " + quoted((folder / "out").string()) +
+                                       " --module FAKE=" + quoted(FAKE_MODULE_FILE) + " --data " + quoted(data));
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("Command line: --data: '" + data + "' " + c.said), std::string::npos) << run.output;
+    }
+}
+
+// An output folder named like a picture is a folder all the same: a note says where the
+// pictures go, on the terminal too.
+TEST_F(CommandTest, AnOutputFolderNamedLikeAPictureGetsANote) {
+    const fs::path program = writeProgram("proc fake; run;");
+    for (const char* name : {"graph.png", "graph.SVG"}) {
+        const fs::path out = folder / name;
+        const Command c = runCommand("run " + quoted(program.string()) + " --out " + quoted(out.string()) +
+                                     " --module FAKE=" + quoted(FAKE_MODULE_FILE));
+        EXPECT_EQ(c.status, 0) << c.output;
+        const std::string note = "990/34: Command line: --out names the output folder, " + out.string() +
+                                 ": the run writes its pictures inside it (step1/graph1.png, step1/graph1.svg ...), "
+                                 "not into a file of that name.";
+        EXPECT_NE(c.output.find("minihost: note " + note), std::string::npos) << c.output;
+        EXPECT_NE(readFile(out / "log.txt").find("NOTE " + note), std::string::npos);
+        EXPECT_TRUE(fs::is_directory(out));
+    }
 }
 
 // --format takes its value in any case.

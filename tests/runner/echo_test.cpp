@@ -143,6 +143,8 @@ TEST_F(Echo, ControlCharactersAreShownAsEscapes) {
          "'\\x1B[31mred\\x1B[0m\\x7F\\u009B'"},
         {"BidiControls", "  scatter x=Height y=Weight / legendlabel='ab\xE2\x80\xAE" "cd\xE2\x81\xA6" "e\xE2\x81\xA9\xE2\x80\xAC'; series x=Nope y=Weight;",
          "'ab\\u202Ecd\\u2066e\\u2069\\u202C'"},
+        {"LineSeparators", "  scatter x=Height y=Weight / legendlabel='a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xC2\x85" "d'; series x=Nope y=Weight;",
+         "'a\\u2028b\\u2029c\\u0085d'"},
         {"NulByte", std::string("  scatter x=Height y=Weight; /* \0 */ series x=Nope y=Weight;", 59), "/* \\x00 */"},
     };
     for (const Case& c : cases) {
@@ -164,7 +166,7 @@ TEST_F(Echo, ControlCharactersAreShownAsEscapes) {
         EXPECT_EQ(caret, std::string(cells, ' ').replace(5, 1, "|") + "^") << shown;
     }
     // The program's file name, with an escape sequence, a bell and a line feed in it.
-    for (const std::string name : {std::string("p\x1B[31m\x07.qv"), std::string("p\nq.qv"), std::string("p\xE2\x80\xAEvq.qv")}) {
+    for (const std::string& name : {std::string("p\x1B[31m\x07.qv"), std::string("p\nq.qv"), std::string("p\xE2\x80\xAEvq.qv")}) {
         SCOPED_TRACE(name);
         fs::create_directories(out);
         const fs::path file = out / name;

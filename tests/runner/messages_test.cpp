@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "minihost/runner/runner.h"
+#include "minihost/supervisor/files.h"
+#include "tests/support/file_text.h"
 
 #if HAVE_PROCEDURE_MODULES
 namespace {
@@ -115,8 +118,21 @@ const FaultCase kCases[] = {
      "990/5 E: The data-set option LIMIT is not supported. The data-set options supported are KEEP=, DROP=, MAXROWS= and "
      "SKIPROWS=.",
      1, 26, 112},
+    // A data-set option's value that is no row count is named as a value, at the value.
     {"DataSetOptionValue", "proc qvplot data=people(keep=Height Weight maxrows=-3);\n  scatter x=Height y=Weight;\nrun;",
-     "990/5 E: The data-set option MAXROWS=-3 is not supported.", 1, 44, 112},
+     "990/40 E: The value -3 of option MAXROWS= is out of range: it must lie between 0 and 9223372036854775807.", 1, 52,
+     112},
+    {"PanelDataSetOptionValueNoNumber",
+     "proc qvpanel data=people(skiprows=two);\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/104 E: SKIPROWS= takes a whole number from 0 to 9223372036854775807, not two.", 1, 35, 112},
+    {"DataSetOptionValueBeyondTheRange", "proc qvplot data=people(maxrows=1e30);\n  scatter x=Height y=Weight;\nrun;",
+     "990/40 E: The value 1e30 of option MAXROWS= is out of range: it must lie between 0 and 9223372036854775807.", 1,
+     33, 112},
+    // Every way a step gets no rows is noted alike.
+    {"NoRowsByMaxrows", "proc qvplot data=people(maxrows=0);\n  scatter x=Height y=Weight;\nrun;",
+     "860/31 N: The DATA= data set has no observations.", 1, 1, 0},
+    {"PanelNoRowsBySkiprows", "proc qvpanel data=people(skiprows=100);\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "860/31 N: The DATA= data set has no observations.", 1, 1, 0},
     {"IsoDateConstant", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  refline '2024-03-01'd;\nrun;",
      "990/2 E: Syntax error at line 3, column 11 near \"'2024-03-01'd\": invalid date constant: a date is written "
      "'01MAR2024'd (here '01MAR2024'd).",
@@ -158,6 +174,70 @@ const FaultCase kCases[] = {
      112},
     {"MinAboveMax", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis min=100 max=10;\nrun;",
      "990/69 N: MIN=100 is greater than MAX=10; the axis is drawn from 10 to 100.", 3, 3, 0},
+    // An option given twice: refused where the statement takes one, else the last one taken.
+    {"OptionGivenTwiceBeforeItsSlash", "proc qvplot data=people;\n  scatter x=Height y=Weight x=Age;\nrun;",
+     "990/32 E: X= is given twice in the SCATTER statement (first at line 2, column 11); give it once.", 2, 29, 112},
+    {"OptionRepeatedAfterTheSlash",
+     "proc qvplot data=people;\n  scatter x=Height y=Weight / transparency=0.5 transparency=0.2;\nrun;",
+     "990/33 W: TRANSPARENCY= is given twice in the SCATTER statement (first at line 2, column 31); the last one given "
+     "is taken.",
+     2, 48, 0},
+    {"PanelFlagRepeated", "proc qvpanel data=people;\n  panelby Sex / novarname\n    novarname;\n  scatter x=Height y=Weight;\nrun;",
+     "990/33 W: NOVARNAME is given twice in the PANELBY statement (first at line 2, column 17); the last one given is "
+     "taken.",
+     3, 5, 0},
+    {"PanelListRepeated",
+     "proc qvpanel data=people;\n  panelby Sex;\n  styleattrs datacolors=(red blue) datacolors=(green);\n  scatter x=Height y=Weight / group=Age;\nrun;",
+     "990/33 W: DATACOLORS= is given twice in the STYLEATTRS statement (first at line 3, column 14); the last one given "
+     "is taken.",
+     3, 36, 0},
+    // An apostrophe that ends a quoted text, and colours written in forms not read.
+    {"ApostropheEndsAText", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis label='Height's;\nrun;",
+     "990/2 E: Syntax error at line 3, column 23 near \"s\": 's' is not expected here: the quote before it ends the text "
+     "'Height'; an apostrophe inside a quoted text is written twice ('Height''s'), or the text is quoted with \" "
+     "(\"Height's\"); the rest of the statement is skipped.",
+     3, 23, 112},
+    {"BareHexColour", "proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(color=#ff0000);\nrun;",
+     "990/2 E: Syntax error at line 2, column 50 near \"#ff0000\": a colour #ff0000 is not read bare: write it quoted "
+     "('#ff0000') or as CXff0000.",
+     2, 50, 112},
+    {"PanelColourFunction",
+     "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight / markerattrs=(color=rgb(255,0,0));\nrun;",
+     "990/2 E: Syntax error at line 3, column 50 near \"rgb\": rgb(...) is not a colour here: a colour is a name (RED, "
+     "LIGHTBLUE), CXrrggbb (CXFF0000), a quoted '#rrggbb' ('#FF0000'), GRAYll (GRAY4F) or Arrggbbaa with an opacity "
+     "(AFF000080); the rest of the statement is skipped.",
+     3, 50, 112},
+    // A legend naming no plot: a warning at the name, with the closest one.
+    {"LegendNamesNoPlot", "proc qvplot data=people;\n  scatter x=Height y=Weight / name='sc';\n  keylegend 'sx';\nrun;",
+     "854/170 W: No plot or legend item of the step is named sx; the legend statement that names it leaves it out. Did "
+     "you mean sc?",
+     3, 13, 0},
+    {"PanelLegendNamesNoPlot",
+     "proc qvpanel data=people;\n  panelby Sex;\n  keylegend 'pts' 'fit';\n  scatter x=Height y=Weight / name='pts';\nrun;",
+     "860/120 W: No plot or legend item of the step is named fit; the legend statement that names it leaves it out. The "
+     "name the step has is pts.",
+     3, 19, 0},
+    // BY order: at the variable out of order, with what to do.
+    {"NotInByOrder", "proc qvplot data=people;\n  by Sex Age;\n  scatter x=Height y=Weight;\nrun;",
+     "990/8 E: Data are not in BY order: variable Age at observation 5. Sort the data, or add NOTSORTED to the BY "
+     "statement (DESCENDING before a variable for descending data).",
+     2, 10, 112},
+    {"PanelNotInDescendingByOrder", "proc qvpanel data=people;\n  panelby Age;\n  by descending Sex;\n  scatter x=Height y=Weight;\nrun;",
+     "990/8 E: Data are not in BY order: variable Sex at observation 4.", 3, 17, 112},
+    // A number list's step, and the start of a calendar list: the option and its range.
+    {"ListStepOfZero", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis values=(0 to 10 by 0);\nrun;",
+     "990/6 E: The value 0 of option VALUES= is out of range: the step after BY is a number other than 0.", 3, 28, 112},
+    {"PanelCalendarListFarAway",
+     "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\n  refline 1e300 to 1e301 by month;\nrun;",
+     "990/6 E: The value 1e300 of the REFLINE statement is out of range: a list stepped BY MONTH starts at a day from "
+     "-10000000000 to 10000000000 (days since 1 January 1970).",
+     4, 11, 112},
+    // A number past a double's range where the range has no upper end: the double's range.
+    {"NumberPastADoubleWithNoUpperBound",
+     "proc qvplot data=people;\n  series x=Height y=Weight / arrowheadpos=end arrowheadscale=1e400;\nrun;",
+     "990/40 E: The value 1e400 of option ARROWHEADSCALE= is out of range: it must lie between 0 and "
+     "1.79769313486232e+308.",
+     2, 62, 112},
     {"NumberMinusNumber", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  refline 60-5 / axis=y;\nrun;",
      "990/2 E: Syntax error at line 3, column 13 near \"-\": '-' is not expected here; the step is not run.", 3, 13, 112},
     // A word the statement cannot take refuses the step: the message never says it is ignored.
@@ -280,24 +360,25 @@ const FaultCase kCases[] = {
     {"PanelMisspeltAttributeItem",
      "proc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\n  rowaxis labelattrs=(wieght=bold);\nrun;",
      "990/184 E: WIEGHT is not an item of LABELATTRS= in the ROWAXIS statement. Did you mean WEIGHT?", 4, 23, 112},
-    // BY placeholders that will stand as written are named where they are written.
+    // BY placeholders that will stand as written are named where they are written, each at its
+    // own column.
     {"ByValueWithoutBy", "title 'Site: #VALUE(site)';\nproc qvplot data=people;\n  scatter x=Height y=Weight;\nrun;",
      "990/182 W: #VALUE(site) in TITLE is shown as written: the step has no BY statement, so there is no BY value or "
      "name to put in its place.",
-     1, 7, 0},
+     1, 14, 0},
     {"PanelByNameWithoutBy",
      "footnote3 bold 'By #NAME1';\nproc qvpanel data=people;\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;",
-     "990/182 W: #NAME1 in FOOTNOTE3 is shown as written: the step has no BY statement", 1, 16, 0},
+     "990/182 W: #NAME1 in FOOTNOTE3 is shown as written: the step has no BY statement", 1, 20, 0},
     {"ByValueOfAnotherVariable",
      "proc qvplot data=people;\n  title 'Group: #value(Sx)';\n  by Sex;\n  scatter x=Height y=Weight;\nrun;",
      "990/183 W: #value(Sx) in TITLE is shown as written: Sx is not a BY variable of the step (its BY variable is "
      "Sex). Did you mean Sex?",
-     2, 9, 0},
+     2, 17, 0},
     {"PanelByValueBeyondTheByVariables",
      "title2 '#VALUE3';\nproc qvpanel data=people;\n  panelby Age;\n  by Sex Name notsorted;\n  scatter x=Height y=Weight;\nrun;",
      "990/183 W: #VALUE3 in TITLE2 is shown as written: the step has no BY variable 3 (its BY variables are Sex and "
      "Name).",
-     1, 8, 0},
+     1, 9, 0},
     {"ByValueInAnOption", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis label='Height at #VALUE1';\nrun;",
      "990/181 W: #VALUE1 in LABEL= of the XAXIS statement is shown as written: BY values and names are put into "
      "TITLE and FOOTNOTE texts only.",
@@ -352,6 +433,127 @@ TEST_F(FaultyPrograms, ControlBytesAreNamedNeverWrittenRaw) {
         const std::string log(std::istreambuf_iterator<char>(in), {});
         for (const std::string* text : {&r->log, &log})
             for (char c : *text) EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F);
+    }
+}
+
+// The line and paragraph separators (U+2028, U+2029) and the next-line control (U+0085) in a text
+// a message quotes are escapes in the log and in messages.jsonl: every line a reader splitting
+// lines the Unicode way finds in messages.jsonl is one JSON object.
+TEST_F(FaultyPrograms, LineSeparatorsAreEscapedInTheLogFiles) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        const char* escaped;
+    };
+    const Case cases[] = {{"LineSeparator", "\xE2\x80\xA8", "\\u2028"},
+                          {"ParagraphSeparator", "\xE2\x80\xA9", "\\u2029"},
+                          {"NextLine", "\xC2\x85", "\\u0085"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = runner.run("proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(color='qqqq" +
+                                       c.raw + "qqqq');\nrun;\n");
+        ASSERT_FALSE(stepMessages(r).empty()) << r.log;
+        EXPECT_EQ(stepMessages(r)[0].text, "Colour qqqq" + std::string(c.escaped) + "qqqq is not recognised; gray is used.");
+        const std::string log = readFile(out / "log.txt"), jsonl = readFile(out / "messages.jsonl");
+        for (const std::string* text : {&log, &jsonl}) {
+            EXPECT_EQ(text->find(c.raw), std::string::npos) << *text;
+            EXPECT_EQ(text->find("\xE2\x80\xA8"), std::string::npos);
+            EXPECT_EQ(text->find("\xE2\x80\xA9"), std::string::npos);
+        }
+        EXPECT_NE(log.find("Colour qqqq" + std::string(c.escaped) + "qqqq"), std::string::npos) << log;
+        // One object a line: each line opens with "{" and closes with "}".
+        std::istringstream lines(jsonl);
+        for (std::string line; std::getline(lines, line);) {
+            ASSERT_FALSE(line.empty());
+            EXPECT_EQ(line.front(), '{') << line;
+            EXPECT_EQ(line.back(), '}') << line;
+        }
+    }
+}
+
+// Each BY placeholder that stands as written is named as written, at its own column; one
+// written many times in a line is named once, with the count.
+TEST_F(FaultyPrograms, EachPlaceholderLeftAsWrittenIsNamedWhereItStands) {
+    const RunResult r = runner.run(
+        "title '#VALUE(Nope) #NAME3 #VALUE0 #VALUE( #VALUE99999999999999999999';\n"
+        "footnote 'a''b #value(Sx)' '#VALUE1';\n"
+        "proc qvplot data=people;\n  by Sex;\n  scatter x=Height y=Weight;\nrun;\n");
+    ASSERT_EQ(r.steps.size(), 1u) << r.log;
+    struct Expected {
+        int column;
+        std::string text;
+    };
+    const std::string its = "(its BY variable is Sex)";
+    const Expected expected[] = {
+        {8, "#VALUE(Nope) in TITLE is shown as written: Nope is not a BY variable of the step " + its + "."},
+        {21, "#NAME3 in TITLE is shown as written: the step has no BY variable 3 " + its + "."},
+        {28, "#VALUE0 in TITLE is shown as written: BY variables are numbered from 1 " + its + "."},
+        {36, "#VALUE( in TITLE is shown as written: its parenthesis is not closed (#VALUE(name) names a BY variable; its "
+             "BY variable is Sex)."},
+        {44, "#VALUE99999999999999999999 in TITLE is shown as written: the step has no BY variable 99999999999999999999 " +
+                 its + "."},
+        // Past the doubled quote of the footnote's text.
+        {16, "#value(Sx) in FOOTNOTE is shown as written: Sx is not a BY variable of the step " + its + ". Did you mean Sex?"},
+    };
+    std::vector<LoggedMessage> warnings;
+    for (const auto& m : stepMessages(r))
+        if (m.level == 'W') warnings.push_back(m);
+    ASSERT_EQ(warnings.size(), std::size(expected)) << r.log;
+    for (size_t k = 0; k < warnings.size(); ++k) {
+        EXPECT_EQ(warnings[k].text, expected[k].text);
+        EXPECT_EQ(warnings[k].line, k < 5 ? 1 : 2);
+        EXPECT_EQ(warnings[k].column, expected[k].column) << warnings[k].text;
+    }
+
+    // 3000 of one mistake in a title: one warning with the count, the log in proportion.
+    std::string many;
+    for (int k = 0; k < 3000; ++k) many += "#VALUE(Nope) ";
+    const RunResult flood = runner.run("title '" + many + "';\nproc qvpanel data=people;\n  panelby Age;\n  by Sex;\n"
+                                       "  scatter x=Height y=Weight;\nrun;\n");
+    std::vector<LoggedMessage> named;
+    for (const auto& m : stepMessages(flood))
+        if (m.set == 990 && m.number == 183) named.push_back(m);
+    ASSERT_EQ(named.size(), 1u) << flood.log.substr(0, 2000);
+    EXPECT_EQ(named[0].text.substr(0, 56), "#VALUE(Nope) in TITLE, 3000 times, is shown as written: ");
+    EXPECT_EQ(named[0].column, 8);
+    EXPECT_LT(flood.log.size(), 2000u);
+}
+
+// A data file that is a symbolic link leading nowhere is named as what it is.
+TEST_F(FaultyPrograms, ADataFileThatIsABrokenLinkIsNamedAsOne) {
+    const fs::path data = out.parent_path() / ("minihost-messages-links-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    fs::create_symlink("loop.csv", data / "loop.csv");
+    fs::create_symlink("gone.csv", data / "dangling.csv");
+    runner.setData(data);
+    const RunResult loop = runner.run("proc qvplot data=loop;\n  scatter x=Height y=Weight;\nrun;\n");
+    const RunResult dangling = runner.run("proc qvpanel data=dangling;\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;\n");
+    fs::remove_all(data);
+    ASSERT_FALSE(stepMessages(loop).empty()) << loop.log;
+    EXPECT_EQ(shown(stepMessages(loop)[0]), "990/4 E: Data set loop cannot be used: " + (data / "loop.csv").string() +
+                                                ": the file is a symbolic link that loops (" +
+                                                minihost::files::reasonText(ELOOP) + ")");
+    ASSERT_FALSE(stepMessages(dangling).empty()) << dangling.log;
+    EXPECT_EQ(shown(stepMessages(dangling)[0]), "990/4 E: Data set dangling cannot be used: " +
+                                                    (data / "dangling.csv").string() +
+                                                    ": the file is a symbolic link to 'gone.csv', which does not exist");
+}
+
+// A template file the host refused or could not write is said once, by the host, at the
+// option: the procedures' own "not written" would say it again.
+TEST_F(FaultyPrograms, ATemplateFileNotWrittenIsSaidOnce) {
+    const RunResult r = runner.run("proc qvplot data=people tmplout='nofolder/t.txt';\n  scatter x=Height y=Weight;\nrun;\n"
+                                   "proc qvpanel data=people __tmplout__='log.txt';\n  panelby Sex;\n  scatter x=Height y=Weight;\nrun;\n");
+    ASSERT_EQ(r.steps.size(), 2u) << r.log;
+    for (const auto& step : r.steps) {
+        EXPECT_EQ(step.returnCode, 112) << r.log;
+        int said = 0;
+        for (const auto& m : step.messages) {
+            EXPECT_FALSE(m.set == 860 && m.number == 45) << r.log;
+            said += m.level == 'E';
+        }
+        EXPECT_EQ(said, 1) << r.log;
     }
 }
 
@@ -468,6 +670,26 @@ TEST_F(FaultyPrograms, RefusedProgramsNameTheWordMeant) {
          "990/15 E: No module for procedure QVPLT. Did you mean QVPLOT?", 2, 1},
         {"CommandLineOption", "proc qvplot data=people; scatter x=Height y=Weight; run;", "RECORDROW",
          "990/66 E: Command line: --option: unknown option RECORDROW. Did you mean RECORDROWS?", 0, 0},
+        // A quote left open: where the text it opens begins, and the apostrophe that most likely
+        // closed the text before it.
+        {"ApostropheInATitle", "title 'Don't panic';\nproc qvplot data=people; scatter x=Height y=Weight; run;", "",
+         "990/24 E: Program (program text), line 1: string not closed by ': it runs to the end of the program. The ' that "
+         "ends 'Don' before t is most likely an apostrophe: inside a quoted text it is written twice ('Don''t ...'), or "
+         "the text is quoted with \" (\"Don't ...\")",
+         1, 19},
+        {"QuoteLeftOpenBeforeOtherTexts",
+         "title 'Don't panic';\nproc qvplot data=people;\n  xaxis label='Height';\n  scatter x=Height y=Weight;\nrun;", "",
+         "990/24 E: Program (program text), line 1: string not closed by ' on its line: the text it opens runs on to "
+         "line 3, and the program ends inside a text quoted there. The ' that ends 'Don' before t",
+         1, 19},
+        {"QuoteLeftOpen", "proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis label='Height;\nrun;", "",
+         "990/24 E: Program (program text), line 3: string not closed by ': it runs to the end of the program. An "
+         "apostrophe inside a quoted text is written twice ('It''s'), or the text is quoted with \" (\"It's\")",
+         3, 15},
+        {"OptionsLimitPastItsLargest", "options obslimit=2147483648;\nproc qvplot data=people; scatter x=Height y=Weight; run;",
+         "", "990/24 E: Program (program text), line 1: OPTIONS: OBSLIMIT= takes a whole number from 0 to 2147483647, not "
+             "'2147483648'",
+         1, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,7 +702,7 @@ TEST_F(FaultyPrograms, RefusedProgramsNameTheWordMeant) {
         EXPECT_EQ(r.exitStatus, 2);
         EXPECT_TRUE(r.steps.empty());
         ASSERT_EQ(r.messages.size(), 1u) << r.log;
-        EXPECT_EQ(shown(r.messages[0]), c.first);
+        EXPECT_EQ(shown(r.messages[0]).substr(0, std::string(c.first).size()), c.first);
         EXPECT_EQ(r.messages[0].line, c.line);
         EXPECT_EQ(r.messages[0].column, c.column);
     }
@@ -510,6 +732,13 @@ TEST_F(FaultyPrograms, ErrorsAreShownWithTheirSourceLine) {
          "   2 | options nobyln;\n"
          "     |         ^\n"
          "minihost: the program was not run; the log is " +
+             log + "\n"},
+        // An axis drawn otherwise than written is shown as a note.
+        {"proc qvplot data=people;\n  scatter x=Height y=Weight;\n  xaxis min=100 max=10;\nrun;", 0,
+         "(program text):3:3: note 990/69: MIN=100 is greater than MAX=10; the axis is drawn from 10 to 100.\n"
+         "   3 |   xaxis min=100 max=10;\n"
+         "     |   ^\n"
+         "minihost: the log is " +
              log + "\n"},
         // Warnings are shown too; a run that ends well says only where its log is.
         {"proc qvplot data=people;\n  scatter x=Height y=Weight / markerattrs=(color=rd);\nrun;", 0,

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadProgram{"options namerule=maybe;", 1, "NAMERULE= takes ANY or STRICT"},
         BadProgram{"options debug;", 1, "DEBUG needs a value"},
         BadProgram{"options byline=yes;", 1, "BYLINE takes no value"},
-        BadProgram{"options failalloc=0;", 1, "FAILALLOC= takes a whole number of 1 or more"},
+        BadProgram{"options failalloc=0;", 1, "FAILALLOC= takes a whole number from 1 to 2147483647"},
         BadProgram{"options obslimit=lots;", 1, "OBSLIMIT= takes a whole number"},
         BadProgram{"options last=a.b.c;", 1, "LAST= takes a data set name"},
         BadProgram{"options subpixel=maybe;", 1, "SUBPIXEL= takes ON or OFF"},

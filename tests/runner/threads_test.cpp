@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -90,12 +92,13 @@ protected:
         runner.setData(folder / "data");
         runner.setOut(out);
         runner.setClock("2026-01-02T03:04:05");
-        runner.setPictures("both", resolution);
+        runner.setPictures(format_, resolution);
         return runner.run(program);
     }
 
     fs::path folder;
     const int budget = minihost::support::threadBudget();
+    std::string format_ = "both";  // the pictures the runs write
 };
 
 TEST_F(ThreadsTest, TheFilesAreTheSameOnAnyNumberOfThreads) {
@@ -182,6 +185,41 @@ TEST_F(ThreadsTest, WhatWritingAPictureThrowsFailsThatPicture) {
                 }
         for (const auto& [name, bytes] : files) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
     }
+}
+
+// A picture file that memory ran out for while other pictures were drawn beside it is drawn
+// again once they are written, alone: the step ends whole, with the same files as a run where
+// memory never ran short (PNG and SVG, and PNG only; on many threads and on one).
+TEST_F(ThreadsTest, APictureMemoryRanOutForIsDrawnAgainAlone) {
+    const std::string program = "proc qvpanel data=points; panelby class / columns=1 rows=1; scatter x=x y=y; run;\n";
+    for (const char* format : {"both", "png"}) {
+        format_ = format;
+        const RunResult clean = run(program, 1);
+        ASSERT_EQ(clean.exitStatus, 0) << clean.log;
+        const auto expected = filesBelow(folder / "out");
+        for (const int threads : {8, 1}) {
+            SCOPED_TRACE(std::string(format) + " on " + std::to_string(threads));
+            std::mutex mutex;
+            std::set<std::string> refused;
+            // The first drawing of every PNG finds no memory for its page.
+            minihost::output::setPictureWriteObserver([&](const std::string& file) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (file.ends_with(".png") && refused.insert(file).second) throw std::bad_alloc();
+            });
+            const RunResult r = run(program, threads);
+            minihost::output::setPictureWriteObserver(nullptr);
+            EXPECT_EQ(r.exitStatus, 0) << r.log;
+            EXPECT_EQ(refused.size(), 4u);
+            for (const auto& m : r.messages) EXPECT_NE(m.level, 'E') << m.text;
+            const auto files = filesBelow(folder / "out");
+            ASSERT_EQ(files.size(), expected.size());
+            for (const auto& [name, bytes] : expected) {
+                ASSERT_TRUE(files.count(name)) << name;
+                EXPECT_TRUE(files.at(name) == bytes) << name << " differs";
+            }
+        }
+    }
+    format_ = "both";
 }
 
 // Under a process limit near the thread budget (a container's or a shared machine's), a run goes

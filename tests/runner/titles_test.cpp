@@ -141,32 +141,40 @@ TEST(ByPlaceholders, ReadAsTheDataLayerReadsThem) {
         std::vector<std::string> written;
         std::vector<std::string> names;
         std::vector<int> numbers;
+        std::vector<size_t> at;
     };
     const Case cases[] = {
-        {"Site: #VALUE(site)", {"#VALUE(site)"}, {"site"}, {0}},
-        {"#value( Sx ) and #name2", {"#value( Sx )", "#name2"}, {"Sx", ""}, {0, 2}},
-        {"#GroupLine!", {"#GroupLine"}, {""}, {0}},
-        {"#VALUE12#NAME(a)", {"#VALUE12", "#NAME(a)"}, {"", "a"}, {12, 0}},
-        {"#VALUE0", {"#VALUE0"}, {""}, {0}},
-        // No number and no name, an unclosed name, a word that only begins alike: none.
-        {"#VALUE alone", {}, {}, {}},
-        {"#VALUE(site", {}, {}, {}},
-        {"#VALUES #NAMES # #", {}, {}, {}},
-        {"100% #1", {}, {}, {}},
+        {"Site: #VALUE(site)", {"#VALUE(site)"}, {"site"}, {0}, {6}},
+        {"#value( Sx ) and #name2", {"#value( Sx )", "#name2"}, {"Sx", ""}, {0, 2}, {0, 17}},
+        {"#GroupLine!", {"#GroupLine"}, {""}, {0}, {0}},
+        {"#VALUE12#NAME(a)", {"#VALUE12", "#NAME(a)"}, {"", "a"}, {12, 0}, {0, 8}},
+        {"#VALUE0", {"#VALUE0"}, {""}, {0}, {0}},
+        // Digits past any BY variable are read whole, as the data layer leaves them whole.
+        {"x #VALUE99999999999999999999 y", {"#VALUE99999999999999999999"}, {""}, {999999}, {2}},
+        // An unclosed parenthesis: the placeholder stands as written up to it.
+        {"#VALUE(site", {"#VALUE("}, {""}, {0}, {0}},
+        // No number and no name, a word that only begins alike: none.
+        {"#VALUE alone", {}, {}, {}, {}},
+        {"#VALUES #NAMES # #", {}, {}, {}, {}},
+        {"100% #1", {}, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> written, names;
         std::vector<int> numbers;
+        std::vector<size_t> at;
         for (const ByPlaceholder& p : byPlaceholders(c.text)) {
             written.push_back(p.written);
             names.push_back(p.name);
             numbers.push_back(p.number);
+            at.push_back(p.at);
             EXPECT_EQ(p.groupLine, p.written.size() == 10 && p.written[1] == 'G') << p.written;
+            EXPECT_EQ(p.unclosed, p.written.back() == '(') << p.written;
         }
         EXPECT_EQ(written, c.written);
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(at, c.at);
     }
 }
 

@@ -407,7 +407,9 @@ void emitOptionTable(const std::vector<std::pair<Vocabulary, const Description*>
            "Every statement each procedure accepts, with its options, after two indexes: the statements,\n"
            "and every option with the statements that take it. A keyword is written in any case;\n"
            "`A/B` gives two spellings of one option; in the values, `[x]` is optional, `x ...` may be\n"
-           "repeated and `a | b` is one or the other. Options of a plot statement follow a `/`.\n";
+           "repeated and `a | b` is one or the other. Options of a plot statement follow a `/`. An option\n"
+           "given twice takes its last value. The names a value may take (formats, colours, marker symbols,\n"
+           "line patterns, annotation functions) are listed in [the lists of names](lists.md).\n";
     emitIndexes(procedures, out);
     for (const auto& [vocabulary, description] : procedures) {
         const auto& [procedure, statements] = vocabulary;
@@ -435,10 +437,20 @@ void emitOptionTable(const std::vector<std::pair<Vocabulary, const Description*>
                         doc = &it->second;
                 std::string values = o.takesValue ? o.values : "(no value)";
                 if (o.valueOptional) values = "[" + values + "]";
-                // A flag is off unless it is given.
+                // A flag is off unless it is given; one of a pair (FILL and NOFILL) is not: with
+                // neither given, the statement draws as it does by default.
+                const std::string& keyword = o.spellings[0];
+                const auto flagNamed = [&st](const std::string& name) {
+                    return std::any_of(st.options.begin(), st.options.end(), [&](const OptionEntry& other) {
+                        return !other.takesValue && other.spellings[0] == name;
+                    });
+                };
+                const std::string other = keyword.rfind("NO", 0) == 0 ? keyword.substr(2) : "NO" + keyword;
+                const bool paired = !o.takesValue && flagNamed(other);
                 const std::string byDefault = doc && !doc->defaultValue.empty() ? doc->defaultValue
                                               : o.takesValue                    ? std::string()
-                                                                                : std::string("off");
+                                              : paired ? "neither it nor " + other + ": the statement's own look"
+                                                       : std::string("off");
                 out << "| " << cell(name) << " | " << cell(values) << " | " << cell(doc ? doc->meaning : "") << " | "
                     << cell(byDefault) << " |\n";
             }
