@@ -188,7 +188,7 @@ std::string afterEntry(const OtherTexts& o, std::vector<Named> refused, const st
 }  // namespace
 
 std::optional<Table::ColumnNote> adviseTextColumn(size_t column, const std::string& name, const KindTally& t,
-                                                  const ColumnAdviceFiles& files) {
+                                                  const ColumnAdviceFiles& files, const std::vector<std::string>& known) {
     if (t.rangeEndsOnly) return std::nullopt;
     const auto& n = t.count;
     const int64_t valued = t.valued();
@@ -196,7 +196,9 @@ std::optional<Table::ColumnNote> adviseTextColumn(size_t column, const std::stri
     if (valued <= others || others + valued == n[kNumberText]) return std::nullopt;
     Table::ColumnNote note{column, msg::m990_105, {}};
     const std::string& csv = files.csv;
-    const OtherTexts other = otherTexts(t);
+    OtherTexts other = otherTexts(t);
+    // The words the entry lists already stay in the list advised.
+    if (!other.missing.empty()) other.missing.insert(other.missing.begin(), known.begin(), known.end());
 
     // The kind of most values that are not plain numbers, and the entry that refuses fewest.
     int dominant = -1;

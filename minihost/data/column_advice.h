@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "minihost/data/table.h"
 #include "minihost/data/value_kinds.h"
@@ -17,8 +18,9 @@ struct ColumnAdviceFiles {
 };
 
 // The warning for column `column` (named `name`) from what its values were counted as; nullopt
-// when nothing is to be said (a column of texts, a range attribute map's bound).
+// when nothing is to be said (a column of texts, a range attribute map's bound). `known`: the
+// words its sidecar entry lists as missing already, kept in a "missing" list advised.
 std::optional<Table::ColumnNote> adviseTextColumn(size_t column, const std::string& name, const KindTally& tally,
-                                                  const ColumnAdviceFiles& files);
+                                                  const ColumnAdviceFiles& files, const std::vector<std::string>& known = {});
 
 }  // namespace minihost::data

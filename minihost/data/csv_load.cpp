@@ -506,8 +506,11 @@ public:
             auto table = std::make_shared<Table>();
             PassResult result = pass(*table);
             if (result.reencode) {
-                // Read again from the start, the bytes that are not UTF-8 as Windows-1252.
+                // Read again from the start, the bytes that are not UTF-8 as Windows-1252, the
+                // values counted again.
                 repairEncoding_ = true;
+                textReasons_.clear();
+                watched_.clear();
                 continue;
             }
             if (result.flipped.empty()) {
@@ -589,7 +592,8 @@ private:
         const ColumnAdviceFiles files{csv_.string(), sidecarFile(), sidecar_.has_value()};
         for (const auto& [c, r] : textReasons_) {
             if (c >= table.columns.size()) continue;
-            if (auto note = adviseTextColumn(c, table.columns[c].name, r.tally, files)) table.notes.push_back(std::move(*note));
+            const std::vector<std::string> known = plans_[c].sidecar ? plans_[c].sidecar->missing : std::vector<std::string>();
+            if (auto note = adviseTextColumn(c, table.columns[c].name, r.tally, files, known)) table.notes.push_back(std::move(*note));
         }
     }
 
@@ -1049,10 +1053,8 @@ private:
             cause = lo >= 1e11 ? "They look like milliseconds: save them as seconds, or as date-times written out (2025-11-20T10:30:00)."
                                : "Check what the numbers count: a date-time format reads seconds from 1 January 1970.";
         } else if (unit == FormUnit::Seconds && lo >= 0 && hi < 100 * 86400.0 && hi >= 1) {
-            cause = hi >= kSerialOf1970 - 36525 && lo >= 1
-                        ? "They look like day numbers, where a date-time format counts seconds: save the column with its "
-                          "date-times written out (2025-11-20T10:30:00), which the format reads."
-                        : "Check what the numbers count: a date-time format reads seconds from 1 January 1970.";
+            cause = "They look like numbers of days, where a date-time format counts seconds: save the column with its "
+                    "date-times written out (2025-11-20T10:30:00), which the format reads.";
         } else {
             return;
         }
