@@ -520,6 +520,55 @@ TEST_P(Traps, OneMessageAndAFixThatWorksWhenFollowed) {
 INSTANTIATE_TEST_SUITE_P(Data, Traps, testing::ValuesIn(kTraps),
                          [](const testing::TestParamInfo<Trap>& info) { return std::string(info.param.name); });
 
+// The traps in files of more rows than the first rows read one by one (a file's rest is read by
+// several threads at once): each message names the line where it stands.
+TEST_F(Newcomer, TrapsInLargeFilesNameTheirLines) {
+    auto file = [](std::string header, const std::function<std::string(int)>& row) {
+        for (int i = 0; i < 5000; ++i) header += row(i);
+        return header;
+    };
+    const struct {
+        const char* name;
+        std::string csv;
+        const char* sidecar;
+        std::string message;  // "SET/NUMBER L: " and parts of the text, in order
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"latin", file("n,v\n", [](int i) { return std::to_string(i) + (i == 3000 ? ",S\xFC" "d\n" : ",Nord\n"); }), "",
+         "990/194 W: ", {"line 3002 holds 'S\\xFCd'", "which makes it 'S\xC3\xBC" "d'"}},
+        {"trailing", file("n,v,\n", [](int i) { return std::to_string(i) + "," + std::to_string(i % 7) + ",\n"; }), "",
+         "990/196 N: ", {"column 3"}},
+        {"merged", file("n,v\n", [](int i) { return std::to_string(i) + "," + (i % 5 ? "" : "R" + std::to_string(i / 5)) + "\n"; }),
+         "", "990/195 N: ", {"has 4000 blank values", "(the first at line 3, below 'R0' at line 2)"}},
+        {"digits", file("n,v\n", [](int i) { return std::to_string(i) + "," + (i == 4000 ? "20251120" : std::to_string(20000 + i)) + "\n"; }),
+         R"({"variables": [{"name": "v", "format": "DATE9."}]})", "990/4 E: ", {"line 4002: value '20251120'", "YYMMDD10."}},
+        {"words", file("n,v\n", [](int i) { return std::to_string(i) + "," + (i == 4500 ? "n.a." : i == 10 ? "-" : std::to_string(i % 9)) + "\n"; }),
+         "", "990/105 W: ", {"(2 of them, the first at line 12: '-'); 4998 of its values are numbers", "\"missing\": [\"-\", \"n.a.\"]",
+                             "'-' (line 12) and 'n.a.' (line 4502)"}},
+        // The words its sidecar lists are missing values: nothing to say.
+        {"listed", file("n,v\n", [](int i) { return std::to_string(i) + "," + (i % 100 == 7 ? "n.a." : std::to_string(i % 9)) + "\n"; }),
+         R"({"variables": [{"name": "v", "missing": ["N.A."]}]})", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(data() / (std::string(c.name) + ".csv"), c.csv);
+        if (*c.sidecar) write(data() / (std::string(c.name) + ".json"), c.sidecar);
+        const RunResult r = run("proc qvplot data=" + std::string(c.name) + ";\n  scatter x=n y=v;\nrun;\n");
+        std::vector<LoggedMessage> shownHere;
+        for (const auto& m : r.messages)
+            if (m.level != 'N' || m.number >= 190) shownHere.push_back(m);
+        if (c.message.empty()) {
+            EXPECT_TRUE(shownHere.empty()) << r.log;
+            EXPECT_EQ(column(r, "v").at(7), nullptr);
+            continue;
+        }
+        ASSERT_EQ(shownHere.size(), 1u) << r.log;
+        const std::string text = shown(shownHere[0]);
+        EXPECT_EQ(text.substr(0, c.message.size()), c.message) << text;
+        expectParts(text, c.parts);
+    }
+}
+
 // A sidecar that is a symbolic link leading nowhere, or to itself, is refused as a sidecar that
 // cannot be read; restored, it is read.
 TEST_F(Newcomer, BrokenSidecarLinksAreRefused) {
