@@ -392,9 +392,15 @@ struct ColumnPlan {
     // A column the header row names no variable for (after the last name): read as text, and
     // left out when it holds no value.
     bool unnamed = false;
+    // Numbers are read otherwise than plainly (digitDates, refusesDigitDates, missingNumbers).
+    bool checksNumbers = false;
 
     bool missingWord(std::string_view v) const {
-        if (missingWords.empty()) return false;
+        if (missingWords.empty()) [[likely]]
+            return false;
+        return listedWord(v);
+    }
+    bool listedWord(std::string_view v) const {
         const std::string w = upperCase(trimBlanks(v));
         return std::find(missingWords.begin(), missingWords.end(), w) != missingWords.end();
     }
@@ -422,35 +428,40 @@ bool isMissingText(std::string_view v) {
     return missingSpelling(v.data(), v.data() + v.size());
 }
 
-// A number that its column reads otherwise: a value its sidecar names as missing, or a date
-// written as digits under a format that would read it as a count (nullopt: refused).
-std::optional<double> checkedNumber(double x, const ColumnPlan& plan) {
-    if (std::find(plan.missingNumbers.begin(), plan.missingNumbers.end(), x) != plan.missingNumbers.end()) return missingValue();
-    if (plan.refusesDigitDates && digitsOfADate(x)) return std::nullopt;
-    return x;
-}
-
-// A value of a numeric column: a number, a date/time text under a date/time format (as the
-// format writes it, or in the ISO form), a number written in the form of its PERCENTN, COMMA
-// or DOLLAR format, or a word its sidecar names as missing.
-inline std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
-    if (plan.digitDates) [[unlikely]] {
-        // Six or eight digits are a date there: one that names no day is refused.
-        if (std::optional<double> d = plan.dates.readDigits(v)) return d;
-        if (WrittenDateReader::dateDigits(v)) return std::nullopt;
-    }
-    std::optional<double> x = parseNumber(v);
-    if (x) {
-        if (plan.refusesDigitDates || !plan.missingNumbers.empty()) [[unlikely]]
-            return checkedNumber(*x, plan);
-        return x;
-    }
+// A value of a numeric column that is not a plain number: a date/time text under a date/time
+// format (as the format writes it, or in the ISO form), a number written in the form of its
+// PERCENTN, COMMA or DOLLAR format, or a word its sidecar names as missing.
+[[gnu::noinline]] std::optional<double> textNumberOf(std::string_view v, const ColumnPlan& plan) {
+    std::optional<double> x;
     // The format's own forms first: MMSS reads 630:00 as minutes and seconds, not as hours.
     if (!plan.dates.empty()) x = plan.dates.read(v);
     if (!x && plan.isoUnit != FormUnit::None) x = parseIsoValue(v, plan.isoUnit);
     if (!x && plan.writtenForm != FormForm::Best) x = writtenNumber(v, plan.writtenForm);
     if (!x && plan.missingWord(v)) x = missingValue();
     return x;
+}
+
+// A value of a column that reads numbers otherwise: dates written as digits under a format
+// that reads them (a text of six or eight digits that names no day refused), a date written
+// as digits refused by a format that would count it, numbers its sidecar names as missing.
+[[gnu::noinline]] std::optional<double> checkedNumberOf(std::string_view v, const ColumnPlan& plan) {
+    if (plan.digitDates) {
+        if (std::optional<double> d = plan.dates.readDigits(v)) return d;
+        if (WrittenDateReader::dateDigits(v)) return std::nullopt;
+    }
+    const std::optional<double> x = parseNumber(v);
+    if (!x) return textNumberOf(v, plan);
+    if (std::find(plan.missingNumbers.begin(), plan.missingNumbers.end(), *x) != plan.missingNumbers.end()) return missingValue();
+    if (plan.refusesDigitDates && digitsOfADate(*x)) return std::nullopt;
+    return x;
+}
+
+// A value of a numeric column: a number, or what the column's sidecar entry reads besides.
+inline std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
+    if (plan.checksNumbers) [[unlikely]]
+        return checkedNumberOf(v, plan);
+    if (std::optional<double> x = parseNumber(v)) return x;
+    return textNumberOf(v, plan);
 }
 
 // The kind of a value of a column read as text; `number` its value when it is a number.
@@ -573,14 +584,14 @@ private:
         TextReason& r = textReasons_.find(c)->second;
         double x = 0;
         r.tally.add(textKind(value, plans_[c], x), line, value, x);
-        if (++r.seen >= kTextSample) judge(c, r);
+        if (++r.seen == kTextSample) judge(c, r);
     }
 
     // A column whose sample holds as many texts as values that read as numbers or dates is a
     // column of texts: nothing is said of it, and its other values are not looked at.
     void judge(size_t c, TextReason& r) {
         const int64_t texts = r.tally.count[kOtherText] + r.tally.count[kBadDateText];
-        if (r.seen < kTextSample || texts < r.tally.valued()) return;
+        if (texts < r.tally.valued()) return;
         r.complete = true;
         watched_[c] = 0;
     }
@@ -715,6 +726,7 @@ private:
                 if (std::optional<double> x = parseNumber(word); x && !isMissing(*x)) plan.missingNumbers.push_back(*x);
                 else plan.missingWords.push_back(upperCase(trimBlanks(word)));
             }
+            plan.checksNumbers = plan.digitDates || plan.refusesDigitDates || !plan.missingNumbers.empty();
             if (sv.formatDef && (sv.formatDef->form == FormForm::PercentN || sv.formatDef->form == FormForm::Comma ||
                                  sv.formatDef->form == FormForm::Dollar))
                 plan.writtenForm = sv.formatDef->form;
@@ -989,13 +1001,16 @@ private:
         const auto& sizes = cb.sizes;
         const size_t rows = sizes.size();
         if (rows < 3 || sizes[0] == 0) return;
-        size_t blanks = 0, runs = 0, firstBlank = 0;
+        // Blanks, and blanks right below a value (the first of a run), counted without a branch.
+        size_t blanks = 0, runs = 0;
         for (size_t r = 1; r < rows; ++r) {
-            if (sizes[r] != 0) continue;
-            if (blanks++ == 0) firstBlank = r;
-            runs += sizes[r - 1] != 0;
+            const size_t blank = sizes[r] == 0;
+            blanks += blank;
+            runs += blank & static_cast<size_t>(sizes[r - 1] != 0);
         }
         if (runs < 2 || blanks < rows - blanks) return;
+        size_t firstBlank = 1;
+        while (sizes[firstBlank] != 0) ++firstBlank;
         size_t at = 0;
         for (size_t r = 0; r + 1 < firstBlank; ++r) at += sizes[r];
         merged_.push_back({c, static_cast<int64_t>(blanks), firstBlank,
@@ -1140,7 +1155,7 @@ private:
                 // the columns itself; else the rows go on one by one into room for the rows
                 // the file's size promises.
                 for (auto& [c, reason] : textReasons_)
-                    if (watched_[c]) judge(c, reason);
+                    if (watched_[c] && reason.seen < kTextSample) judge(c, reason);
                 if (pendingEmpty == 0 && result.flipped.empty() && !repairEncoding_ &&
                     readPlain(reader, table, columns.chars, columns.rows, line))
                     break;

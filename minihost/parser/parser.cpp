@@ -1087,7 +1087,7 @@ private:
                 if (const std::string longer = variableStartingWith(*access, ds, name); !longer.empty()) {
                     std::string literal = "'";
                     for (char c : longer) literal += c == '\'' ? std::string("''") : std::string(1, c);
-                    logAt(at, msg::m990_197, {name, dataSet, longer, literal + "'n"});
+                    logAt(at, msg::m990_199, {name, dataSet, longer, literal + "'n"});
                     pc_->parseError = 1;
                     return false;
                 }

@@ -464,7 +464,7 @@ const Trap kTraps[] = {
     {"TabSeparatedFileOnly", {{"b.tsv", "n\tv\n1\t2\n"}}, "4 E",
      {"b.csv: no such file; the folder holds b.tsv, a file of values separated by tabs"},
      [](Traps& t, const LoggedMessage&) { write(t.data() / "b.csv", "n,v\n1,2\n"); }, {2}},
-    {"NameWithAUnit", {{"b.csv", "n,Revenue (\xE2\x82\xAC)\n1,2\n"}}, "197 E",
+    {"NameWithAUnit", {{"b.csv", "n,Revenue (\xE2\x82\xAC)\n1,2\n"}}, "199 E",
      {"Variable Revenue not found in data set WORK.B; it has a variable Revenue (\xE2\x82\xAC)",
       "write it as 'Revenue (\xE2\x82\xAC)'n, with OPTIONS NAMERULE=ANY;"},
      [](Traps&, const LoggedMessage&) {}, {2}, "proc qvplot data=b;\n  scatter x=n y=Revenue;\nrun;\n",
