@@ -24,6 +24,10 @@
 #include "minihost/support/executor.h"
 #include "minihost/data/formats.h"
 #include "minihost/data/written_dates.h"
+#include "minihost/parser/tokenizer.h"
+#include "minihost/data/column_advice.h"
+#include "minihost/data/text_encoding.h"
+#include "minihost/data/value_kinds.h"
 #include "minihost/support/large_buffer.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
@@ -54,6 +58,8 @@ struct SidecarVariable {
     bool unusable = false;
     bool used = false;
     int64_t line = 0;  // of its name in the sidecar
+    // Words read as missing values besides the usual spellings ("n.a.", "-", "-99").
+    std::vector<std::string> missing;
 };
 
 struct Sidecar {
@@ -130,7 +136,10 @@ std::string sidecarText(const fs::path& path, std::string_view dataSetName) {
 
 // The keys a sidecar may hold, and the fields of each of its variables.
 constexpr std::string_view kTopKeys[] = {"label", "variables", "sortedBy", "sideDataAllowed", "validateVariables"};
-constexpr std::string_view kFieldKeys[] = {"name", "type", "length", "label", "format", "unusable"};
+constexpr std::string_view kFieldKeys[] = {"name", "type", "length", "label", "format", "unusable", "missing"};
+// The words a variable's "missing" list may hold: a few short ones.
+constexpr size_t kMaxMissingWords = 100;
+constexpr size_t kMaxMissingWordBytes = 64;
 
 // "." and a hint that follows a reason (" Did you mean X?"), "" when there is none.
 std::string withHint(const std::string& hint) { return hint.empty() ? hint : "." + hint; }
@@ -241,6 +250,18 @@ Sidecar readSidecar(const fs::path& path, std::string_view dataSetName) {
                     } else if (field == "unusable") {
                         if (!fv.is_boolean()) fail(vline, who + "\"unusable\" must be true or false");
                         sv.unusable = fv.get<bool>();
+                    } else if (field == "missing") {
+                        // The words of the column read as missing values.
+                        const std::string what = who + "\"missing\" must be a list of up to " +
+                                                 std::to_string(kMaxMissingWords) + " words of 1 to " +
+                                                 std::to_string(kMaxMissingWordBytes) + " bytes, such as [\"n.a.\", \"-\"]";
+                        if (!fv.is_array() || fv.size() > kMaxMissingWords) fail(vline, what);
+                        for (const auto& word : fv) {
+                            if (!word.is_string()) fail(vline, what);
+                            const std::string w(trimBlanks(word.get<std::string>()));
+                            if (w.empty() || w.size() > kMaxMissingWordBytes) fail(vline, what);
+                            sv.missing.push_back(w);
+                        }
                     } else {
                         fail(lineOfString(field), who + "unknown field \"" + field + "\"" + closeKey(field, kFieldKeys));
                     }
@@ -338,76 +359,6 @@ std::optional<double> parseNumber(std::string_view s) {
     return v;
 }
 
-// Reads n digits at s[i]; advances i.
-bool digitsAt(std::string_view s, size_t& i, size_t n, int& out) {
-    if (i + n > s.size()) return false;
-    out = 0;
-    for (size_t k = 0; k < n; ++k) {
-        char c = s[i + k];
-        if (c < '0' || c > '9') return false;
-        out = out * 10 + (c - '0');
-    }
-    i += n;
-    return true;
-}
-
-std::optional<double> parseIsoDate(std::string_view s, size_t& i) {
-    int y, m, d;
-    if (!digitsAt(s, i, 4, y) || i >= s.size() || s[i++] != '-' || !digitsAt(s, i, 2, m) || i >= s.size() ||
-        s[i++] != '-' || !digitsAt(s, i, 2, d))
-        return std::nullopt;
-    if (!validDate(y, m, d)) return std::nullopt;
-    return static_cast<double>(dayNumber(y, m, d));
-}
-
-// HH:MM[:SS[.fff]] from s[i] to the end.
-std::optional<double> parseIsoTime(std::string_view s, size_t& i) {
-    int h, m, sec = 0;
-    size_t hstart = i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-    if (i == hstart || i - hstart > 6) return std::nullopt;
-    h = std::stoi(std::string(s.substr(hstart, i - hstart)));
-    if (i >= s.size() || s[i++] != ':' || !digitsAt(s, i, 2, m) || m > 59) return std::nullopt;
-    double fraction = 0;
-    if (i < s.size() && s[i] == ':') {
-        ++i;
-        if (!digitsAt(s, i, 2, sec) || sec > 59) return std::nullopt;
-        if (i < s.size() && s[i] == '.') {
-            size_t fs = i;
-            ++i;
-            while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-            auto [end, ec] = std::from_chars(s.data() + fs, s.data() + i, fraction);
-            if (ec != std::errc() || end != s.data() + i) return std::nullopt;
-        }
-    }
-    return h * 3600.0 + m * 60.0 + sec + fraction;
-}
-
-// An ISO date, date-time or time in the unit of a date/time format.
-std::optional<double> parseIsoValue(std::string_view raw, FormUnit unit) {
-    std::string_view s = trimBlanks(raw);
-    size_t i = 0;
-    std::optional<double> v;
-    if (unit == FormUnit::Days) {
-        v = parseIsoDate(s, i);
-    } else if (unit == FormUnit::SecondsOfDay) {
-        v = parseIsoTime(s, i);
-    } else if (unit == FormUnit::Seconds) {
-        v = parseIsoDate(s, i);
-        if (v) {
-            *v *= 86400.0;
-            if (i < s.size() && (s[i] == 'T' || s[i] == ' ')) {
-                ++i;
-                auto t = parseIsoTime(s, i);
-                if (!t) return std::nullopt;
-                *v += *t;
-            }
-        }
-    }
-    if (!v || i != s.size()) return std::nullopt;
-    return v;
-}
-
 // Keeps the top `length` bytes of a double, as a numeric stored in fewer than 8 bytes holds it.
 double truncateStored(double v, int32_t length) {
     if (length >= 8) return v;
@@ -416,104 +367,6 @@ double truncateStored(double v, int32_t length) {
     bits &= ~uint64_t{0} << (8 * (8 - length));
     std::memcpy(&v, &bits, 8);
     return v;
-}
-
-// "[+-]digits" with commas between groups of three ("1,234,567", "-12,345.5"): the number,
-// nullopt for any other text. `needComma`: a text without a comma is not taken.
-std::optional<double> groupedNumber(std::string_view s, bool needComma) {
-    std::string plain;
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) plain += s[i++];
-    size_t group = 0, groups = 0;
-    for (; i < s.size() && s[i] != '.'; ++i) {
-        if (s[i] == ',') {
-            if (group == 0 || (groups > 0 && group != 3) || (groups == 0 && group > 3)) return std::nullopt;
-            ++groups, group = 0;
-        } else if (s[i] >= '0' && s[i] <= '9') {
-            plain += s[i], ++group;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (group == 0 || (groups > 0 && group != 3) || (needComma && groups == 0)) return std::nullopt;
-    if (i < s.size()) {
-        plain += '.';
-        for (++i; i < s.size(); ++i) {
-            if (s[i] < '0' || s[i] > '9') return std::nullopt;
-            plain += s[i];
-        }
-    }
-    std::optional<double> v = parseNumber(plain);
-    if (v && isMissing(*v)) return std::nullopt;
-    return v;
-}
-
-// A number written as a format of its sidecar writes it: "12.5%" under PERCENTN (0.125),
-// "1,234.5" under COMMA, "$1,234.50" under DOLLAR. nullopt for any other text.
-std::optional<double> writtenNumber(std::string_view raw, FormForm form) {
-    std::string_view s = trimBlanks(raw);
-    if (form == FormForm::PercentN) {
-        if (s.empty() || s.back() != '%') return std::nullopt;
-        s = trimBlanks(s.substr(0, s.size() - 1));
-        std::optional<double> v = parseNumber(s);
-        if (!v) v = groupedNumber(s, true);
-        if (!v || isMissing(*v)) return std::nullopt;
-        return *v / 100.0;
-    }
-    if (form == FormForm::Dollar) {
-        std::string unsigned_(s);
-        const size_t dollar = unsigned_.find('$');
-        if (dollar == std::string::npos || dollar > 1 || (dollar == 1 && unsigned_[0] != '-')) return std::nullopt;
-        unsigned_.erase(dollar, 1);
-        std::optional<double> v = parseNumber(unsigned_);
-        if (!v) v = groupedNumber(unsigned_, true);
-        if (!v || isMissing(*v)) return std::nullopt;
-        return v;
-    }
-    if (form == FormForm::Comma) return groupedNumber(s, true);
-    return std::nullopt;
-}
-
-// What a value of a column read as text would be read as: the kinds a warning tells apart.
-enum TextKind : uint8_t {
-    kNumberText,     // a number as the file gives numbers
-    kMissingText,    // a missing value
-    kPercentText,    // a number followed by "%"
-    kGroupedText,    // a number with commas between groups of three digits
-    kDecimalComma,   // a number with a decimal comma ("1,5", "1.234,5")
-    kIsoDateText,    // an ISO date (2024-03-01)
-    kIsoDateTimeText,  // an ISO date and time (2024-03-01T10:30 or with a blank)
-    kYearLastDate,   // a date with the year last and slashes or dots (20/11/2025, 1.2.25)
-    kOtherText,      // anything else
-    kTextKinds,
-    // Not kinds of values but what the dates with the year last tell of their order: the first
-    // that is no date when read day first, and the first that is none read month first.
-    kNotDayFirst = kTextKinds,
-    kNotMonthFirst,
-    kTallySlots
-};
-
-// "[+-]d+,d+" that is not groups of three, or "[+-]d{1,3}(.ddd)+,d+": a decimal comma.
-bool decimalCommaText(std::string_view s) {
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    const size_t comma = s.find(',', i);
-    if (comma == std::string_view::npos || comma == i || comma + 1 == s.size()) return false;
-    for (size_t k = comma + 1; k < s.size(); ++k)
-        if (s[k] < '0' || s[k] > '9') return false;
-    // Before the comma: digits, or digits grouped by points.
-    size_t group = 0, groups = 0;
-    for (size_t k = i; k < comma; ++k) {
-        if (s[k] == '.') {
-            if (group == 0 || (groups > 0 && group != 3) || (groups == 0 && group > 3)) return false;
-            ++groups, group = 0;
-        } else if (s[k] >= '0' && s[k] <= '9') {
-            ++group;
-        } else {
-            return false;
-        }
-    }
-    return group > 0 && (groups == 0 || group == 3);
 }
 
 // ---- loading ----
@@ -527,6 +380,30 @@ struct ColumnPlan {
     FormForm writtenForm = FormForm::Best;
     // Date or time format: the texts it writes convert too (20/11/2025 under DDMMYY).
     WrittenDateReader dates;
+    // Its format reads dates written as digits alone (20251120 under YYMMDD): tried first.
+    bool digitDates = false;
+    // Its format is a date or date-time format that reads digits as a count (DATE, DATETIME):
+    // a number that is a date written as digits (20251120) is refused, not read as a count.
+    bool refusesDigitDates = false;
+    // The words its sidecar entry names as missing ("missing": ["n.a.", "-"]), upper case, and
+    // those of them that are numbers ("-99").
+    std::vector<std::string> missingWords;
+    std::vector<double> missingNumbers;
+    // A column the header row names no variable for (after the last name): read as text, and
+    // left out when it holds no value.
+    bool unnamed = false;
+    // Numbers are read otherwise than plainly (digitDates, refusesDigitDates, missingNumbers).
+    bool checksNumbers = false;
+
+    bool missingWord(std::string_view v) const {
+        if (missingWords.empty()) [[likely]]
+            return false;
+        return listedWord(v);
+    }
+    bool listedWord(std::string_view v) const {
+        const std::string w = upperCase(trimBlanks(v));
+        return std::find(missingWords.begin(), missingWords.end(), w) != missingWords.end();
+    }
 };
 
 // True for a text parsePlainDecimal takes ("[-]digits[.digits]", at most 15 digits): a number
@@ -551,81 +428,50 @@ bool isMissingText(std::string_view v) {
     return missingSpelling(v.data(), v.data() + v.size());
 }
 
-// A value of a numeric column: a number, a date/time text under a date/time format (as the
-// format writes it, or in the ISO form), or a number written in the form of its PERCENTN,
-// COMMA or DOLLAR format.
-std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
-    std::optional<double> x = parseNumber(v);
+// A value of a numeric column that is not a plain number: a date/time text under a date/time
+// format (as the format writes it, or in the ISO form), a number written in the form of its
+// PERCENTN, COMMA or DOLLAR format, or a word its sidecar names as missing.
+[[gnu::noinline]] std::optional<double> textNumberOf(std::string_view v, const ColumnPlan& plan) {
+    std::optional<double> x;
     // The format's own forms first: MMSS reads 630:00 as minutes and seconds, not as hours.
-    if (!x && !plan.dates.empty()) x = plan.dates.read(v);
+    if (!plan.dates.empty()) x = plan.dates.read(v);
     if (!x && plan.isoUnit != FormUnit::None) x = parseIsoValue(v, plan.isoUnit);
     if (!x && plan.writtenForm != FormForm::Best) x = writtenNumber(v, plan.writtenForm);
+    if (!x && plan.missingWord(v)) x = missingValue();
     return x;
 }
 
-// The kind of a value of a column read as text.
-TextKind textKind(std::string_view raw, const ColumnPlan& plan) {
-    const std::string_view v = trimBlanks(raw);
-    if (v.empty()) return kMissingText;
-    const char first = v[0];
-    const bool numberLike = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
-    if (!numberLike && first != 'N' && first != 'n' && plan.dates.empty()) return kOtherText;
-    if (std::optional<double> x = numberOf(v, plan)) return isMissing(*x) ? kMissingText : kNumberText;
-    if (!numberLike) return kOtherText;
-    if (v.back() == '%') return writtenNumber(v, FormForm::PercentN) ? kPercentText : kOtherText;
-    if (v.find(',') != std::string_view::npos) {
-        if (groupedNumber(v, true)) return kGroupedText;
-        return decimalCommaText(v) ? kDecimalComma : kOtherText;
+// A value of a column that reads numbers otherwise: dates written as digits under a format
+// that reads them (a text of six or eight digits that names no day refused), a date written
+// as digits refused by a format that would count it, numbers its sidecar names as missing.
+[[gnu::noinline]] std::optional<double> checkedNumberOf(std::string_view v, const ColumnPlan& plan) {
+    if (plan.digitDates) {
+        if (std::optional<double> d = plan.dates.readDigits(v)) return d;
+        if (WrittenDateReader::dateDigits(v)) return std::nullopt;
     }
-    if (parseIsoValue(v, FormUnit::Days)) return kIsoDateText;
-    if (parseIsoValue(v, FormUnit::Seconds)) return kIsoDateTimeText;
-    if (std::optional<YearLastDate> d = yearLastDate(v))
-        if (validDate(d->year, d->second, d->first) || validDate(d->year, d->first, d->second)) return kYearLastDate;
-    return kOtherText;
+    const std::optional<double> x = parseNumber(v);
+    if (!x) return textNumberOf(v, plan);
+    if (std::find(plan.missingNumbers.begin(), plan.missingNumbers.end(), *x) != plan.missingNumbers.end()) return missingValue();
+    if (plan.refusesDigitDates && digitsOfADate(*x)) return std::nullopt;
+    return x;
 }
 
-// The words a range attribute map writes for the open ends and the special ranges of its
-// bounds: a column of numbers and these words holds them as they must be, as text.
-bool rangeEndWord(std::string_view value) {
-    static const char* const kWords[] = {"_MIN_", "_MAX_", "_NEGMAX_", "_NEGMAXABS_", "_MAXABS_",
-                                         "_OTHER_", "_UNDER_", "_OVER_", "_MISSING_"};
-    const std::string_view v = trimBlanks(value);
-    return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* w) {
-        const std::string_view k(w);
-        return v.size() == k.size() && std::equal(v.begin(), v.end(), k.begin(), [](char a, char b) {
-                   return std::toupper(static_cast<unsigned char>(a)) == b;
-               });
-    });
+// A value of a numeric column: a number, or what the column's sidecar entry reads besides.
+inline std::optional<double> numberOf(std::string_view v, const ColumnPlan& plan) {
+    if (plan.checksNumbers) [[unlikely]]
+        return checkedNumberOf(v, plan);
+    if (std::optional<double> x = parseNumber(v)) return x;
+    return textNumberOf(v, plan);
 }
 
-// How many values of each kind a column read as text holds, and the first of each kind (its
-// line, or in a piece read apart its row there, and its text).
-struct KindTally {
-    std::array<int64_t, kTallySlots> count{};
-    std::array<int64_t, kTallySlots> at{};
-    std::array<std::string, kTallySlots> value;
-    // Every value that is not a number is a word of a range attribute map's open ends (_MIN_,
-    // _MAX_ ...): the column is such a map's bound, text by design, not a mistake.
-    bool rangeEndsOnly = true;
-
-    void add(TextKind kind, int64_t where, std::string_view v) {
-        if (kind != kNumberText && kind != kMissingText) rangeEndsOnly = rangeEndsOnly && rangeEndWord(v);
-        record(kind, where, v);
-        if (kind == kYearLastDate) {
-            const std::optional<YearLastDate> d = yearLastDate(v);
-            if (!validDate(d->year, d->second, d->first)) record(kNotDayFirst, where, v);
-            if (!validDate(d->year, d->first, d->second)) record(kNotMonthFirst, where, v);
-        }
+// The kind of a value of a column read as text; `number` its value when it is a number.
+TextKind textKind(std::string_view raw, const ColumnPlan& plan, double& number) {
+    if (std::optional<double> x = numberOf(raw, plan)) {
+        number = *x;
+        return isMissing(*x) ? kMissingText : kNumberText;
     }
-
-private:
-    void record(int slot, int64_t where, std::string_view v) {
-        if (count[slot]++ == 0 && slot != kNumberText && slot != kMissingText) {
-            at[slot] = where;
-            value[slot] = std::string(v.substr(0, 80));
-        }
-    }
-};
+    return textKindOfWord(raw);
+}
 
 // The values of a character column as read: side by side without their trailing blanks, with
 // each one's byte count (a value is at most kMaxCharacterLength bytes: two bytes hold it).
@@ -648,6 +494,7 @@ constexpr size_t kCacheLine = 128;
 
 struct PassResult {
     std::vector<int> flipped;  // columns found to be character after numeric rows
+    bool reencode = false;     // bytes that are not UTF-8 were met: read again as Windows-1252
 };
 
 class Loader {
@@ -658,8 +505,7 @@ public:
     std::shared_ptr<Table> load() {
         fs::path sidecarPath = csv_;
         sidecarPath.replace_extension(".json");
-        std::error_code ec;
-        if (fs::exists(sidecarPath, ec)) {
+        if (sidecarThere(sidecarPath)) {
             try {
                 sidecar_ = readSidecar(sidecarPath, name_);
             } catch (const nlohmann::json::exception&) {
@@ -670,9 +516,17 @@ public:
         for (;;) {
             auto table = std::make_shared<Table>();
             PassResult result = pass(*table);
+            if (result.reencode) {
+                // Read again from the start, the bytes that are not UTF-8 as Windows-1252, the
+                // values counted again.
+                repairEncoding_ = true;
+                textReasons_.clear();
+                watched_.clear();
+                continue;
+            }
             if (result.flipped.empty()) {
                 deferLoading(*table);
-                noteTextColumns(*table);
+                noteColumns(*table);
                 return table;
             }
             for (int c : result.flipped) plans_[c].type = VarType::Character, plans_[c].typeFixed = true;
@@ -680,104 +534,77 @@ public:
     }
 
 private:
+    // Whether a sidecar stands beside the file. A symbolic link that leads nowhere (a moved
+    // file, a link to itself) is a sidecar that cannot be read, refused as such.
+    bool sidecarThere(const fs::path& path) const {
+        std::error_code ec;
+        const fs::file_status link = fs::symlink_status(path, ec);
+        if (ec || !fs::exists(link)) return false;
+        if (!fs::is_symlink(link)) return true;
+        (void)fs::status(path, ec);
+        if (!ec) return true;
+        std::error_code targetError;
+        const fs::path target = fs::read_symlink(path, targetError);
+        std::string why = ec == std::errc::too_many_symbolic_link_levels
+                              ? "a symbolic link in a loop (too many levels of symbolic links)"
+                              : "a symbolic link to " + (targetError ? std::string("a file") : "'" + target.string() + "'") +
+                                    ", which is not there";
+        failDataSet(name_, path.string() + ": the sidecar cannot be read: it is " + why);
+    }
+
     // A column of a type the file decides, read as text: how many of its values are of each
-    // kind, counted over the whole file, and the first of each kind with its line.
+    // kind, and the first of each kind with its line; counted over the whole file while most
+    // of its values read as numbers, dates or date-times, over a first sample of them else.
     struct TextReason {
         KindTally tally;
-        bool complete = false;  // counted over the whole file (a later pass leaves it alone)
+        int64_t seen = 0;       // values counted
+        bool complete = false;  // counted (a later pass leaves it alone)
     };
+    // Values a column read as text is counted over before it may be judged a column of texts.
+    static constexpr int64_t kTextSample = 1000;
 
     // A column of a type the file decides turns character at a value that is not a number:
     // its values are counted from here on (the numbers it held so far counted).
-    void startWatching(size_t c, int64_t line, std::string_view value, int64_t numbers) {
+    void startWatching(size_t c, int64_t line, std::string_view value, int64_t numbers, bool wholeNumbers = true) {
         if (textReasons_.count(c)) return;
         TextReason r;
         r.tally.count[kNumberText] = numbers;
-        r.tally.add(textKind(value, plans_[c]), line, value);
+        r.tally.wholeNumbers = wholeNumbers;
+        r.seen = numbers;
+        double x = 0;
+        r.tally.add(textKind(value, plans_[c], x), line, value, x);
         textReasons_.emplace(c, std::move(r));
+        if (watched_.size() <= c) watched_.resize(plans_.size(), 0);
+        watched_[c] = 1;
     }
 
     // One more value of a column read as text.
     void watch(size_t c, int64_t line, std::string_view value) {
-        auto it = textReasons_.find(c);
-        if (it == textReasons_.end() || it->second.complete) return;
-        it->second.tally.add(textKind(value, plans_[c]), line, value);
+        if (c >= watched_.size() || !watched_[c]) return;
+        TextReason& r = textReasons_.find(c)->second;
+        double x = 0;
+        r.tally.add(textKind(value, plans_[c], x), line, value, x);
+        if (++r.seen == kTextSample) judge(c, r);
+    }
+
+    // A column whose sample holds as many texts as values that read as numbers or dates is a
+    // column of texts: nothing is said of it, and its other values are not looked at.
+    void judge(size_t c, TextReason& r) {
+        const int64_t texts = r.tally.count[kOtherText] + r.tally.count[kBadDateText];
+        if (texts < r.tally.valued()) return;
+        r.complete = true;
+        watched_[c] = 0;
     }
 
     // A column read as text while most of its values would read as numbers, dates or date-times
-    // gets a note, logged by each step that names it: which values spoil it, how many, the
-    // first with its line, and how to read them.
+    // gets a warning, logged by each step that names it: which values spoil it, how many, the
+    // first with its line, and the sidecar entry that reads them.
     void noteTextColumns(Table& table) const {
-        const std::string sidecar = sidecarFile();
-        for (const auto& reason : textReasons_) {
-            const size_t c = reason.first;
-            const TextReason& r = reason.second;
-            if (c >= table.columns.size() || r.tally.rangeEndsOnly) continue;
-            const auto& n = r.tally.count;
-            const int64_t valued = n[kNumberText] + n[kPercentText] + n[kGroupedText] + n[kDecimalComma] +
-                                   n[kIsoDateText] + n[kIsoDateTimeText] + n[kYearLastDate];
-            if (valued <= n[kOtherText]) continue;
-            // What spoils it: the kind of most values that are not plain numbers.
-            TextKind worst = kOtherText;
-            for (TextKind k : {kPercentText, kGroupedText, kDecimalComma, kIsoDateText, kIsoDateTimeText, kYearLastDate})
-                if (n[k] > n[worst]) worst = k;
-            if (n[worst] == 0) continue;
-            const std::string& name = table.columns[c].name;
-            // The sidecar the entry goes in; one that is not there yet is shown whole.
-            auto inSidecar = [&](const std::string& format) {
-                if (sidecar_) return sidecar;
-                return sidecar + " (a new file: {\"variables\": [{\"name\": \"" + name + "\", \"format\": \"" + format + "\"}]})";
-            };
-            auto note = [&](msg::Id id, std::vector<Insert> inserts) {
-                table.notes.push_back(Table::ColumnNote{c, id, std::move(inserts)});
-            };
-            const int64_t count = n[worst], line = r.tally.at[worst];
-            const std::string& value = r.tally.value[worst];
-            switch (worst) {
-                case kPercentText:
-                    note(msg::m990_171, {name, csv_.string(), count, line, value, n[kNumberText], name, inSidecar("PERCENTN8.1")});
-                    break;
-                case kGroupedText:
-                    note(msg::m990_172, {name, csv_.string(), count, line, value, n[kNumberText], name, inSidecar("COMMA12.")});
-                    break;
-                case kDecimalComma:
-                    note(msg::m990_173, {name, csv_.string(), count, line, value, n[kNumberText]});
-                    break;
-                case kIsoDateText:
-                case kIsoDateTimeText: {
-                    const bool dates = worst == kIsoDateText;
-                    const std::string format = dates ? "YYMMDD10." : "DATETIME18.";
-                    note(msg::m990_174, {name, csv_.string(), std::string(dates ? "dates" : "dates with times"), count, line,
-                                         value, name, format, inSidecar(format)});
-                    break;
-                }
-                case kYearLastDate: {
-                    // The order of day and month: the one no value rules out, else both.
-                    const bool dayFirst = n[kNotDayFirst] == 0, monthFirst = n[kNotMonthFirst] == 0;
-                    if (dayFirst != monthFirst) {
-                        const TextKind ruledOut = dayFirst ? kNotMonthFirst : kNotDayFirst;
-                        const std::string format = dayFirst ? "DDMMYY10." : "MMDDYY10.";
-                        note(msg::m990_177, {name, csv_.string(), count, line, value, std::string(dayFirst ? "day" : "month"),
-                                             r.tally.value[ruledOut], r.tally.at[ruledOut],
-                                             std::string(dayFirst ? "month" : "day"), name, format, inSidecar(format)});
-                    } else {
-                        std::string order;
-                        if (dayFirst)
-                            order = "Each of them is a date read day first and read month first: the values do not tell which is meant.";
-                        else
-                            order = "Neither order reads them all: '" + r.tally.value[kNotDayFirst] + "' (line " +
-                                    std::to_string(r.tally.at[kNotDayFirst]) + ") is not a date read day first, '" +
-                                    r.tally.value[kNotMonthFirst] + "' (line " + std::to_string(r.tally.at[kNotMonthFirst]) +
-                                    ") not one read month first; the entry chosen refuses each value it does not read, with its line.";
-                        note(msg::m990_178, {name, csv_.string(), count, line, value, order, name, name,
-                                             sidecar_ ? sidecar : sidecar + " (a new file: {\"variables\": [the entry]})"});
-                    }
-                    break;
-                }
-                default:
-                    note(msg::m990_105, {name, csv_.string(), count, line, value, n[kNumberText]});
-                    break;
-            }
+        const ColumnAdviceFiles files{csv_.string(), sidecarFile(), sidecar_.has_value()};
+        for (const auto& [c, r] : textReasons_) {
+            if (c >= table.columns.size()) continue;
+            const std::vector<std::string> known = plans_[c].sidecar ? plans_[c].sidecar->missing : std::vector<std::string>();
+            if (auto note = adviseTextColumn(c, table.columns[c].name, r.tally, files, known)) table.notes.push_back(std::move(*note));
         }
     }
 
@@ -846,12 +673,24 @@ private:
     // Why a value of a variable its sidecar makes numeric is refused: the entry that makes it so,
     // and the form its date or time format reads.
     std::string notANumber(size_t c, const std::string& name, std::string_view v) const {
-        std::string reason = "value '" + std::string(v.substr(0, 200)) + "' of numeric variable " + name + " is not a number";
         const ColumnPlan& plan = plans_[c];
+        const std::string shown(v.substr(0, 200));
+        std::string reason = "value '" + shown + "' of numeric variable " + name + " is not a number";
         if (!plan.sidecar) return reason;
         const SidecarVariable& sv = *plan.sidecar;
+        const std::string entry = "the entry of " + sv.name + " in " + sidecarFile() + " (line " + std::to_string(sv.line) + ")";
+        // A date written as digits under a format that counts days or seconds.
+        if (const std::optional<double> x = parseNumber(v); x && plan.refusesDigitDates && digitsOfADate(*x)) {
+            const std::string date = dayText(static_cast<double>(*digitsOfADate(*x)));
+            const double days = plan.isoUnit == FormUnit::Seconds ? std::floor(*x / 86400.0) : *x;
+            return "value '" + shown + "' of numeric variable " + name + " is a date written as digits (" + date + "); " + entry +
+                   " makes it numeric by its format " + std::string(sv.formatDef->name) + ", which would read it as " +
+                   (plan.isoUnit == FormUnit::Seconds ? "seconds" : "days") + " counted from 1 January 1970 (" + dayText(days) +
+                   "). The entry {\"name\": \"" + sv.name + "\", \"format\": \"YYMMDD10.\"} reads such digits as dates (" +
+                   shown + " as " + date + ")";
+        }
         const bool byFormat = !sv.type || plan.isoUnit != FormUnit::None || plan.writtenForm != FormForm::Best;
-        reason += "; the entry of " + sv.name + " in " + sidecarFile() + " (line " + std::to_string(sv.line) + ") makes it numeric";
+        reason += "; " + entry + " makes it numeric";
         if (byFormat && sv.formatDef) {
             reason += " by its format " + std::string(sv.formatDef->name);
             // The ISO form, then the forms the format writes itself.
@@ -859,21 +698,35 @@ private:
             if (plan.isoUnit == FormUnit::Days) reason += ", which reads numbers and dates written as 2024-03-01" + own;
             else if (plan.isoUnit == FormUnit::Seconds) reason += ", which reads numbers and dates with times written as 2024-03-01T10:30:00" + own;
             else if (plan.isoUnit == FormUnit::SecondsOfDay) reason += ", which reads numbers and times written as 10:30:00" + own;
-            else if (plan.writtenForm == FormForm::PercentN) reason += ", which reads numbers such as 12.5 and 12.5%";
-            else if (plan.writtenForm == FormForm::Comma) reason += ", which reads numbers such as 1234.5 and 1,234.5";
-            else if (plan.writtenForm == FormForm::Dollar) reason += ", which reads numbers such as 1234.5 and $1,234.50";
+            else if (plan.writtenForm == FormForm::PercentN) reason += ", which reads numbers such as 12.5, 1,234.5 and 12.5%";
+            else if (plan.writtenForm == FormForm::Comma)
+                reason += ", which reads numbers such as 1234.5, 1,234.5, (30) and amounts with a currency sign (€3.40)";
+            else if (plan.writtenForm == FormForm::Dollar) reason += ", which reads numbers such as 1234.5, 1,234.5, $1,234.50 and ($30)";
         } else {
             reason += " (\"type\": \"num\")";
+        }
+        // A word for a missing value: the entry's list reads it.
+        if (missingLikeWord(v)) {
+            std::vector<std::string> words(sv.missing.begin(), sv.missing.end());
+            words.emplace_back(trimBlanks(v));
+            std::string list;
+            for (const std::string& w : words) list += (list.empty() ? "" : ", ") + nlohmann::json(w).dump();
+            reason += ". If it stands for a missing value, the entry's list \"missing\": [" + list + "] reads it as one";
         }
         return reason;
     }
 
-    [[noreturn]] void fail(int64_t line, const std::string& reason) {
+    [[noreturn]] void fail(int64_t line, const std::string& reason) const {
         failDataSet(name_, csv_.string() + ", line " + std::to_string(line) + ": " + reason);
     }
 
     void planColumns(const std::vector<std::string>& names) {
         plans_.assign(names.size(), ColumnPlan{});
+        for (size_t c = named_; c < names.size(); ++c) {
+            plans_[c].unnamed = true;
+            plans_[c].type = VarType::Character;
+            plans_[c].typeFixed = true;
+        }
         if (!sidecar_) return;
         std::unordered_map<std::string, size_t> columnOf;  // upper-case name -> column
         columnOf.reserve(names.size());
@@ -891,7 +744,14 @@ private:
             if (sv.formatDef && sv.formatDef->unit != FormUnit::None) {
                 plan.isoUnit = sv.formatDef->unit;
                 plan.dates = WrittenDateReader(*sv.formatDef);
+                plan.digitDates = plan.dates.readsDigits();
+                plan.refusesDigitDates = !plan.digitDates && sv.formatDef->unit != FormUnit::SecondsOfDay;
             }
+            for (const std::string& word : sv.missing) {
+                if (std::optional<double> x = parseNumber(word); x && !isMissing(*x)) plan.missingNumbers.push_back(*x);
+                else plan.missingWords.push_back(upperCase(trimBlanks(word)));
+            }
+            plan.checksNumbers = plan.digitDates || plan.refusesDigitDates || !plan.missingNumbers.empty();
             if (sv.formatDef && (sv.formatDef->form == FormForm::PercentN || sv.formatDef->form == FormForm::Comma ||
                                  sv.formatDef->form == FormForm::Dollar))
                 plan.writtenForm = sv.formatDef->form;
@@ -922,6 +782,16 @@ private:
             fail(line, "the header row has more than the " + std::to_string(kMaxHeaderBytes) + " bytes a header row may have");
         if (reader.overlong() != CsvReader::Overlong::None)
             fail(line, "a variable name in the header row is longer than " + std::to_string(kMaxCharacterLength) + " bytes");
+        // A file saved as UTF-16 (as "Unicode text" exports are) holds a zero byte in every
+        // other byte of its names.
+        const bool utf16 = !fields.empty() && (fields[0].substr(0, 2) == "\xFF\xFE" || fields[0].substr(0, 2) == "\xFE\xFF" ||
+                                               std::any_of(fields.begin(), fields.end(), [](std::string_view f) {
+                                                   return f.find('\0') != std::string_view::npos;
+                                               }));
+        if (utf16)
+            fail(line, "the file is saved as UTF-16 (as a spreadsheet saves \"Unicode text\"); minihost reads CSV files saved "
+                       "as UTF-8: save it as \"CSV UTF-8\", with commas between values");
+        checkTitleRows(fields, line);
         // A file of one column whose header holds semicolons or tabs between names is a file of
         // another separator (an export where the comma is the decimal separator).
         if (fields.size() == 1) {
@@ -932,13 +802,19 @@ private:
                 fail(line, std::string("its values are separated by ") + (separator == ';' ? "semicolons (;)" : "tabs") +
                                ", not commas: the header row reads as one variable named '" +
                                std::string(header.substr(0, 60)) + (header.size() > 60 ? "..." : "") +
-                               "'. Save the file with commas between values (and a point as the decimal separator)");
+                               "'. Save the file with commas between values and a point as the decimal separator " +
+                               "(or replace each " + (separator == ';' ? "semicolon" : "tab") +
+                               " by a comma, and each decimal comma by a point)");
             }
         }
+        // Columns after the last name that the header row names nothing for (every line ending
+        // in a comma, as spreadsheets save a sheet one column wider than its data).
+        size_t named = fields.size();
+        while (named > 1 && trimBlanks(fields[named - 1]).empty()) --named;
         std::vector<std::string> names;
         std::unordered_set<std::string> seen;  // upper-case names so far
-        for (auto f : fields) {
-            std::string n(trimBlanks(f));
+        for (size_t k = 0; k < fields.size(); ++k) {
+            std::string n(trimBlanks(fields[k]));
             // Rows end with LF or CRLF; a CR alone (files of old editors) leaves the whole file
             // one line, which would be read as a header of names that run into each other.
             if (n.find('\r') != std::string::npos)
@@ -946,11 +822,65 @@ private:
             if (n.size() > kMaxNameBytes)
                 fail(line, "a variable name in the header row is " + std::to_string(n.size()) +
                                " bytes long; a name holds at most " + std::to_string(kMaxNameBytes));
-            if (n.empty()) fail(line, "an empty variable name in the header row");
+            if (k >= named) {
+                names.emplace_back();
+                continue;
+            }
+            if (n.empty()) {
+                if (fields.size() == 1) fail(line, "an empty variable name in the header row");
+                fail(line, "the header row names no variable for column " + std::to_string(k + 1) +
+                               (k == 0 ? ", the first" : ", after " + std::string(trimBlanks(fields[k - 1]))) +
+                               ": give each column a name");
+            }
             if (!seen.insert(upperCase(n)).second) fail(line, "variable " + n + " is named twice in the header row");
             names.push_back(std::move(n));
         }
+        named_ = named;
         return names;
+    }
+
+    // A header row of one text with the names on a line below it is a title above the header,
+    // as spreadsheets save a sheet's title: refused with the lines named (a file's first line
+    // names its variables).
+    void checkTitleRows(const std::vector<std::string_view>& header, int64_t headerLine) const {
+        auto filled = [](const std::vector<std::string_view>& f) {
+            return static_cast<size_t>(std::count_if(f.begin(), f.end(), [](std::string_view v) { return !trimBlanks(v).empty(); }));
+        };
+        if (filled(header) > 1) return;
+        // Names between semicolons or tabs are a header of another separator.
+        const auto otherSeparator = [](std::string_view f) { return f.find_first_of(";\t") != std::string_view::npos; };
+        if (!header.empty() && otherSeparator(trimBlanks(header[0]))) return;
+        const std::string title(trimBlanks(header.empty() ? std::string_view() : header[0]).substr(0, 60));
+        CsvReader again(csv_);
+        again.setLimits({static_cast<size_t>(kMaxCharacterLength), 0, kMaxHeaderBytes});
+        std::vector<std::string_view> fields;
+        int64_t line = 0;
+        again.next(fields, line);  // the header row read above
+        // The names may stand a few lines below the title, after blank lines or a subtitle.
+        for (int k = 0; k < 5 && again.next(fields, line) && again.overlong() == CsvReader::Overlong::None; ++k) {
+            const size_t n = filled(fields);
+            if (n <= 1) continue;
+            // A row of names: every one filled and none a number.
+            const size_t named = static_cast<size_t>(
+                std::count_if(fields.begin(), fields.end(), [](std::string_view v) {
+                    const std::string_view t = trimBlanks(v);
+                    return !t.empty() && !parseNumber(t);
+                }));
+            if (named < 2 || named + 1 < n || std::any_of(fields.begin(), fields.end(), otherSeparator)) return;
+            std::string list;
+            for (size_t f = 0, shown = 0; f < fields.size() && shown < 6; ++f) {
+                const std::string_view t = trimBlanks(fields[f]);
+                if (t.empty()) continue;
+                list += (shown++ ? ", " : "") + std::string(t.substr(0, 40));
+            }
+            if (n > 6) list += ", ...";
+            fail(headerLine, "the first line holds " + (title.empty() ? std::string("no name") : "'" + title + "' alone") +
+                                 ", and line " + std::to_string(line) + " names " + std::to_string(n) + " columns (" + list +
+                                 "): the lines above line " + std::to_string(line) +
+                                 " are a title above the header row, as a spreadsheet saves one. Delete them, so that the "
+                                 "file's first line names the variables (SKIPROWS= skips observations after the header row, "
+                                 "not lines before it)");
+        }
     }
 
     // What a pass keeps of its columns while it reads the rows one by one.
@@ -985,6 +915,7 @@ private:
                 }
                 if (col.type == VarType::Character && v.size() > kMaxCharacterLength)
                     fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
+                if (col.type == VarType::Character && plans_[c].missingWord(v)) v = {};
                 pass.chars[c].longest = std::max(pass.chars[c].longest, trimTrailingBlanks(v).size());
                 continue;
             }
@@ -996,7 +927,9 @@ private:
                 if (plans_[c].typeFixed) fail(valueLine, notANumber(c, col.name, v));
                 col.type = VarType::Character;
                 startWatching(c, valueLine, v,
-                              std::count_if(col.numbers.begin(), col.numbers.end(), [](double x) { return !isMissing(x); }));
+                              std::count_if(col.numbers.begin(), col.numbers.end(), [](double x) { return !isMissing(x); }),
+                              std::all_of(col.numbers.begin(), col.numbers.end(),
+                                          [](double x) { return isMissing(x) || x == std::floor(x); }));
                 col.numbers = {};
                 if (pass.rows > 0) {
                     pass.discard[c] = 1;
@@ -1010,6 +943,8 @@ private:
             CharBuilder& cb = pass.chars[c];
             if (v.size() > kMaxCharacterLength)
                 fail(valueLine, "value of variable " + col.name + " is longer than 32767 bytes");
+            if (plans_[c].missingWord(v)) [[unlikely]]
+                v = {};
             cb.add(trimTrailingBlanks(v));
         }
         ++pass.rows;
@@ -1019,9 +954,24 @@ private:
     void finishTable(Table& table, PassColumns& pass) {
         table.rows = pass.rows;
         for (size_t c = 0; c < table.columns.size(); ++c) {
-            table.columns[c].deferred = !convert_[c];
-            finishColumn(table.columns[c], pass.chars[c], plans_[c], pass.rows);
+            Column& col = table.columns[c];
+            col.deferred = !convert_[c];
+            if (plans_[c].unnamed) continue;
+            if (!col.deferred && col.type == VarType::Character) findMergedCells(c, pass.chars[c]);
+            finishColumn(col, pass.chars[c], plans_[c], pass.rows);
         }
+        if (named_ < table.columns.size()) {
+            // The columns the header names nothing for are left out when they hold nothing.
+            for (size_t c = named_; c < table.columns.size(); ++c)
+                if (pass.chars[c].longest > 0) failUnnamedValue(c);
+            table.notes.push_back(Table::ColumnNote{Table::kWholeTable, msg::m990_196,
+                                                    {csv_.string(), static_cast<int64_t>(named_ + 1)}});
+            table.columns.resize(named_);
+        }
+        if (repairEncoding_)
+            table.notes.push_back(Table::ColumnNote{Table::kWholeTable, msg::m990_194,
+                                                    {csv_.string(), invalidLine_, showInvalidBytes(invalidValue_),
+                                                     repairedAsWindows1252(invalidValue_)}});
         if (sidecar_) {
             if (sidecar_->label) table.label = *sidecar_->label;
             table.sideDataAllowed = sidecar_->sideDataAllowed;
@@ -1034,13 +984,149 @@ private:
         }
     }
 
+    // A value in a column the header row names nothing for: refused with its line.
+    [[noreturn]] void failUnnamedValue(size_t c) const {
+        CsvReader reader(csv_);
+        std::vector<std::string_view> fields;
+        int64_t line = 0;
+        reader.next(fields, line);
+        while (reader.next(fields, line))
+            if (fields.size() > c && !trimBlanks(fields[c]).empty()) break;
+        const std::string value = fields.size() > c ? std::string(trimBlanks(fields[c]).substr(0, 60)) : std::string();
+        failDataSet(name_, csv_.string() + ", line " + std::to_string(line) + ": the header row names no variable for column " +
+                               std::to_string(c + 1) + ", but this row has a value there ('" + value +
+                               "'): give the column a name in the header row, or remove the value");
+    }
+
+    // A text column whose blanks stand in runs below its values, as a spreadsheet saves cells
+    // merged over several rows: kept for a note that the blanks are missing values.
+    struct MergedCells {
+        size_t column = 0;
+        int64_t blanks = 0;
+        size_t firstBlank = 0;  // its row
+        std::string above;      // the value above it
+    };
+    void findMergedCells(size_t c, const CharBuilder& cb) {
+        const auto& sizes = cb.sizes;
+        const size_t rows = sizes.size();
+        if (rows < 3 || sizes[0] == 0) return;
+        // Blanks, and blanks right below a value (the first of a run), counted without a branch.
+        size_t blanks = 0, runs = 0;
+        for (size_t r = 1; r < rows; ++r) {
+            const size_t blank = sizes[r] == 0;
+            blanks += blank;
+            runs += blank & static_cast<size_t>(sizes[r - 1] != 0);
+        }
+        if (runs < 2 || blanks < rows - blanks) return;
+        size_t firstBlank = 1;
+        while (sizes[firstBlank] != 0) ++firstBlank;
+        size_t at = 0;
+        for (size_t r = 0; r + 1 < firstBlank; ++r) at += sizes[r];
+        merged_.push_back({c, static_cast<int64_t>(blanks), firstBlank,
+                           std::string(cb.bytes.data() + at, std::min<size_t>(sizes[firstBlank - 1], 60))});
+    }
+
+    // The notes on how the columns of the table loaded were read.
+    void noteColumns(Table& table) const {
+        noteTextColumns(table);
+        for (const MergedCells& m : merged_)
+            table.notes.push_back(Table::ColumnNote{m.column, msg::m990_195,
+                                                    {table.columns[m.column].name, csv_.string(), m.blanks,
+                                                     table.lineOf(m.firstBlank), m.above, table.lineOf(m.firstBlank - 1),
+                                                     std::string(1, missingCharacter())}});
+        for (size_t c = 0; c < table.columns.size(); ++c)
+            if (!table.columns[c].deferred && table.columns[c].type == VarType::Numeric) noteFarDates(table, c);
+    }
+
+    // Numbers that a date or date-time format of the sidecar puts decades or more away (every
+    // one after 2050): a warning with the range and the likely cause.
+    void noteFarDates(Table& table, size_t c) const {
+        const ColumnPlan& plan = plans_[c];
+        if (!plan.sidecar || !plan.sidecar->formatDef) return;
+        const FormUnit unit = plan.sidecar->formatDef->unit;
+        if (unit != FormUnit::Days && unit != FormUnit::Seconds) return;
+        const Column& col = table.columns[c];
+        double lo = 0, hi = 0;
+        bool any = false;
+        for (double v : col.numbers) {
+            if (isMissing(v)) continue;
+            if (!any) lo = hi = v, any = true;
+            lo = std::min(lo, v), hi = std::max(hi, v);
+        }
+        if (!any) return;
+        const double perDay = unit == FormUnit::Days ? 1.0 : 86400.0;
+        const double from2050 = static_cast<double>(dayNumber(2050, 1, 1));
+        const std::string format = plan.sidecar->format.name + (plan.sidecar->format.width ? std::to_string(plan.sidecar->format.width) : "") +
+                                   "." + (plan.sidecar->format.decimals ? std::to_string(plan.sidecar->format.decimals) : "");
+        // Spreadsheets count days from 30 December 1899: day 25569 is 1 January 1970.
+        constexpr double kSerialOf1970 = 25569;
+        const double serialLo = dayNumber(1900, 1, 1) + kSerialOf1970, serialHi = dayNumber(2100, 1, 1) + kSerialOf1970;
+        std::string cause;
+        if (unit == FormUnit::Days && lo / perDay >= from2050) {
+            if (lo >= serialLo && hi < serialHi)
+                cause = "They look like a spreadsheet's serial day numbers, counted from 30 December 1899 (" +
+                        shownNumber(lo) + " is " + dayText(lo - kSerialOf1970) +
+                        "): save the column with its dates written out (" + dayText(lo - kSerialOf1970) +
+                        "), which the format reads as dates.";
+            else if (lo >= 1e8)
+                cause = "They look like seconds, as date-times are counted: the sidecar entry {\"name\": \"" + col.name +
+                        "\", \"format\": \"DATETIME18.\"} in " + sidecarFile() + " shows them as date-times.";
+            else
+                cause = "Check what the numbers count: a date format reads days from 1 January 1970.";
+        } else if (unit == FormUnit::Seconds && lo / perDay >= from2050) {
+            cause = lo >= 1e11 ? "They look like milliseconds: save them as seconds, or as date-times written out (2025-11-20T10:30:00)."
+                               : "Check what the numbers count: a date-time format reads seconds from 1 January 1970.";
+        } else if (unit == FormUnit::Seconds && lo >= 0 && hi < 100 * 86400.0 && hi >= 1) {
+            cause = "They look like numbers of days, where a date-time format counts seconds: save the column with its "
+                    "date-times written out (2025-11-20T10:30:00), which the format reads.";
+        } else {
+            return;
+        }
+        table.notes.push_back(Table::ColumnNote{c, msg::m990_193,
+                                                {col.name, csv_.string(), format, std::string(unit == FormUnit::Days ? "days" : "seconds"),
+                                                 instantText(lo, unit), instantText(hi, unit), cause}});
+    }
+
+    static std::string shownNumber(double v) {
+        char b[64];
+        std::snprintf(b, sizeof b, "%.15g", v);
+        return b;
+    }
+    // A day as 2023-03-15, or its year where it has more than four digits.
+    static std::string dayText(double day) {
+        int64_t y;
+        unsigned m, d;
+        parser::civilFromDays(static_cast<int64_t>(std::floor(day)), y, m, d);
+        if (y < 0 || y > 9999) return "a day of the year " + std::to_string(y);
+        char b[32];
+        std::snprintf(b, sizeof b, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+        return b;
+    }
+    static std::string instantText(double v, FormUnit unit) {
+        if (std::fabs(v) > 1e15) return shownNumber(v);
+        return dayText(unit == FormUnit::Days ? v : std::floor(v / 86400.0));
+    }
+
     PassResult pass(Table& table) {
+        merged_.clear();
         CsvReader reader(csv_);
         if (!reader.ok()) failDataSet(name_, csv_.string() + ": cannot be read");
+        reader.setRepairEncoding(repairEncoding_);
+        PassResult result;
+        // Bytes that are not UTF-8: the file is read again from the start, those bytes read as
+        // Windows-1252.
+        auto notUtf8 = [&] {
+            if (!reader.invalidUtf8() || repairEncoding_) return false;
+            invalidLine_ = reader.invalidLine();
+            invalidValue_ = reader.invalidValue();
+            result.reencode = true;
+            return true;
+        };
         checkSameFile(reader);
         std::vector<std::string_view> fields;
         int64_t line = 0;
         const std::vector<std::string> names = readHeader(reader, fields, line);
+        if (notUtf8()) return result;
         if (plans_.empty()) planColumns(names);
         const size_t ncols = names.size();
         reader.setLimits({static_cast<size_t>(kMaxCharacterLength), ncols, 0});
@@ -1048,6 +1134,7 @@ private:
             convert_.assign(ncols, 1);
             if (wanted_)
                 for (size_t c = 0; c < ncols; ++c) convert_[c] = wanted_(names[c]) ? 1 : 0;
+            for (size_t c = named_; c < ncols; ++c) convert_[c] = 0;
         }
 
         table.source = csv_.string();
@@ -1060,11 +1147,11 @@ private:
             table.columns[c].name = names[c];
             table.columns[c].type = plans_[c].type;
         }
-        PassResult result;
         int64_t pendingEmpty = 0, pendingEmptyLine = 0;
         bool reserved = false;
 
         while (reader.next(fields, line)) {
+            if (notUtf8()) return result;
             if (reader.unterminatedQuote()) fail(line, "a quoted value is not closed");
             if (reader.overlong() == CsvReader::Overlong::Value)
                 fail(line, "value of variable " + names[std::min(reader.overlongValue(), ncols - 1)] + " is longer than " +
@@ -1077,7 +1164,10 @@ private:
                 // read by several threads at once (this record included), which makes room in
                 // the columns itself; else the rows go on one by one into room for the rows
                 // the file's size promises.
-                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, columns.chars, columns.rows, line)) {
+                for (auto& [c, reason] : textReasons_)
+                    if (watched_[c] && reason.seen < kTextSample) judge(c, reason);
+                if (pendingEmpty == 0 && result.flipped.empty() && !repairEncoding_ &&
+                    readPlain(reader, table, columns.chars, columns.rows, line)) {
                     // One row a line from this record on.
                     table.noteLine(columns.rows, line);
                     break;
@@ -1100,14 +1190,18 @@ private:
                     addRow(table, columns, result, blank, pendingEmptyLine);
                 }
             }
+            // A row may leave out the empty values of the columns after the last name.
+            if (fields.size() < ncols && fields.size() >= named_) fields.resize(ncols);
             if (fields.size() != ncols)
-                fail(line, std::to_string(fields.size()) + " values where the header row names " + std::to_string(ncols));
+                fail(line, std::to_string(fields.size()) + " values where the header row names " + std::to_string(named_) +
+                               (named_ < ncols ? " (and " + std::to_string(ncols - named_) + " columns without a name)" : ""));
             table.noteLine(columns.rows, line);
             addRow(table, columns, result, fields, line);
         }
         if (reader.readError()) failDataSet(name_, csv_.string() + ": read error");
         checkSameFile(reader);  // not written to while it was read
         for (auto& [column, reason] : textReasons_) reason.complete = true;
+        std::fill(watched_.begin(), watched_.end(), 0);
         if (!result.flipped.empty()) return result;
         finishTable(table, columns);
         return result;
@@ -1131,6 +1225,12 @@ private:
     void readLines(const char* b, const char* e, const std::vector<VarType>& types, PlainPiece& out) const {
         const size_t ncols = plans_.size();
         if (std::memchr(b, '"', static_cast<size_t>(e - b)) != nullptr) {
+            out.plain = false;
+            return;
+        }
+        // Bytes that are not UTF-8 are met row by row, which names the first and reads the file again.
+        if (hasHighBytes(b, static_cast<size_t>(e - b)) &&
+            firstInvalidUtf8(std::string_view(b, static_cast<size_t>(e - b))) != std::string_view::npos) {
             out.plain = false;
             return;
         }
@@ -1167,14 +1267,19 @@ private:
     // changes the column's type; false when it would.
     bool plainValue(size_t c, VarType type, std::string_view v, PlainPiece& out) const {
         if (type == VarType::Numeric) {
-            if (!convert_[c]) return plainDecimalText(v) || numberOf(v, plans_[c]).has_value();
+            if (!convert_[c]) return (!plans_[c].refusesDigitDates && plainDecimalText(v)) || numberOf(v, plans_[c]).has_value();
             std::optional<double> x = numberOf(v, plans_[c]);
             if (!x) return false;
             out.numbers[c].push_back(*x);
             return true;
         }
         if (v.size() > kMaxCharacterLength) return false;
-        if (counted_[c]) out.tallies[c].add(textKind(v, plans_[c]), static_cast<int64_t>(out.rows), v);
+        if (counted_[c]) {
+            double x = 0;
+            out.tallies[c].add(textKind(v, plans_[c], x), static_cast<int64_t>(out.rows), v, x);
+        }
+        if (plans_[c].missingWord(v)) [[unlikely]]
+            v = {};
         const std::string_view stored = trimTrailingBlanks(v);
         CharBuilder& cb = out.chars[c];
         if (convert_[c]) cb.add(stored);
@@ -1342,17 +1447,8 @@ private:
         for (const PlainPiece& piece : pieces) {
             for (auto& [c, reason] : textReasons_) {
                 if (c >= ncols || !counted_[c]) continue;
-                const KindTally& from = piece.tallies[c];
-                KindTally& to = reason.tally;
-                to.rangeEndsOnly = to.rangeEndsOnly && from.rangeEndsOnly;
-                for (size_t k = 0; k < kTallySlots; ++k) {
-                    if (from.count[k] == 0) continue;
-                    if (to.count[k] == 0) {
-                        to.at[k] = firstLine + rowsBefore + from.at[k];
-                        to.value[k] = from.value[k];
-                    }
-                    to.count[k] += from.count[k];
-                }
+                reason.tally.merge(piece.tallies[c], firstLine + rowsBefore);
+                reason.seen += static_cast<int64_t>(piece.rows);
             }
             rowsBefore += static_cast<int64_t>(piece.rows);
         }
@@ -1400,6 +1496,14 @@ private:
     std::vector<ColumnPlan> plans_;
     std::vector<char> convert_;  // per column: 1 when its values are converted in this pass
     std::vector<char> counted_;  // per column: 1 when the plain reading counts its kinds of values
+    std::vector<char> watched_;  // per column: 1 while its values are counted (textReasons_)
+    size_t named_ = 0;           // columns the header row names; those after them have no name
+    std::vector<MergedCells> merged_;  // of the last pass
+    // The file is not UTF-8: its bytes that are not are read as Windows-1252; the first line
+    // holding some and its value.
+    bool repairEncoding_ = false;
+    int64_t invalidLine_ = 0;
+    std::string invalidValue_;
     std::optional<FileIdentity> read_;  // the file as the first pass found it
 
     // Plain files are read by at most kPlainThreads threads, each a stretch of at least

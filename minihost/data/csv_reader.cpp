@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "minihost/data/text_encoding.h"
 #include "minihost/supervisor/files.h"
 
 namespace minihost::data {
@@ -70,6 +71,15 @@ bool CsvReader::fill() {
         if (std::ferror(file_)) readError_ = true;
         eof_ = true;
         return false;
+    }
+    if (!highBytes_) {
+        // A byte-order mark at the start is no text of the file.
+        size_t from = 0;
+        constexpr std::string_view kMark = files::kByteOrderMark;
+        const bool first = consumedBytes_ == 0 && end_ == 0;
+        while (first && n - from >= kMark.size() && std::string_view(buf_.data() + from, kMark.size()) == kMark)
+            from += kMark.size();
+        highBytes_ = hasHighBytes(buf_.data() + end_ + from, n - from);
     }
     end_ += n;
     return true;
@@ -185,6 +195,7 @@ bool CsvReader::next(std::vector<std::string_view>& fields, int64_t& line) {
             consumedBytes_ += consumed;
             ++records_;
             line = line_++;
+            if (highBytes_) checkEncoding(fields, line);
             return true;
         }
         size_t pos = begin_;
@@ -208,7 +219,23 @@ bool CsvReader::next(std::vector<std::string_view>& fields, int64_t& line) {
         consumedBytes_ += pos - begin_;
         ++records_;
         begin_ = pos;
+        if (highBytes_) checkEncoding(fields, line);
         return true;
+    }
+}
+
+void CsvReader::checkEncoding(std::vector<std::string_view>& fields, int64_t line) {
+    repaired_.clear();
+    repaired_.reserve(fields.size());  // the views below stay valid
+    for (std::string_view& f : fields) {
+        if (firstInvalidUtf8(f) == std::string_view::npos) continue;
+        if (invalidLine_ == 0) {
+            invalidLine_ = line;
+            invalidValue_ = std::string(f.substr(0, 120));
+        }
+        if (!repair_) continue;
+        repaired_.push_back(repairedAsWindows1252(f));
+        f = repaired_.back();
     }
 }
 

@@ -65,6 +65,13 @@ public:
     enum class Overlong { None, Value, Values, Record };
     Overlong overlong() const { return overlong_; }
     size_t overlongValue() const { return overlongValue_; }
+    // Bytes that are not UTF-8 (a file saved as Windows-1252 or Latin-1): the first record met
+    // that holds some, its line and the value holding them (up to 120 bytes). With
+    // `repairEncoding`, each such value is returned with those bytes read as Windows-1252.
+    bool invalidUtf8() const { return invalidLine_ > 0; }
+    int64_t invalidLine() const { return invalidLine_; }
+    const std::string& invalidValue() const { return invalidValue_; }
+    void setRepairEncoding(bool repair) { repair_ = repair; }
     // Ends the reading: next() returns false from now on.
     void skipToEnd() {
         begin_ = end_ = 0;
@@ -77,6 +84,9 @@ private:
     void skipByteOrderMarks();  // at the start of the file
     // Whether the part of a record in the buffer goes beyond the limits (sets overlong_).
     bool beyondLimits();
+    // Checks the fields of the record just read for bytes that are not UTF-8 (once the file
+    // has shown a byte above 0x7F), repairing them when asked.
+    void checkEncoding(std::vector<std::string_view>& fields, int64_t line);
 
     std::FILE* file_ = nullptr;
     uint64_t fileBytes_ = 0;
@@ -93,6 +103,11 @@ private:
     CsvLimits limits_;
     Overlong overlong_ = Overlong::None;
     size_t overlongValue_ = 0;
+    bool highBytes_ = false;  // a byte above 0x7F was read
+    bool repair_ = false;
+    int64_t invalidLine_ = 0;
+    std::string invalidValue_;
+    std::vector<std::string> repaired_;  // the values of the current record read as Windows-1252
 };
 
 }  // namespace minihost::data

@@ -190,6 +190,34 @@ std::string closeMember(const fs::path& folder, std::string_view member) {
     return zor::spelling::didYouMean(member, members);
 }
 
+// A file of the folder named as the member with another extension (units.tsv for data=units):
+// what it is and how it is read, "" when there is none.
+std::string otherFileOfMember(const fs::path& folder, std::string_view member) {
+    std::error_code ec;
+    std::vector<std::string> found;
+    size_t looked = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end && looked < 10000; it.increment(ec), ++looked) {
+        const fs::path& p = it->path();
+        static const char* const kDataFiles[] = {".tsv", ".tab", ".txt", ".dat", ".xlsx", ".xls", ".xlsm", ".ods"};
+        if (equalsCaseBlind(p.stem().string(), member) &&
+            std::any_of(std::begin(kDataFiles), std::end(kDataFiles), [&](const char* e) { return equalsCaseBlind(p.extension().string(), e); }))
+            found.push_back(p.filename().string());
+    }
+    if (found.empty()) return {};
+    std::sort(found.begin(), found.end());
+    const std::string& file = found.front();
+    std::string extension = upperCase(fs::path(file).extension().string());
+    const std::string csv = std::string(member) + ".csv";
+    std::string how;
+    if (extension == ".TSV" || extension == ".TAB")
+        how = "a file of values separated by tabs; save it with commas between values as " + csv;
+    else if (extension == ".XLSX" || extension == ".XLS" || extension == ".ODS" || extension == ".XLSM")
+        how = "a spreadsheet workbook; save its sheet as CSV (values separated by commas, UTF-8) as " + csv;
+    else
+        how = "a text file; if its values are separated by commas, name it " + csv + ", else save it so as " + csv;
+    return "the folder holds " + file + ", " + how;
+}
+
 std::shared_ptr<Table> loadMember(std::string_view name) {
     std::string canonical = canonicalName(name);
     auto dot = canonical.find('.');
@@ -218,6 +246,9 @@ std::shared_ptr<Table> loadMember(std::string_view name) {
         const fs::path named = *folder / (memberAsWritten + ".csv");
         const auto kind = files::foreignKind(named, true);
         const auto link = kind ? std::nullopt : files::brokenLink(named);
+        if (!kind && !link)
+            if (const std::string other = otherFileOfMember(*folder, memberAsWritten); !other.empty())
+                failDataSet(canonical, named.string() + ": no such file; " + other);
         failDataSet(canonical, named.string() + (kind   ? ": the file is " + *kind + ", not a regular file"
                                                  : link ? ": the file is " + *link
                                                         : ": no such file" + withHint(closeMember(*folder, memberAsWritten))));
@@ -257,7 +288,7 @@ void logColumnNotes(const Table& table) {
         return false;
     };
     for (const Table::ColumnNote& note : table.notes)
-        if (named(table.columns[note.column].name)) logMessage(note.id, note.inserts);
+        if (note.column == Table::kWholeTable || named(table.columns[note.column].name)) logMessage(note.id, note.inserts);
 }
 
 OpenDataSet* adopt(OpenDataSet* ds) {

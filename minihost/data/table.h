@@ -136,7 +136,9 @@ struct Table {
     bool sideDataAllowed = true;
     bool validateVariables = false;
     // A warning about how a column was read (a column read as text although most of its values
-    // are numbers or dates): logged by each step that names the column.
+    // are numbers or dates): logged by each step that names the column; one about the whole
+    // file (column kWholeTable: its encoding, a column left out) by each step that reads it.
+    static constexpr size_t kWholeTable = SIZE_MAX;
     struct ColumnNote {
         size_t column = 0;
         msg::Id id{0, 0};

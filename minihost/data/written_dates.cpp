@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iterator>
 #include <tuple>
 
@@ -235,7 +236,7 @@ std::vector<std::string> patternsOf(const FormatDef& f) {
     switch (f.style) {
         case S::Class:
             switch (f.form) {
-                case FormForm::Date: return {"%d%N%Y", "%d%N%y"};
+                case FormForm::Date: return {"%d%N%Y", "%d%N%y", "%d-%N-%Y", "%d-%N-%y", "%d %N %Y"};
                 case FormForm::DateTime:
                     return {"%d%N%Y:%H:%M:%S", "%d%N%y:%H:%M:%S", "%d%N%Y:%H:%M", "%d%N%y:%H:%M", "%d%N%Y", "%d%N%y"};
                 case FormForm::Time: return {"%-%h:%M:%S", "%-%h:%M"};
@@ -247,7 +248,7 @@ std::vector<std::string> patternsOf(const FormatDef& f) {
         case S::MonthDayYear: return {"%m%~%d%~%Y", "%m%~%d%~%y"};
         case S::WeekDate: return {"%W, %N %d, %Y", "%W, %N %d, %y"};
         case S::WeekDateX: return {"%W, %d %N %Y", "%W, %d %N %y"};
-        case S::WordDate: return {"%N %d, %Y"};
+        case S::WordDate: return {"%N %d, %Y", "%N %d %Y"};
         case S::WordDateX: return {"%d %N %Y"};
         case S::MonthYear:
             if (sep.empty()) return {};
@@ -260,7 +261,7 @@ std::vector<std::string> patternsOf(const FormatDef& f) {
             if (sep.empty()) return {};
             return {"%Y" + sep + "%q", "%y" + sep + "%q"};
         case S::YearQuarterRoman: return {"%Y" + sep + "%R", "%y" + sep + "%R"};
-        case S::DatePart: return {"%d%N%Y", "%d%N%y"};
+        case S::DatePart: return {"%d%N%Y", "%d%N%y", "%d-%N-%Y", "%d-%N-%y", "%d %N %Y"};
         case S::TimeOfDay:
             if (!ofDay) return {};
             return {"%H:%M:%S", "%H:%M"};
@@ -320,7 +321,14 @@ std::string example(std::string_view pattern, char separator) {
 WrittenDateReader::WrittenDateReader(const FormatDef& format)
     : patterns_(patternsOf(format)),
       unit_(format.unit),
-      separator_(format.separator == '-' || format.separator == '.' ? format.separator : '/') {}
+      separator_(format.separator == '-' || format.separator == '.' ? format.separator : '/') {
+    // The forms of a day whose parts are numbers also read those numbers written as digits alone.
+    if (format.unit == FormUnit::Days) {
+        if (format.form == FormForm::YyMmDd && format.style == DateStyle::Class) digitOrder_ = DigitOrder::YearMonthDay;
+        else if (format.style == DateStyle::DayMonthYear) digitOrder_ = DigitOrder::DayMonthYear;
+        else if (format.style == DateStyle::MonthDayYear) digitOrder_ = DigitOrder::MonthDayYear;
+    }
+}
 
 std::optional<double> WrittenDateReader::read(std::string_view text) const {
     const std::string_view s = trimBlanks(text);
@@ -329,7 +337,38 @@ std::optional<double> WrittenDateReader::read(std::string_view text) const {
         Parts parts;
         if (matches(pattern, s, parts)) return valueOf(parts, unit_);
     }
-    return std::nullopt;
+    return readDigits(s);
+}
+
+bool WrittenDateReader::dateDigits(std::string_view text) {
+    const std::string_view s = trimBlanks(text);
+    return (s.size() == 6 || s.size() == 8) && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<double> WrittenDateReader::readDigits(std::string_view text) const {
+    if (digitOrder_ == DigitOrder::None || !dateDigits(text)) return std::nullopt;
+    const std::string_view s = trimBlanks(text);
+    const auto number = [&](size_t at, size_t n) {
+        int v = 0;
+        for (size_t k = 0; k < n; ++k) v = v * 10 + (s[at + k] - '0');
+        return v;
+    };
+    const size_t yearDigits = s.size() - 4;
+    int64_t year;
+    int month, day;
+    if (digitOrder_ == DigitOrder::YearMonthDay) {
+        year = number(0, yearDigits);
+        month = number(yearDigits, 2);
+        day = number(yearDigits + 2, 2);
+    } else {
+        const int a = number(0, 2), b = number(2, 2);
+        year = number(4, yearDigits);
+        day = digitOrder_ == DigitOrder::DayMonthYear ? a : b;
+        month = digitOrder_ == DigitOrder::DayMonthYear ? b : a;
+    }
+    if (yearDigits == 2) year = yearOfTwoDigits(static_cast<int>(year));
+    if (!validDate(year, month, day)) return std::nullopt;
+    return static_cast<double>(dayNumber(year, month, day));
 }
 
 std::string WrittenDateReader::examples() const {
@@ -338,9 +377,39 @@ std::string WrittenDateReader::examples() const {
         std::string form = example(pattern, separator_);
         if (std::find(forms.begin(), forms.end(), form) == forms.end()) forms.push_back(std::move(form));
     }
+    // Digits alone, in the order of the parts.
+    if (digitOrder_ == DigitOrder::YearMonthDay) forms.insert(forms.end(), {"20251120", "251120"});
+    if (digitOrder_ == DigitOrder::DayMonthYear) forms.insert(forms.end(), {"20112025", "201125"});
+    if (digitOrder_ == DigitOrder::MonthDayYear) forms.insert(forms.end(), {"11202025", "112025"});
     std::string out;
     for (size_t k = 0; k < forms.size(); ++k) out += (k == 0 ? "" : k + 1 == forms.size() ? " or " : ", ") + forms[k];
     return out;
+}
+
+std::optional<NamedMonthDate> namedMonthDate(std::string_view text) {
+    const std::string_view s = trimBlanks(text);
+    if (s.size() < 7 || s.size() > 40) return std::nullopt;
+    static const std::vector<std::string_view> kMonthFirst = {"%N %d, %Y", "%N %d %Y"};
+    static const std::vector<std::string_view> kDayFirst = {"%d %N %Y", "%d-%N-%Y", "%d-%N-%y", "%d%N%Y", "%d%N%y"};
+    const bool monthFirst = !(s[0] >= '0' && s[0] <= '9');
+    for (std::string_view pattern : monthFirst ? kMonthFirst : kDayFirst) {
+        Parts parts;
+        if (!matches(pattern, s, parts)) continue;
+        NamedMonthDate d;
+        d.monthFirst = monthFirst;
+        d.exists = valueOf(parts, FormUnit::Days).has_value();
+        return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> digitsOfADate(double value) {
+    if (!(value >= 18000101 && value <= 21991231) || value != std::floor(value)) return std::nullopt;
+    const auto n = static_cast<int64_t>(value);
+    const int64_t year = n / 10000;
+    const int month = static_cast<int>(n / 100 % 100), day = static_cast<int>(n % 100);
+    if (!validDate(year, month, day)) return std::nullopt;
+    return dayNumber(year, month, day);
 }
 
 std::optional<YearLastDate> yearLastDate(std::string_view text) {

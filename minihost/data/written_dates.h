@@ -31,16 +31,26 @@ public:
     WrittenDateReader() = default;
     explicit WrittenDateReader(const FormatDef& format);
 
-    bool empty() const { return patterns_.empty(); }
+    bool empty() const { return patterns_.empty() && digitOrder_ == DigitOrder::None; }
     // The value `text` names; nullopt for a text of no form of the format or a date that does
     // not exist (31/02/2025, a weekday that is not the date's).
     std::optional<double> read(std::string_view text) const;
+    // Whether the format reads dates written as digits alone (20251120 under YYMMDD, 20112025
+    // under DDMMYY): six or eight digits in the order of its parts, the year in two or four.
+    bool readsDigits() const { return digitOrder_ != DigitOrder::None; }
+    // The date such digits name (blanks around allowed); nullopt for any other text or a date
+    // that does not exist.
+    std::optional<double> readDigits(std::string_view text) const;
+    // Whether a text (blanks around allowed) is six or eight digits.
+    static bool dateDigits(std::string_view text);
     // The forms read, as the format writes Thursday 20 November 2025 at 10:30:00 ("20/11/2025
     // or 20/11/25"); "" when there are none.
     std::string examples() const;
 
 private:
+    enum class DigitOrder : uint8_t { None, YearMonthDay, DayMonthYear, MonthDayYear };
     std::vector<std::string> patterns_;
+    DigitOrder digitOrder_ = DigitOrder::None;
     FormUnit unit_ = FormUnit::None;
     char separator_ = '/';
 };
@@ -52,5 +62,18 @@ struct YearLastDate {
     int64_t year = 0;
 };
 std::optional<YearLastDate> yearLastDate(std::string_view text);
+
+// A date with its month named and no format given: month first ("Nov 01 2025", "November 1,
+// 2025", as WORDDATE reads them) or day first ("01 Nov 2025", "01-Nov-2025", "01NOV2025", as
+// DATE reads them); `exists` false for a day the month does not have (30 Feb 2025).
+struct NamedMonthDate {
+    bool monthFirst = false;
+    bool exists = true;
+};
+std::optional<NamedMonthDate> namedMonthDate(std::string_view text);
+
+// A whole number that reads as a date written as digits, year first (20251120): the day the
+// digits name; nullopt when it is no such date from 1800 to 2199.
+std::optional<int64_t> digitsOfADate(double value);
 
 }  // namespace minihost::data

@@ -21,6 +21,19 @@ std::string closeSpelling(ParserDataAccess& access, zor::DataSet* ds, const std:
     return support::closestWord(name, names);
 }
 
+// A variable whose name is `name` (case-blind) followed by a blank or a sign that no plain
+// name holds ("Revenue (€)", "Weight [kg]"); "" when none is.
+std::string variableStartingWith(ParserDataAccess& access, zor::DataSet* ds, const std::string& name) {
+    const int count = access.variableCount(ds);
+    for (int v = 1; v <= count; ++v) {
+        const std::string full = access.variableName(ds, v);
+        if (full.size() <= name.size() || !support::equalsCaseBlind(std::string_view(full).substr(0, name.size()), name)) continue;
+        const auto next = static_cast<unsigned char>(full[name.size()]);
+        if (!(std::isalnum(next) || next == '_')) return full;
+    }
+    return {};
+}
+
 }  // namespace
 
 // Names written in the item (tokens consumed since it started).
@@ -71,6 +84,17 @@ bool Parser::resolveItem(int form, size_t from, std::vector<int32_t>& out) {
                     pc_->parseError = 1;
                     return false;
                 }
+            }
+        }
+        // A name that a variable's starts with before a blank or a sign ("Revenue" for
+        // "Revenue (€)"): the name literal that names it.
+        if (access && ds && names.size() == 1) {
+            if (const std::string longer = variableStartingWith(*access, ds, name); !longer.empty()) {
+                std::string literal = "'";
+                for (char c : longer) literal += c == '\'' ? std::string("''") : std::string(1, c);
+                logAt(at, msg::m990_199, {name, dataSet, longer, literal + "'n"});
+                pc_->parseError = 1;
+                return false;
             }
         }
         const std::string close = access && ds ? closeSpelling(*access, ds, name) : std::string();

@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"line after quoted break", "a,b\n\"x\ny\",2\n3\n", nullptr, "line 4:"},
         MalformedCase{"unclosed quote", "a,b\n1,\"2\n", nullptr, "line 2: a quoted value is not closed"},
         MalformedCase{"duplicate name", "a,A\n1,2\n", nullptr, "line 1: variable A is named twice"},
-        MalformedCase{"empty name", "a,,c\n1,2,3\n", nullptr, "line 1: an empty variable name"},
+        MalformedCase{"empty name", "a,,c\n1,2,3\n", nullptr, "line 1: the header row names no variable for column 2, after a"},
+        MalformedCase{"empty first name", "\n1\n", nullptr, "line 1: an empty variable name"},
         MalformedCase{"no header", "", nullptr, "line 1: no header row"},
         MalformedCase{"text in a numeric variable", "a\n1\nx\n", R"({"variables":[{"name":"a","type":"num"}]})",
                       "line 3: value 'x' of numeric variable a", "bad.csv"},
@@ -257,9 +258,16 @@ TEST_F(DataTest, AFewTextsInANumberColumnAreWarnedOf) {
         int64_t texts, line;
         const char* value;
         int64_t numbers;
+        std::vector<std::string> advice;  // in the advice that ends the warning, in order
     };
-    for (const Case& c : {Case{"big", "score", 2, 2502, "12.3.4", 2998}, Case{"first", "a", 1, 2, "x", 2},
-                          Case{"texts", "", 0, 0, "", 0}, Case{"typed", "", 0, 0, "", 0}}) {
+    for (const Case& c : {Case{"big", "score", 2, 2502, "12.3.4", 2998,
+                               {"The sidecar entry {\"name\": \"score\", \"missing\": [\"n.a.\"]} in ",
+                                "reads 'n.a.' (line 2602) as missing values. The entry refuses 1 value, which must be changed "
+                                "(or written empty) for the column to be read: '12.3.4' (line 2502)."}},
+                          Case{"first", "a", 1, 2, "x", 2,
+                               {"Change it to a number, or write it empty or as '.', NA, N/A, NaN or null, which read as "
+                                "missing: 'x' (line 2)."}},
+                          Case{"texts", "", 0, 0, "", 0, {}}, Case{"typed", "", 0, 0, "", 0, {}}}) {
         SCOPED_TRACE(c.name);
         const size_t before = messages().size();
         OpenDataSet* ds = open(c.name);
@@ -273,13 +281,18 @@ TEST_F(DataTest, AFewTextsInANumberColumnAreWarnedOf) {
         }
         ASSERT_EQ(warned.size(), 1u);
         const auto& in = warned[0].inserts;
-        ASSERT_EQ(in.size(), 6u);
+        ASSERT_EQ(in.size(), 7u);
         EXPECT_EQ(std::get<std::string>(in[0]), c.variable);
         EXPECT_EQ(std::get<std::string>(in[1]), (dir_ / (std::string(c.name) + ".csv")).string());
         EXPECT_EQ(std::get<int64_t>(in[2]), c.texts);
         EXPECT_EQ(std::get<int64_t>(in[3]), c.line);
         EXPECT_EQ(std::get<std::string>(in[4]), c.value);
         EXPECT_EQ(std::get<int64_t>(in[5]), c.numbers);
+        size_t from = 0;
+        for (const std::string& part : c.advice) {
+            from = std::get<std::string>(in[6]).find(part, from);
+            EXPECT_NE(from, std::string::npos) << std::get<std::string>(in[6]) << "\nlacks: " << part;
+        }
         EXPECT_EQ(warned[0].level, 'W');
     }
 }

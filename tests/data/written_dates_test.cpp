@@ -120,6 +120,45 @@ const ReadCase kReads[] = {
     {"DTMONYY7.", "NOV2025", at(2025, 11, 1, 0, 0, 0), 7},
     {"DTWKDATX29.", "Thursday, 20 November 2025", at(2025, 11, 20, 0, 0, 0), 29},
     {"DTYYQC6.", "2025:4", at(2025, 10, 1, 0, 0, 0), 6},
+    // Dates written as digits alone: read by the formats whose parts are numbers, in their
+    // order; refused by a format that would read them as a count of days or seconds.
+    {"YYMMDD10.", "20251120", kNov20},
+    {"YYMMDD6.", " 251120", kNov20},
+    {"YYMMDD10.", "20251131", std::nullopt},
+    {"YYMMDD10.", "20412", 20412.0},
+    {"DDMMYY10.", "20112025", kNov20},
+    {"DDMMYY6.", "201125", kNov20},
+    {"MMDDYY10.", "11202025", kNov20},
+    {"DATE9.", "20251120", std::nullopt},
+    {"DATETIME18.", "20251120", std::nullopt},
+    {"DATE9.", "2025112", 2025112.0},
+    // Month names after the day with hyphens or blanks, before it without a comma.
+    {"DATE11.", "20-Nov-2025", kNov20},
+    {"DATE9.", "20-NOV-25", kNov20},
+    {"DATE11.", "20 Nov 2025", kNov20},
+    {"WORDDATE18.", "Nov 20 2025", kNov20},
+    {"WORDDATE18.", "Nov 31 2025", std::nullopt},
+    // Date-times with a zone: the instant in UTC.
+    {"DATETIME18.", "2025-11-20T10:30:00Z", at(2025, 11, 20, 10, 30, 0)},
+    {"DATETIME18.", "2025-11-20T10:30:00+01:00", at(2025, 11, 20, 9, 30, 0)},
+    {"DATETIME18.", "2025-11-20 10:30-0500", at(2025, 11, 20, 15, 30, 0)},
+    {"DATETIME18.", "2025-11-20T23:30:00.5-02", at(2025, 11, 21, 1, 30, 0.5)},
+    {"DATETIME18.", "2025-11-20Z", std::nullopt},
+    {"DATETIME18.", "2025-11-20T10:30:00+25:00", std::nullopt},
+    // Amounts as the formats of numbers write them, and as exports write money.
+    {"PERCENTN8.1", "1,234.5", 1234.5},
+    {"PERCENTN8.1", "1,234.5%", 12.345},
+    {"COMMA12.", "(30)", -30.0},
+    {"COMMA12.2", "\xE2\x82\xAC" "3.40", 3.4},
+    {"COMMA12.2", "3.40 \xE2\x82\xAC", 3.4},
+    {"COMMA12.2", "(\xC2\xA3" "1,250.00)", -1250.0},
+    {"DOLLAR12.2", "$1,250.00", 1250.0},
+    {"DOLLAR12.2", "($1,250.00)", -1250.0},
+    {"DOLLAR12.2", "-$5", -5.0},
+    {"DOLLAR12.2", "$-5", -5.0},
+    {"DOLLAR12.2", "\xE2\x82\xAC" "3.40", std::nullopt},
+    {"DOLLAR12.2", "$", std::nullopt},
+    {"DOLLAR12.2", "(30", std::nullopt},
     // What names no one day is not read: a weekday, a month's name alone.
     {"DOWNAME9.", "Thursday", std::nullopt},
     {"MONNAME9.", "November", std::nullopt},
@@ -169,9 +208,11 @@ TEST_F(DataTest, ARefusedDateNamesTheFormsItsFormatReads) {
         const char* text;
         const char* forms;
     } cases[] = {
-        {"DDMMYY10.", "31/02/2025", "which reads numbers and dates written as 2024-03-01, 20/11/2025 or 20/11/25"},
-        {"EURDFDD10.", "31.02.2025", "which reads numbers and dates written as 2024-03-01, 20.11.2025 or 20.11.25"},
-        {"DATE9.", "03/01/2024", "which reads numbers and dates written as 2024-03-01, 20NOV2025 or 20NOV25"},
+        {"DDMMYY10.", "31/02/2025", "which reads numbers and dates written as 2024-03-01, 20/11/2025, 20/11/25, 20112025 or 201125"},
+        {"EURDFDD10.", "31.02.2025", "which reads numbers and dates written as 2024-03-01, 20.11.2025, 20.11.25, 20112025 or 201125"},
+        {"DATE9.", "03/01/2024",
+         "which reads numbers and dates written as 2024-03-01, 20NOV2025, 20NOV25, 20-NOV-2025, 20-NOV-25 or 20 November 2025"},
+        {"YYMMDD10.", "2025/11/20", "which reads numbers and dates written as 2024-03-01, 2025-11-20, 25-11-20, 20251120 or 251120"},
         {"DATETIME18.", "x",
          "which reads numbers and dates with times written as 2024-03-01T10:30:00, 20NOV2025:10:30:00, 20NOV25:10:30:00, "
          "20NOV2025:10:30, 20NOV25:10:30, 20NOV2025 or 20NOV25"},

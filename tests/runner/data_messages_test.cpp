@@ -255,7 +255,7 @@ TEST_F(ExportedData, DataFileMistakesNameTheCause) {
         {"PercentFormatOnAnotherForm", {{"b.csv", shares}, {"b.json", R"({"variables": [{"name": "Share", "format": "PERCENTN8.1"}]})"}},
          "proc qvplot data=b;\n  histogram Share;\nrun;\n", "",
          {"b.csv, line 9: value '12,5%' of numeric variable Share is not a number; the entry of Share in ",
-          "makes it numeric by its format PERCENTN, which reads numbers such as 12.5 and 12.5%"},
+          "makes it numeric by its format PERCENTN, which reads numbers such as 12.5, 1,234.5 and 12.5%"},
          1, 18, 1},
         {"TypeNumOnAText", {{"b.csv", "x,y\n1,2\n2,abc\n"}, {"b.json", R"({"variables": [{"name": "y", "type": "num"}]})"}},
          "proc qvplot data=b;\n  histogram y;\nrun;\n", "",

@@ -349,7 +349,12 @@ TEST_F(HostileTest, QvplotCarriesTextThatIsNotUtf8) {
         }
         if (c.returnCode == 0) {
             ASSERT_EQ(r.steps[0].renders.size(), 1u) << r.log;
-            EXPECT_NE(r.steps[0].renders[0].find("Z" + kReplacement + "rich"), std::string::npos);
+            // The file is not UTF-8: its bytes that are not are read as Windows-1252 (named in a
+            // warning), its UTF-8 characters as they are.
+            EXPECT_NE(r.steps[0].renders[0].find("Z\xC3\xBC"
+                                                 "rich"),
+                      std::string::npos);
+            EXPECT_NE(r.log.find("WARNING 990/194"), std::string::npos) << r.log;
             EXPECT_NE(r.steps[0].renders[0].find("K\xC3\xB8"
                                                  "benhavn"),
                       std::string::npos);

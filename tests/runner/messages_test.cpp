@@ -618,7 +618,7 @@ TEST_F(FaultyPrograms, MessagesThatNameAFileSayWhatToDo) {
         {"proc qvplot data=numtext;\n  scatter x=Height y=Weight;\nrun;",
          {"numtext.csv is read as text only because of values that are not numbers (1 of them, the first at line 5: "
           "'10O'); 5 of its values are numbers.",
-          "A sidecar giving the variable \"type\": \"num\""}},
+          "Change it to a number, or write it empty or as '.', NA, N/A, NaN or null, which read as missing: '10O' (line 5)."}},
         {"proc qvplot data=people tmplout='nofolder/t.txt';\n  scatter x=Height y=Weight;\nrun;",
          {(out / "nofolder" / "t.txt").string() + " cannot be written (No such file or directory); the step goes on "
                                                     "and draws the graph, then ends with return code 112."}},
