@@ -82,10 +82,6 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
         return v && upperText(tmpl::toText(*v)) == "UNION";
     };
     const bool rowUnion = unionOf("rowdatarange"), columnUnion = unionOf("columndatarange");
-    // Rows (columns) weighted by their ranges (rowWeight=proportional) are as high (wide) as
-    // one another where they all share one range: the sizes drawn are those asked.
-    if (!rowUnion) ctx_.option(layout, "rowweight");
-    if (!columnUnion) ctx_.option(layout, "columnweight");
     const auto sharedMask = [&](auto same, const PanelCell& of) {
         std::vector<const RowSet*> sets;
         for (const PanelCell& other : cellMasks)
