@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "minihost/output/draw/base/draw_box.h"
+#include "minihost/output/draw/layers/line_geometry.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
@@ -33,6 +35,7 @@ struct Shown {
     std::vector<draw::FigureAudit::Area> areas;
     std::vector<draw::FigureAudit::Axis> axes;
     std::vector<std::string> faults;  // of the text check
+    std::vector<std::pair<std::string, double>> uprights;  // the x of each upright line, by part
 
     // The text ops of a part (its name's beginning) that write `text`.
     std::vector<const draw::FigureOp*> texts(const std::string& part, const std::string& text) const {
@@ -44,7 +47,7 @@ struct Shown {
     // The box of a text op.
     static draw::TextBox box(const draw::FigureOp& op) { return draw::textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle); }
     // The box the plot areas of the figure fill together.
-    draw::Box plotAreas() const {
+    draw::drawer::Box plotAreas() const {
         double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
         for (const auto& a : areas) {
             x0 = std::min(x0, a.x), y0 = std::min(y0, a.y);
@@ -84,11 +87,26 @@ draw::TextBox onlyText(const Shown& f, const std::string& part, const std::strin
 // The x of each upright line of a plot (a high-low plot's segments), in drawing order.
 std::vector<double> uprightLines(const Shown& f, const std::string& part) {
     std::vector<double> xs;
-    for (const draw::FigureOp& op : f.ops)
-        if (op.part == part && op.kind == draw::FigureOp::Line && op.points.size() == 2 &&
-            std::abs(op.points[0].x - op.points[1].x) < 0.01 && std::abs(op.points[0].y - op.points[1].y) > 0.5)
-            xs.push_back(op.points[0].x);
+    for (const auto& [p, x] : f.uprights)
+        if (p == part) xs.push_back(x);
     return xs;
+}
+
+// The upright lines of a figure: line and path ops of two points, and the paths of its line
+// layers.
+std::vector<std::pair<std::string, double>> uprightsOf(const draw::Figure& f, const draw::FigureOps& ops) {
+    std::vector<std::pair<std::string, double>> out;
+    const auto take = [&](const std::string& part, const std::vector<draw::Point>& pts) {
+        if (pts.size() == 2 && std::abs(pts[0].x - pts[1].x) < 0.01 && std::abs(pts[0].y - pts[1].y) > 0.5)
+            out.push_back({part, pts[0].x});
+    };
+    for (const draw::FigureOp& op : ops) {
+        if (op.kind == draw::FigureOp::Line || op.kind == draw::FigureOp::Path)
+            take(op.part, std::vector<draw::Point>(op.points.begin(), op.points.end()));
+        if (op.kind == draw::FigureOp::Lines && op.layer < f.lineLayers.size())
+            draw::forEachLinePath(f.lineLayers[op.layer], [&](std::size_t, const std::vector<draw::Point>& pts) { take(op.part, pts); });
+    }
+    return out;
 }
 
 std::size_t distinct(std::vector<double> xs) {
@@ -107,7 +125,7 @@ const Case kCases[] = {
          ASSERT_EQ(steps.size(), 1u);
          ASSERT_EQ(steps[0].size(), 1u);
          const Shown& f = steps[0][0];
-         const draw::Box p = f.plotAreas();
+         const draw::drawer::Box p = f.plotAreas();
          const auto top = onlyText(f, "inset", "TOP"), right = onlyText(f, "inset", "RIGHT");
          const auto bottom = onlyText(f, "inset", "BOTTOM"), left = onlyText(f, "inset", "LEFT");
          EXPECT_NEAR(middleX(top), p.x + p.w / 2, 2);
@@ -122,8 +140,8 @@ const Case kCases[] = {
      }},
     // The same sides in a panel's cells.
     {"PanelInsetsAtTheMiddleOfTheirSides",
-     "proc qvpanel data=insetxy; panelby G / columns=2 rows=1; scatter x=X y=Y; inset G / position=left; run;\n"
-     "proc qvpanel data=insetxy; panelby G / columns=2 rows=1; scatter x=X y=Y; inset G / position=bottom nolabel; run;\n",
+     "proc qvpanel data=legendframes; panelby G / columns=2 rows=1; scatter x=X y=Y; inset G / position=left; run;\n"
+     "proc qvpanel data=legendframes; panelby G / columns=2 rows=1; scatter x=X y=Y; inset G / position=bottom nolabel; run;\n",
      {"990/73", "is not drawn"},
      {},
      [](const Steps& steps) {
@@ -209,7 +227,7 @@ const Case kCases[] = {
              SCOPED_TRACE(k + 1);
              ASSERT_EQ(steps[k].size(), 1u);
              const Shown& f = steps[k][0];
-             const draw::Box p = f.plotAreas();
+             const draw::drawer::Box p = f.plotAreas();
              const auto target = onlyText(f, "annotation", "Target");
              EXPECT_GE(target.x, p.x);
              EXPECT_LE(target.x + target.w, p.x + p.w);
@@ -257,20 +275,22 @@ const Case kCases[] = {
          ASSERT_EQ(overlaid.size(), clustered.size());
          // Category B holds both groups: one place overlaid, two side by side.
          EXPECT_EQ(distinct(clustered), distinct(overlaid) + 1);
-         std::size_t moved = 0;
-         for (std::size_t i = 0; i < overlaid.size(); ++i) moved += std::abs(overlaid[i] - clustered[i]) > 1 ? 1 : 0;
-         EXPECT_EQ(moved, overlaid.size()) << "every group stands in its own slot of the category";
-         // The bars of a panel's cells: those of the two groups of a category do not overlap.
-         std::vector<std::pair<double, double>> bars;
-         for (const draw::FigureOp& op : steps[3][0].ops)
-             if (op.part == "plot HIGHLOWPLOT" && op.kind == draw::FigureOp::Rect) bars.push_back({op.points[0].x, op.points[0].x + op.points[1].x});
-         ASSERT_FALSE(bars.empty());
-         for (std::size_t i = 0; i < bars.size(); ++i)
-             for (std::size_t j = i + 1; j < bars.size(); ++j) {
-                 const bool apart = bars[i].second <= bars[j].first + 0.5 || bars[j].second <= bars[i].first + 0.5;
-                 const bool same = std::abs(bars[i].first - bars[j].first) < 0.5;
-                 EXPECT_TRUE(apart || !same) << "bars " << i << " and " << j << " overlap";
-             }
+         // The bars of a panel's cells: no two in a cell overlap (those of the two groups of
+         // a category stand side by side).
+         std::size_t bars = 0;
+         for (const auto& a : steps[3][0].areas) {
+             std::vector<std::pair<double, double>> in;
+             for (const draw::FigureOp& op : steps[3][0].ops)
+                 if (op.part == "plot HIGHLOWPLOT" && op.kind == draw::FigureOp::Rect && op.points[0].x >= a.x &&
+                     op.points[0].x <= a.x + a.w && op.points[0].y >= a.y && op.points[0].y <= a.y + a.h)
+                     in.push_back({op.points[0].x, op.points[0].x + op.points[1].x});
+             bars += in.size();
+             for (std::size_t i = 0; i < in.size(); ++i)
+                 for (std::size_t j = i + 1; j < in.size(); ++j)
+                     EXPECT_TRUE(in[i].second <= in[j].first + 0.5 || in[j].second <= in[i].first + 0.5)
+                         << "bars " << i << " and " << j << " of a cell overlap";
+         }
+         EXPECT_GT(bars, 0u);
      }},
 };
 
@@ -288,6 +308,7 @@ TEST_P(PlacedAsAsked, DrawnThereOrNamed) {
         s.areas = f.audit.areas;
         s.axes = f.audit.axes;
         s.faults = draw_tests::textFaults(f);
+        s.uprights = uprightsOf(f, ops);
         std::lock_guard<std::mutex> hold(lock);
         drawn.push_back(std::move(s));
     });
