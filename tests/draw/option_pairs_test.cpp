@@ -1177,6 +1177,16 @@ Property propertyOf(const std::string& statement, const std::string& option, con
                     [](const Drawn& a, const Drawn& b) { return boxOf(a, legendPart) != boxOf(b, legendPart); }};
         if (option == "BORDER") return more("legend layout", "a border", both(legendPart, kStroked));
         if (option == "NOBORDER") return fewer("legend layout", "no border", both(legendPart, kStroked));
+        if (option == "OPAQUE")
+            return {"legend layout", "a legend box hiding more of what lies under it", [](const Drawn& a, const Drawn& b) {
+                        const auto seeThrough = [](const Drawn& d) {
+                            double t = 0;
+                            for (const Mark& m : d)
+                                if (legendPart(m)) t += 1 - m.alpha;
+                            return t;
+                        };
+                        return seeThrough(b) < seeThrough(a) - 1e-6;
+                    }};
         if (option == "NOTITLE" || option == "EXCLUDE") return fewer("legend layout", "fewer texts", both(legendPart, kText));
         return differ("legend layout", "the legend drawn otherwise", legendPart, wholeKey);
     }
@@ -1608,6 +1618,10 @@ std::vector<Base> panelBases() {
         const char* second = nullptr;
         const char* third = nullptr;
         const char* fourth = nullptr;
+        // A legend inside the plot area is QVPLOT's alone: that step does not stand in here.
+        const auto inPanel = [](const char* step) {
+            return step && std::string(step).find("location=inside") == std::string::npos ? step : nullptr;
+        };
         if (b.other) {
             texts.push_back(panelStep(b.other));
             second = texts.back().c_str();
@@ -1616,7 +1630,7 @@ std::vector<Base> panelBases() {
             texts.push_back(panelStep(b.third));
             third = texts.back().c_str();
         }
-        if (b.fourth) {
+        if (inPanel(b.fourth)) {
             texts.push_back(panelStep(b.fourth));
             fourth = texts.back().c_str();
         }
