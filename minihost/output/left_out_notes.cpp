@@ -187,7 +187,8 @@ std::string userKeyword(const objects::TextOrigins& origins, std::size_t at, con
     return user->keyword;
 }
 
-void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported) {
+void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported,
+                 std::vector<OutputStep::OptionLeftOut>* stepLeftOut, std::set<std::string>* stepTaken) {
     auto once = [&](const std::string& key) { return reported.insert(key).second; };
     const auto key = [](const parser::UserStatement& user, const std::string& shown) {
         return user.keyword + " " + std::to_string(user.at.line) + ":" + std::to_string(user.at.column) + " " + shown;
@@ -205,6 +206,7 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
                     taken.insert(key(*user, shown));
                     taken.insert(key(*user, "(whole) " + asked->name));
                 }
+    if (stepTaken) stepTaken->insert(taken.begin(), taken.end());
             }
     for (const draw::Figure::OptionLeftOut& o : figure.optionsLeftOut) {
         const std::string templateName =
@@ -229,6 +231,11 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         // Drawn where else it asked (the whole option, or a part of it the whole holds).
         const bool whole = shown.find('(') == std::string::npos;
         if (taken.count(key(*user, shown)) || (whole && taken.count(key(*user, "(whole) " + asked->name)))) continue;
+        if (stepLeftOut) {
+            stepLeftOut->push_back({key(*user, shown), whole ? key(*user, "(whole) " + asked->name) : std::string(),
+                                    user->at.line, user->at.column, shown, user->keyword});
+            continue;
+        }
         if (once(key(*user, shown))) logMessageAt(user->at, msg::m990_60, {shown, user->keyword});
     }
     // A statement is named as the user wrote it; drawing statements of an annotation data set,

@@ -8,6 +8,7 @@
 
 #include "minihost/objects/text_origins.h"
 #include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/settings.h"
 #include "minihost/parser/user_statements.h"
 #include "minihost/supervisor/host.h"
 
@@ -33,7 +34,10 @@ SourcePosition userOptionAt(const objects::TextOrigins& origins, std::size_t at,
 std::string userKeyword(const objects::TextOrigins& origins, std::size_t at, const std::string& written);
 
 // Logs, once per step (`reported` holds what was named), what the figure leaves out. Without
-// `origins` (a template not written by a procedure) the template's own names are given.
-void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported);
+// `origins` (a template not written by a procedure) the template's own names are given. With
+// `stepLeftOut` and `stepTaken` the user's options left out are not named here but added to
+// the step's list, and the options drawn to the step's set (the step names those no graph drew).
+void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported,
+                 std::vector<OutputStep::OptionLeftOut>* stepLeftOut = nullptr, std::set<std::string>* stepTaken = nullptr);
 
 }  // namespace minihost::output

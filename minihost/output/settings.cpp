@@ -364,7 +364,20 @@ bool writeStepFile(const std::string& fileName, std::string_view content, bool a
     return true;
 }
 
+void noteOptionsLeftOut() {
+    if (!outputStepActive()) return;
+    OutputStep& step = outputStep();
+    for (const OutputStep::OptionLeftOut& o : step.optionsLeftOut) {
+        if (step.optionsTaken.count(o.key) || (!o.whole.empty() && step.optionsTaken.count(o.whole))) continue;
+        if (step.reportedPlaceholders.insert(o.key).second)
+            logMessageAt({o.line, o.column}, msg::m990_60, {o.shown, o.keyword});
+    }
+    step.optionsLeftOut.clear();
+    step.optionsTaken.clear();
+}
+
 bool finishStepFiles() {
+    noteOptionsLeftOut();
     StepFiles& state = stepFiles();
     for (auto& [name, file] : state.appended)
         if (file->isOpen() && !file->commit()) stepFileFailed(file->target().string(), file->error());

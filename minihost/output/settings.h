@@ -74,6 +74,17 @@ struct OutputStep {
     std::set<std::pair<std::string, std::string>> reportedSkips;  // (statement, column) of 990/11
     std::set<std::string> reportedStyles;                          // elements of 990/12
     std::set<std::string> reportedPlaceholders;                    // what 990/31, 990/48, 990/60 and 990/61 named
+    // The user's options the step's graphs leave out (NOTE 990/60), named when the step ends
+    // unless a graph of the step drew them: a page or BY group without the part an option
+    // changes (an empty lattice page and its inset) does not make the option one not drawn.
+    struct OptionLeftOut {
+        std::string key;    // the option at its statement
+        std::string whole;  // the whole option a part of it belongs to ("" for a whole option)
+        int line = 0, column = 0;
+        std::string shown, keyword;
+    };
+    std::vector<OptionLeftOut> optionsLeftOut;
+    std::set<std::string> optionsTaken;  // keys of the options some graph of the step drew
 };
 
 // The current step's output state (made on first use; needs an open step of the object layer).
@@ -117,5 +128,7 @@ void stepPictureFailed(const std::string& graph, const std::string& reason);
 // Called once the step's procedure has ended and its pictures are written (finishPictures);
 // the next step starts afresh.
 bool finishStepFiles();
+// Names the options the step's graphs left out and none of them drew (NOTE 990/60), once each.
+void noteOptionsLeftOut();
 
 }  // namespace minihost::output

@@ -133,6 +133,51 @@ const Case kCases[] = {
      {"drawn with a stacked display"},
      {"Line-chart groups are drawn overlaid"},
      {}},
+    // A note about an option comes from what the whole step drew. A legend below the plots has
+    // no border (NOBORDER asks for what is drawn); one inside is opaque with OPAQUE and without
+    // a border with NOBORDER.
+    {"LegendLooksShownAreNotNoted",
+     "proc qvplot data=legendframes; series x=X y=Y / group=G name='s'; keylegend 's' / position=bottom noborder; run;\n"
+     "proc qvplot data=legendframes; series x=X y=Y / group=G name='s'; keylegend 's' / location=inside position=topright opaque; run;\n"
+     "proc qvplot data=legendframes; series x=X y=Y / group=G name='s'; keylegend 's' / location=inside position=topright noborder; run;\n"
+     "proc qvpanel data=legendframes; panelby G; series x=X y=Y / group=G name='s'; keylegend 's' / position=bottom noborder; run;\n",
+     {0, 0, 0, 0},
+     {"NOBORDER", "OPAQUE"},
+     {},
+     [](const std::vector<std::vector<Shown>>& steps) {
+         ASSERT_EQ(steps.size(), 4u);
+         for (const auto& s : steps) ASSERT_EQ(s.size(), 1u);
+         const auto legendBoxes = [](const Shown& f, bool stroked, double alpha) {
+             return f.count([&](const Shown::Op& o) {
+                 return o.kind == draw::FigureOp::Rect && o.part == "legend" && o.fill && o.stroke == stroked && o.fillAlpha == alpha;
+             });
+         };
+         EXPECT_EQ(legendBoxes(steps[1][0], true, 1.0), 1u) << "an opaque legend box";
+         EXPECT_EQ(legendBoxes(steps[2][0], false, 0.85), 1u) << "a legend box without a border";
+     }},
+    // GROUPORDER=DATA drawn in every panel cell is not named as not drawn.
+    {"GroupOrderDataIsNotNoted",
+     "proc qvpanel data=grouporderdata; panelby p / columns=2 rows=1; vbar c / response=v group=g grouporder=data; run;\n"
+     "proc qvplot data=grouporderdata; vbar c / response=v group=g grouporder=data; run;\n",
+     {0, 0},
+     {"GROUPORDER="},
+     {},
+     {}},
+    // An inset's TEXTATTRS= is drawn on every lattice page with data; a page whose one cell is
+    // empty draws no inset, and does not make the option one not drawn.
+    {"InsetTextAttrsOverAnEmptyLatticePage",
+     "proc qvpanel data=insetfleet; panelby depot vtype / layout=lattice columns=1 rows=1; scatter x=km y=n;"
+     " inset depot vtype / position=top textattrs=(size=7pt color=red); run;\n",
+     {0},
+     {"TEXTATTRS="},
+     {},
+     [](const std::vector<std::vector<Shown>>& steps) {
+         ASSERT_EQ(steps.size(), 1u);
+         ASSERT_EQ(steps[0].size(), 4u);
+         std::size_t withInset = 0;
+         for (const Shown& f : steps[0]) withInset += f.count([](const Shown::Op& o) { return o.part == "inset"; }) > 0 ? 1 : 0;
+         EXPECT_EQ(withInset, 3u);
+     }},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

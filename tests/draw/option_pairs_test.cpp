@@ -652,7 +652,9 @@ const Base kPlotBases[] = {
      "proc qvplot data=pairs; scatter x=y y=c; yaxistable m z / title='Head' {}; run;"},
     {"DISCRETELEGEND", "proc qvplot data=pairs; scatter x=x y=y / group=g name='s'; discretelegend 's' / {}; run;",
      "proc qvplot data=pairs; vbar g / response=y group=c name='s'; discretelegend 's' / {}; run;",
-     "proc qvplot data=pairs; vbar g / response=y group=c nooutline name='s'; discretelegend 's' / {}; run;"},
+     "proc qvplot data=pairs; vbar g / response=y group=c nooutline name='s'; discretelegend 's' / {}; run;",
+     // Inside the plot area: its frame (border, opaque background) is drawn there.
+     "proc qvplot data=pairs; scatter x=x y=y / group=g name='s'; discretelegend 's' / location=inside {}; run;"},
     {"GRADLEGEND", "proc qvplot data=pairs; scatter x=x y=y / colorresponse=z name='s'; gradlegend 's' / {}; run;",
      "proc qvplot data=pairs; scatter x=x y=y / colorresponse=f name='s'; gradlegend 's' / {}; run;"},
     {"LEGENDITEM", "proc qvplot data=pairs; scatter x=x y=y; legenditem type=marker name='m' / {}; keylegend 'm'; run;",
@@ -693,7 +695,10 @@ const Base kPanelBases[] = {
      "proc qvpanel data=pairs; panelby g; scatter x=x y=y / colorresponse=f name='s'; gradlegend 's' / {}; run;"},
     {"LEGENDITEM", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; legenditem type=marker name='m' / {}; keylegend 'm'; run;",
      "proc qvpanel data=pairs; panelby g; scatter x=x y=y; legenditem type=fill name='m' / {}; keylegend 'm'; run;"},
-    {"INSET", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; inset c / {}; run;"},
+    // A lattice page of one cell each, some of them empty (no inset there): an option an inset
+    // draws on the pages with data is drawn, whatever the empty pages show.
+    {"INSET", "proc qvpanel data=pairs; panelby g; scatter x=x y=y; inset c / {}; run;",
+     "proc qvpanel data=pairs; panelby g c / layout=lattice columns=1 rows=1; scatter x=x y=y; inset c / {}; run;"},
     {"SYMBOLCHAR", "proc qvpanel data=pairs; panelby g; symbolchar name=s1 char='2660'x / {}; scatter x=x y=y / markerattrs=(symbol=s1); run;"},
     {"SYMBOLIMAGE", "proc qvpanel data=pairs; panelby g; symbolimage name=i1 image='none.png' / {}; scatter x=x y=y / markerattrs=(symbol=i1); run;"},
     {"STYLEATTRS", "proc qvpanel data=pairs; panelby g; styleattrs {}; scatter x=x y=y / group=c; series x=x y=z / group=c; run;",
@@ -1172,6 +1177,16 @@ Property propertyOf(const std::string& statement, const std::string& option, con
                     [](const Drawn& a, const Drawn& b) { return boxOf(a, legendPart) != boxOf(b, legendPart); }};
         if (option == "BORDER") return more("legend layout", "a border", both(legendPart, kStroked));
         if (option == "NOBORDER") return fewer("legend layout", "no border", both(legendPart, kStroked));
+        if (option == "OPAQUE")
+            return {"legend layout", "a legend box hiding more of what lies under it", [](const Drawn& a, const Drawn& b) {
+                        const auto seeThrough = [](const Drawn& d) {
+                            double t = 0;
+                            for (const Mark& m : d)
+                                if (legendPart(m)) t += 1 - m.alpha;
+                            return t;
+                        };
+                        return seeThrough(b) < seeThrough(a) - 1e-6;
+                    }};
         if (option == "NOTITLE" || option == "EXCLUDE") return fewer("legend layout", "fewer texts", both(legendPart, kText));
         return differ("legend layout", "the legend drawn otherwise", legendPart, wholeKey);
     }
@@ -1603,6 +1618,10 @@ std::vector<Base> panelBases() {
         const char* second = nullptr;
         const char* third = nullptr;
         const char* fourth = nullptr;
+        // A legend inside the plot area is QVPLOT's alone: that step does not stand in here.
+        const auto inPanel = [](const char* step) {
+            return step && std::string(step).find("location=inside") == std::string::npos ? step : nullptr;
+        };
         if (b.other) {
             texts.push_back(panelStep(b.other));
             second = texts.back().c_str();
@@ -1611,7 +1630,7 @@ std::vector<Base> panelBases() {
             texts.push_back(panelStep(b.third));
             third = texts.back().c_str();
         }
-        if (b.fourth) {
+        if (inPanel(b.fourth)) {
             texts.push_back(panelStep(b.fourth));
             fourth = texts.back().c_str();
         }

@@ -332,8 +332,7 @@ double TableStrips::tableLabelWidth(const std::vector<const Statement*>& plots) 
             for (int64_t r = 0; r < ctx_.rowsOf(cc) && r < 10000; ++r)
                 widest = std::max(widest, draw::textWidth(ctx_.shownText(cc, r), look.label));
         } else if (vc >= 0) {
-            const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(vc)];
-            widest = std::max(widest, draw::textWidth(c.label.empty() ? c.name : c.label, look.label));
+            widest = std::max(widest, draw::textWidth(tableRowLabel(*s), look.label));
         }
     }
     return widest;
@@ -352,10 +351,10 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
         TextStyle st = look.label;
         const Value* display = ctx_.option(*s, "display");
         if (!ctx_.option(*s, "x") && ctx_.option(*s, "y")) {
-            // A column of values: its label above it, or below it where labelPosition= names
-            // the axis's end that lies there; split by class=, the class values over their
-            // columns on the inner side of the label; its header (headerLabel=, aligned by
-            // titleHAlign=) a line beyond the label.
+            // A column of values: its label (label=, else the variable's) above it, or below it
+            // where labelPosition= names the axis's end that lies there; split by class=, the
+            // class values over their columns on the inner side of the label; its header
+            // (headerLabel=, aligned by titleHAlign=) a line beyond the label.
             const int vc = ctx_.roleColumn(*s, "value");
             if (vc < 0) continue;
             const bool atTop = look.labelAtMax != yReversed;
@@ -370,11 +369,9 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
                         fig_.text(*x, y, fitText(displayText(ctx_.keyShown(cc, k)), cs, each), cs);
                 y += atTop ? -(st.size + 3) : st.size + 3;
             }
-            if (!display || upperText(tmpl::toText(*display)).find("LABEL") != std::string::npos) {
-                const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(vc)];
+            if (const std::string label = tableRowLabel(*s); !label.empty()) {
                 st.anchor = look.labelAlign;
-                fig_.text(alignedIn(row.x, row.w, 0, look.labelAlign), y,
-                          fitText(displayText(c.label.empty() ? c.name : c.label), st, row.w + 8), st);
+                fig_.text(alignedIn(row.x, row.w, 0, look.labelAlign), y, fitText(label, st, row.w + 8), st);
                 y += atTop ? -(st.size + 3) : look.headerDepth();
             }
             if (!look.header.empty()) {

@@ -12,7 +12,7 @@ namespace minihost::output::draw {
 
 bool overlapChecked(const std::string& part) {
     static const char* const kParts[] = {"header", "legend", "axis x", "axis y", "axis table labels", "margin ",
-                                         "plot AXISTABLE", "plot BOXPLOT"};
+                                         "plot AXISTABLE", "plot BOXPLOT", "inset", "annotation"};
     for (const char* p : kParts)
         if (part.rfind(p, 0) == 0) return true;
     return false;

@@ -1,9 +1,9 @@
 // The check of a drawn figure's texts: every text lies on the page and inside the region it is
 // drawn in (the plot area it is clipped to), no two texts of tables, headers, box statistics,
-// axes (tick values and labels), legends or labels of the data overprint each other, and every
-// text left out for want of room is named (a label of the data by its plot's statement). The
-// host notes a graph that fails it (a page too crowded for its texts); the tests hold every
-// figure to it.
+// axes (tick values and labels), legends, insets, annotations or labels of the data overprint
+// each other, and every text left out for want of room is named (a label of the data by its
+// plot's statement). The host notes a graph that fails it (a page too crowded for its texts);
+// the tests hold every figure to it.
 #pragma once
 #include <cstddef>
 #include <string>

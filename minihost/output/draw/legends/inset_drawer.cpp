@@ -104,10 +104,12 @@ void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<Inset
         fig.part = saved;
         return;
     }
-    double x = inset.halign == "LEFT"     ? plot.x + 4
-               : inset.halign == "CENTER" ? plot.x + (plot.w - w) / 2
-                                          : plot.x + plot.w - w - 4;
-    double y = inset.valign == "BOTTOM" ? plot.y + plot.h - h - 4 : inset.valign == "CENTER" ? plot.y + (plot.h - h) / 2 : plot.y + 4;
+    // One direction given alone (valign=top for a side) leaves the other at the middle; neither
+    // places the box at the top right.
+    const bool midX = inset.halign == "CENTER" || (inset.halign.empty() && !inset.valign.empty());
+    const bool midY = inset.valign == "CENTER" || (inset.valign.empty() && !inset.halign.empty());
+    double x = inset.halign == "LEFT" ? plot.x + 4 : midX ? plot.x + (plot.w - w) / 2 : plot.x + plot.w - w - 4;
+    double y = inset.valign == "BOTTOM" ? plot.y + plot.h - h - 4 : midY ? plot.y + (plot.h - h) / 2 : plot.y + 4;
     // Not placed: the first listed place where it covers the fewest of the marks drawn, and none
     // of the legends inside the plot area.
     if (inset.halign.empty() && inset.valign.empty()) {

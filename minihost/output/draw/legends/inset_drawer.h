@@ -20,7 +20,8 @@ struct InsetLine {
     TextStyle style;
 };
 
-// How an inset is placed and framed: by halign= and valign= (right and top by default) or, with
+// How an inset is placed and framed: by halign= and valign= (one alone: the middle of the other
+// direction; neither: the top right) or, with
 // neither, where autoAlign= finds it covers the fewest marks; outlined with border=true, filled
 // with opaque=true (in its background colour, else the graph's background).
 struct InsetFrame {
@@ -39,7 +40,7 @@ void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<Inset
                     const InsetFrame& frame, const Box& plot);
 
 // A box of text lines inside a plot area: an optional title over its lines, placed by
-// halign= and valign= (right and top by default) or, with neither, where autoAlign= finds
+// halign= and valign= (one alone: the middle of the other direction) or, with neither, where autoAlign= finds
 // it covers the fewest marks; outlined with border=true, filled with opaque=true (in its
 // background colour, else the graph's background).
 struct InsetBox {

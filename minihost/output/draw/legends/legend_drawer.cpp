@@ -267,6 +267,8 @@ void LegendDrawer::drawOutside(const Statement& graph, Box& area) {
         if (s.keyword != Keyword::DiscreteLegend && s.keyword != Keyword::ContinuousLegend) return;
         const LegendPlace place = legendPlace(s);
         if (place.cell || place.inside) return;
+        // A legend outside the plots has no border: border=false asks for what is drawn.
+        optionIs(s, "border", "FALSE");
         const auto entries = legendBlockEntries(graph, s, false);
         const bool column = place.side == "LEFT" || place.side == "RIGHT";
         const double maxWidth = column ? area.w / 3 : area.w;
@@ -288,6 +290,13 @@ void LegendDrawer::drawOutside(const Statement& graph, Box& area) {
             audit(s, drawn, from);
         });
     });
+}
+
+bool LegendDrawer::optionIs(const Statement& legend, const char* name, const char* value) const {
+    const tmpl::Item* item = tmpl::peekOption(legend.items, name);
+    if (!item || upperText(ctx_.word(&item->value)) != value) return false;
+    ctx_.option(legend, name);  // read: the picture shows it
+    return true;
 }
 
 void LegendDrawer::finish() {
@@ -338,11 +347,13 @@ void LegendDrawer::drawInside(const Statement& graph, const std::vector<const St
             if (x < b.x + b.w && b.x < x + w && y < b.y + b.h && b.y < y + h)
                 y = place.valign == "BOTTOM" ? b.y - h - 2 : b.y + b.h + 2;
         taken.push_back({x, y, w, h});
+        // Outlined unless border=false; the plots show faintly through the box unless
+        // opaque=true hides them.
         Paint frame;
         frame.fill = true;
         frame.fillColour = styleElement(ctx_, "GraphBackground")->fill;
-        frame.fillAlpha = 0.85;
-        frame.stroke = true;
+        frame.fillAlpha = optionIs(*s, "opaque", "TRUE") ? 1 : 0.85;
+        frame.stroke = !optionIs(*s, "border", "FALSE");
         frame.strokeColour = styleElement(ctx_, "GraphOutlines")->color;
         frame.strokeWidth = 0.5;
         const std::size_t from = fig_.ops.size();

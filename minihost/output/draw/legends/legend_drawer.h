@@ -121,6 +121,9 @@ private:
                                                 const std::vector<const tmpl::Statement*>* here = nullptr);
     void drawCellNow(const tmpl::Statement& graph, const tmpl::Statement& legend, const Box& cell);
     int across(const tmpl::Statement& legend) const;
+    // Whether the legend's option `name` has `value` (upper case); read only then (the picture
+    // draws what that value asks, and not what another would).
+    bool optionIs(const tmpl::Statement& legend, const char* name, const char* value) const;
     // A legend's entries laid out as it asks: across= entries a row, down= rows filled down its
     // columns (order=rowMajor: across them), else flowing in rows of `maxWidth` (one a row in a
     // `column`).

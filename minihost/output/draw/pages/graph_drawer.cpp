@@ -52,7 +52,18 @@ void GraphDrawer::draw(const Statement& graph, double width, double height) {
     const double each = area.h / static_cast<double>(std::max<std::size_t>(layouts.size(), 1));
     for (std::size_t i = 0; i < layouts.size(); ++i)
         drawLayout(*layouts[i], {area.x, area.y + each * static_cast<double>(i), area.w, each});
-    drawAnnotations(notes, {{0, 0, width, height}, area, area, nullptr, nullptr});
+    // The wall of the graph's own drawing statements: the plot areas drawn (the block of a
+    // panel's cells), not the room kept for titles and legends around them.
+    Box wall = area;
+    if (!fig_.audit.areas.empty()) {
+        double x0 = fig_.audit.areas.front().x, y0 = fig_.audit.areas.front().y, x1 = x0, y1 = y0;
+        for (const FigureAudit::Area& a : fig_.audit.areas) {
+            x0 = std::min(x0, a.x), y0 = std::min(y0, a.y);
+            x1 = std::max(x1, a.x + a.w), y1 = std::max(y1, a.y + a.h);
+        }
+        wall = {x0, y0, x1 - x0, y1 - y0};
+    }
+    drawAnnotations(notes, {{0, 0, width, height}, area, wall, nullptr, nullptr});
     // The legends, in the room taken for them, list the looks the plots drew.
     legends_.finish();
     // Inner margins, side bars and images are not drawn yet: a labelled box each.

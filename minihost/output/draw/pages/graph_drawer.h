@@ -130,7 +130,7 @@ public:
             if (legends_.withoutEntries(s)) note(s, "the plots it names give it no entries");
         });
         for (const Statement* s : dataNotes_) {
-            if (!annotations_.drewAnything(*s)) note(*s, "its data values lie in no plot area");
+            if (!annotations_.drewAnything(*s) && !annotations_.namedAbsentAxis(*s)) note(*s, "its data values lie in no plot area");
             if (!s->drawRows) continue;
             for (const AnnotationDrawer::RowLeftOut& row : annotations_.rowsNotDrawn(*s->drawRows)) {
                 const std::pair<std::string, std::string> entry{std::string(tmpl::keywordInfo(row.keyword).name),

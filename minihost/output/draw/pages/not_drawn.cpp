@@ -37,6 +37,10 @@ bool drawnAnyway(Keyword keyword, const std::string& upper, const std::string& v
     if (upper == "LABELLOCATION" && keyword == Keyword::PolygonPlot) return value == "INSIDEBBOX";
     if (upper == "BINAXIS" || upper == "XBINAXIS" || upper == "YBINAXIS") return value == "FALSE";
     if (upper == "GROUPDISPLAY") return value == (keyword == Keyword::BoxPlot ? "CLUSTER" : "OVERLAY");
+    // A legend outside the plots has no border; one inside leaves it out when asked.
+    if (upper == "BORDER" && (keyword == Keyword::DiscreteLegend || keyword == Keyword::ContinuousLegend)) return value == "FALSE";
+    // Groups come in the order of the rows they are first met in.
+    if (upper == "GROUPORDER") return value == "DATA";
     // Panels share the ranges of every cell unless a row's or column's own cells are asked for.
     if (upper == "ROWDATARANGE" || upper == "COLUMNDATARANGE") return value == "UNIONALL";
     return false;

@@ -18,8 +18,9 @@ bool pageOption(const tmpl::Statement& s, const std::string& upper);
 bool withoutPicture(const std::string& upper);
 // Options whose value asks for what the picture draws without them (upper case): lines clipped
 // to the plot area and drawn across it, reference lines widening the axes, axes without bin
-// ticks, groups overlaid or, in a box plot, side by side, panels sharing the ranges of every
-// cell. Never named as left out.
+// ticks, groups overlaid or, in a box plot, side by side, groups in the order of the data,
+// legends without a border,
+// panels sharing the ranges of every cell. Never named as left out.
 bool drawnAnyway(tmpl::Keyword keyword, const std::string& upper, const std::string& value);
 
 // Lists in `fig` the options of the drawn statements of `graph` that no part of the drawing

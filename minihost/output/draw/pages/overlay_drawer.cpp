@@ -272,9 +272,12 @@ void OverlayDrawer::drawPrepared(Prepared& p, const Statement& layout, const std
     std::vector<const Statement*> notes;
     for (const Statement* st : statements)
         if (st->info().cls == tmpl::StatementClass::Draw) notes.push_back(st);
-    annotations_.draw(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy});
+    // Secondary axes: their own scales, or the primary ones where those are drawn there too.
+    const Scale* sx2 = axes.useX2 ? &scales.sx2 : axes.mirrorX ? &scales.sx : nullptr;
+    const Scale* sy2 = axes.useY2 ? &scales.sy2 : axes.mirrorY ? &scales.sy : nullptr;
+    annotations_.draw(notes, {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy, false, sx2, sy2});
     if (!table && parts_.graphDataNotes)
-        annotations_.draw(parts_.graphDataNotes(), {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy, true});
+        annotations_.draw(parts_.graphDataNotes(), {{0, 0, fig_.width, fig_.height}, box, plot, &scales.sx, &scales.sy, true, sx2, sy2});
     // Legends and insets inside stand where the data do, clear of the axis tables' strips.
     const Box dataArea = table ? plot : Box{data.left, data.top, data.right - data.left, data.bottom - data.top};
     parts_.drawInsideLegends(statements, dataArea);

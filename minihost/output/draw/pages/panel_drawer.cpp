@@ -486,7 +486,7 @@ int64_t PanelDrawer::firstRow(const RowSet& cell) const {
     return it == rows.end() ? -1 : *it;
 }
 
-// The panel layout's inset=(variables) with its insetOpts=: one line per variable, "name =
+// The panel layout's inset=(variables) with its insetOpts=: one line per variable, "label =
 // value" (the value alone with contentDisplay=VALUE; separator= between them), the value of
 // the cell's first row, in textAttrs=.
 InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) const {
@@ -505,7 +505,9 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
         if (col < 0) continue;
         const std::string value = ctx_.cellMissing(col, row) ? missingValueText() : ctx_.shownText(col, row);
         TextLine line;
-        line.text = valueOnly ? value : name + between + value;
+        // A variable is named by its label (its name when it has none).
+        const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(col)];
+        line.text = valueOnly ? value : (c.label.empty() ? name : c.label) + between + value;
         line.halign = "LEFT";
         textAttrsInto(ctx_, line, textAttrs);
         inset.lines.push_back(std::move(line));
@@ -515,7 +517,7 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     inset.halign = upperText(ctx_.word(optionWithin(ctx_, opts, "halign")));
     inset.valign = upperText(ctx_.word(optionWithin(ctx_, opts, "valign")));
     inset.autoAlign = optionWithin(ctx_, opts, "autoalign");
-    if (inset.halign.empty() && inset.valign.empty() && !inset.autoAlign) inset.halign = "RIGHT";
+    if (inset.halign.empty() && inset.valign.empty() && !inset.autoAlign) inset.halign = "RIGHT", inset.valign = "TOP";
     if (const Value* title = optionWithin(ctx_, opts, "title")) {
         TextLine line;
         line.text = ctx_.word(title);

@@ -20,7 +20,11 @@ std::optional<double> AnnotationDrawer::coordinate(const Statement& s, const cha
     if (space.empty()) space = upperText(ctx_.word(ctx_.option(s, "drawspace")));
     if (space.empty()) space = "LAYOUTPERCENT";
     if (space == "DATAVALUE") {
-        const Scale* scale = isX ? sp.sx : sp.sy;
+        // On the axis xaxis= (yaxis=) names: a secondary axis the plot area lacks places
+        // nothing (the statement is named as left out), never the primary axis in its stead.
+        const bool second = upperText(ctx_.word(ctx_.option(s, isX ? "xaxis" : "yaxis"))) == (isX ? "X2" : "Y2");
+        const Scale* scale = second ? (isX ? sp.sx2 : sp.sy2) : isX ? sp.sx : sp.sy;
+        if (!scale && second && sp.sx && sp.sy) offAxis_.insert(&s);
         if (!scale) return std::nullopt;
         const auto n = ctx_.number(*v);
         return inWall(n ? scale->mapNumber(*n) : scale->map(AxisValue::cat(ctx_.dataWord(v))), isX, sp);
@@ -248,7 +252,7 @@ void AnnotationDrawer::drawRows(const tmpl::DrawRows& rows, const Spaces& sp) {
     for (const tmpl::DrawRow& row : rows.rows) {
         const std::size_t i = index++;
         const double* n = row.numbers;
-        const std::size_t before = drawn ? marks() : 0;
+        const Marks before = drawn ? marks() : Marks{};
         if (row.keyword == Keyword::DrawText) {
             const auto x = at(n[0], row.words[0], true), y = at(n[1], row.words[1], false);
             if (!x || !y) continue;
@@ -287,12 +291,13 @@ std::vector<AnnotationDrawer::RowLeftOut> AnnotationDrawer::rowsNotDrawn(const t
     return out;
 }
 
-// What the figure holds so far: its ops, and the polylines of a run it ends with.
-std::size_t AnnotationDrawer::marks() const {
-    std::size_t n = fig_.ops.size();
+// What the figure holds so far: its ops, and the polylines of a run it ends with. A text after
+// a run adds an op, though the run it ends with is then none: the ops come first.
+AnnotationDrawer::Marks AnnotationDrawer::marks() const {
+    std::size_t run = 0;
     if (!fig_.ops.empty() && fig_.ops.back().kind == FigureOp::Polylines && fig_.ops.back().layer < fig_.polylineRuns.size())
-        n += fig_.polylineRuns[fig_.ops.back().layer].count();
-    return n;
+        run = fig_.polylineRuns[fig_.ops.back().layer].count();
+    return {fig_.ops.size(), run};
 }
 
 namespace {
@@ -455,7 +460,7 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
                 fig_.statementsNotDrawn.push_back(entry);
             continue;
         }
-        const std::size_t before = marks();
+        const Marks before = marks();
         switch (s->keyword) {
             case Keyword::DrawText: drawText(*s, sp); break;
             case Keyword::DrawLine:
@@ -467,6 +472,13 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
             default: break;
         }
         if (marks() > before) drawn_.insert(s);
+        else if (offAxis_.count(s)) {
+            const std::string statement(s->info().name), why = "the secondary axis it names is not in its plot area";
+            fig_.statementsLeftOut.push_back({statement, why, s->offset});
+            const std::pair<std::string, std::string> entry{statement, why};
+            if (std::find(fig_.statementsNotDrawn.begin(), fig_.statementsNotDrawn.end(), entry) == fig_.statementsNotDrawn.end())
+                fig_.statementsNotDrawn.push_back(entry);
+        }
         if (s->drawRows) drawRows(*s->drawRows, sp);
     }
     fig_.part = saved;

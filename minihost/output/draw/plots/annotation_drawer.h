@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "minihost/output/draw/base/draw_box.h"
@@ -21,6 +22,9 @@ public:
         const Scale* sx;  // data values (null outside an overlay)
         const Scale* sy;
         bool withinWall = false;  // a point in data values outside the wall is not drawn
+        // The secondary axes' scales (xaxis=X2, yaxis=Y2); null where the plot area has none.
+        const Scale* sx2 = nullptr;
+        const Scale* sy2 = nullptr;
     };
 
     AnnotationDrawer(const DrawContext& ctx, Figure& fig) : ctx_(ctx), fig_(fig) {}
@@ -33,6 +37,8 @@ public:
     void draw(const std::vector<const tmpl::Statement*>& notes, const Spaces& sp);
     // Whether a statement drew anything so far.
     bool drewAnything(const tmpl::Statement& s) const { return drawn_.count(&s) != 0; }
+    // Whether a statement named a secondary axis that a plot area it was drawn in did not have.
+    bool namedAbsentAxis(const tmpl::Statement& s) const { return offAxis_.count(&s) != 0; }
     // Of the rows a statement carries in data values, those that drew nothing so far: the first
     // of each keyword (its place in the template), or none.
     struct RowLeftOut {
@@ -45,9 +51,11 @@ private:
     const DrawContext& ctx_;
     Figure& fig_;
     std::unordered_set<const tmpl::Statement*> drawn_;
+    mutable std::unordered_set<const tmpl::Statement*> offAxis_;
     // For rows in data values: which of them drew so far.
     std::unordered_map<const tmpl::DrawRows*, std::vector<bool>> rowsDrawn_;
-    std::size_t marks() const;
+    using Marks = std::pair<std::size_t, std::size_t>;  // ops, polylines of the run they end with
+    Marks marks() const;
     static std::optional<double> inWall(std::optional<double> at, bool isX, const Spaces& sp);
 
     // A number in the graph, layout or wall space `space` (upper case) names, in the picture.

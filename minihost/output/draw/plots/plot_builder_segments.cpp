@@ -40,12 +40,18 @@ void SegmentPlots::highLow() {
     const Value* attrs = ctx.option(s, "lineattrs");
     const Value* fillAttrs = ctx.option(s, "fillattrs");
     std::vector<bool> drawn(keys.size(), false);  // the groups a line or bar is drawn for
+    // groupDisplay=cluster: each group in its own slot of the category (clusterWidth= of it),
+    // its bar or line and ticks as wide a share of the slot as they would take of a category.
+    const std::vector<double> offsets = clusterOffsets(keys.size());
+    const double slot = offsets.size() > 1 ? offsets[1] - offsets[0] : 1;
     for (const int64_t r : taken()) {
         if (ctx.cellMissing(xc, r) || ctx.cellMissing(hc, r) || ctx.cellMissing(lc, r)) continue;
         const std::string key = gc >= 0 ? ctx.cellText(gc, r) : "";
         const std::size_t g = gc >= 0 ? keys.indexOf(key) : 0;
         if (gc >= 0 && g == keys.size()) continue;  // a group left out
         if (g < drawn.size()) drawn[g] = true;
+        const double centre = g < offsets.size() ? offsets[g] : 0;
+        const auto at = [&](const AxisValue& v, double share) { return along(v, centre + share * slot); };
         StyleElement st = styleFor(keys, key, attrs);
         if (bar) {
             const StyleElement fill = styleFor(keys, key, fillAttrs, true);
@@ -56,8 +62,8 @@ void SegmentPlots::highLow() {
         const double low = ctx.cellNumber(lc, r), high = ctx.cellNumber(hc, r);
         Shape l;
         l.kind = bar ? Shape::Rect : Shape::Line;
-        l.points = bar ? std::vector<std::pair<AxisValue, AxisValue>>{point(along(x, -width / 2), low), point(along(x, width / 2), high)}
-                       : std::vector<std::pair<AxisValue, AxisValue>>{point(x, low), point(x, high)};
+        l.points = bar ? std::vector<std::pair<AxisValue, AxisValue>>{point(at(x, -width / 2), low), point(at(x, width / 2), high)}
+                       : std::vector<std::pair<AxisValue, AxisValue>>{point(at(x, 0), low), point(at(x, 0), high)};
         l.style = st;
         l.row = r;
         l.role = ShapeRole::HighLow;
@@ -69,14 +75,14 @@ void SegmentPlots::highLow() {
             const double from = bar ? side * width / 2 : 0, to = bar ? side * width * 0.75 : side * width / 2;
             Shape tick;
             tick.kind = Shape::Line;
-            tick.points = {point(along(x, from), v), point(along(x, to), v)};
+            tick.points = {point(at(x, from), v), point(at(x, to), v)};
             tick.style = st;
             tick.row = r;
             tick.role = side < 0 ? ShapeRole::HighLowOpen : ShapeRole::HighLowClose;
             out.shapes.push_back(std::move(tick));
         }
-        if (highText >= 0 && !ctx.cellMissing(highText, r)) barLabel(x, low, high, horiz, shownText(highText, r), false);
-        if (lowText >= 0 && !ctx.cellMissing(lowText, r)) barLabel(x, high, low, horiz, shownText(lowText, r), false);
+        if (highText >= 0 && !ctx.cellMissing(highText, r)) barLabel(at(x, 0), low, high, horiz, shownText(highText, r), false);
+        if (lowText >= 0 && !ctx.cellMissing(lowText, r)) barLabel(at(x, 0), high, low, horiz, shownText(lowText, r), false);
     }
     legendForGroups(keys, bar ? LegendEntry::FillSwatch : LegendEntry::LineSwatch, bar ? fillAttrs : attrs, bar, &drawn);
     colourShapesByResponse(ctx, s, out);
