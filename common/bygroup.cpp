@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/category_sections.h"
+#include "common/computed_readback.h"
+#include "common/panel_rows.h"
 #include "common/kx_calls.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -273,17 +275,14 @@ private:
         if (xbynext(ds, 0) == 0) return;
         ReadHolder holder{};
         holder.dataSet = ds;
+        // A row in no panel counts for nothing: no range, category, class value or count.
+        const PanelRows panelRows(st_, st_->dataObject);
         do {
             for (;;) {
                 const int32_t status = xybyget(&holder);
                 if (status != 0 && xofprc(&holder, status) != 1) break;
-                if (TransferList* transfer = st_->varGetHandle; transfer != nullptr) {
-                    if (transfer->deliver != nullptr) {
-                        transfer->deliver(transfer, 0);
-                    } else {
-                        xyvget(transfer, 0);
-                    }
-                }
+                deliverRow(st_->varGetHandle);
+                if (!panelRows.holds()) continue;
                 // A row a histogram or density plot leaves out (by its FREQ= or WEIGHT=) neither
                 // counts nor widens: the shared bins hold only the rows the plot uses.
                 const bool used = rowUsed();

@@ -42,10 +42,11 @@ zor::MethodArg dynamicsCell(const std::vector<zor::MethodArg>& cells) {
                          static_cast<int64_t>(cells.size()));
 }
 
-// One intermediate render of the current BY group of the table.
-zor::TextHandle renderPanel(PrePass& p, DataTable& table, const std::vector<zor::MethodArg>& dynamics) {
+// One intermediate render of the rows in a panel of the current BY group of the table.
+zor::TextHandle renderPanel(PrePass& p, DataTable& table, const std::vector<zor::MethodArg>& dynamics,
+                            const zor::PanelRows& rows) {
     return zor::renderIntermediate(p.manager, p.compiledTemplate, table.dataSet, table.data, table.transfer,
-                                   p.stringManager, dynamicsCell(dynamics));
+                                   p.stringManager, dynamicsCell(dynamics), rows);
 }
 
 // Removes a rendered output the pass no longer needs from the store.
@@ -173,8 +174,15 @@ void closeSplitTable(PrePass& p, DataTable& table) {
 }
 
 void renderPanels(PrePass& p, DataTable& table, const std::vector<zor::MethodArg>& dynamics,
-                  std::vector<zor::TextHandle>& paths) {
-    while (zor::xbynext(table.dataSet, 0) != 0) paths.push_back(renderPanel(p, table, dynamics));
+                  std::vector<zor::TextHandle>& paths, bool groupsArePanels) {
+    const zor::PanelRows rows(p.st, table.data);
+    while (zor::xbynext(table.dataSet, 0) != 0) {
+        // A group of rows in no panel is not rendered: it has no path.
+        if (groupsArePanels && !zor::groupInPanel(table.dataSet, table.transfer, rows))
+            paths.push_back(nullptr);
+        else
+            paths.push_back(renderPanel(p, table, dynamics, rows));
+    }
     zor::xbyrwnd(table.dataSet, zor::kRewindFirstGroup);
 }
 
@@ -192,7 +200,7 @@ void compute2DBinSize(PrePass& p, double* xBinSize, double* yBinSize) {
             break;
         }
         std::vector<zor::TextHandle> paths;
-        renderPanels(p, table, none, paths);
+        renderPanels(p, table, none, paths, true);
         KxObject* store = zor::outputStoreOf(p.global);
         if (store == nullptr) {
             zor::xpmlog(kMessageSet, kMsgFitData);
@@ -219,6 +227,7 @@ void compute2DBinSize(PrePass& p, double* xBinSize, double* yBinSize) {
 
 int32_t initColumns(PrePass& p, const std::vector<zor::TextHandle>& paths, KxObject* columnMap) {
     for (zor::TextHandle path : paths) {
+        if (zor::handleText(path).empty()) continue;  // a group in no panel
         zor::DataSet* dataSet = zor::openOutputDataSet(p.manager, path);
         if (dataSet == nullptr) continue;
         int32_t variables = 0;
@@ -251,7 +260,7 @@ int32_t initColumns(PrePass& p, const std::vector<zor::TextHandle>& paths, KxObj
 int32_t byInitColumns(PrePass& p, KxObject* columnMap) {
     DataTable whole = inputTable(p);
     std::vector<zor::TextHandle> paths;
-    renderPanels(p, whole, {}, paths);
+    renderPanels(p, whole, {}, paths, false);
     const int32_t result = initColumns(p, paths, columnMap);
     // The whole-group renders only served to find the columns.
     for (zor::TextHandle path : paths) removeRendered(p, path);
@@ -328,7 +337,7 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
         } else {
             lastReached = true;
         }
-        renderPanels(p, table, p.dynamics, p.renderedPaths);
+        renderPanels(p, table, p.dynamics, p.renderedPaths, true);
         KxObject* columnMap = templateColumnMap(p);
         if (zor::outputStoreOf(p.global) == nullptr) {
             zor::xpmlog(kMessageSet, p.familyMessage());

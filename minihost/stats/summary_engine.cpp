@@ -71,8 +71,11 @@ uint64_t bitsOf(double v) {
 // levels. Each row's level is found through the value itself (a text's stored bytes, coded as
 // data::codeValues codes them; a number's bits), never through a key made per row: the value of
 // the row before is tried first, then a hash of the values seen. A formatted number's level is
-// its formatted text, made once per distinct value.
-ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, int64_t count) {
+// its formatted text, made once per distinct value. In data order a level comes where it is first
+// met in a row some table summarises (`used`, per observation; empty: every row): a row that
+// every table leaves out orders nothing.
+ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, int64_t count,
+                       const std::vector<char>& used) {
     const bool numeric = col.numeric();
     const data::FormatSpec& format = col.column->format;
     const bool formatted = numeric && !format.empty() && data::findFormat(format.name) != nullptr;
@@ -127,6 +130,18 @@ ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, in
         auto [it, added] = byBits.try_emplace(bitsOf(v), 0);
         if (added) it->second = addLevel(row, false);
         level = it->second;
+    }
+    if (order == 1 && !used.empty()) {
+        // Levels met only in rows no table summarises follow the others, as they come.
+        std::vector<int64_t> firstUsed(levels.size(), -1);
+        for (int64_t i = 0; i < count; ++i) {
+            if (!used[static_cast<std::size_t>(i)]) continue;
+            int64_t& at = firstUsed[static_cast<std::size_t>(out.stored[static_cast<std::size_t>(i)])];
+            if (at < 0) at = first + i;
+        }
+        const int64_t past = first + count;
+        for (std::size_t l = 0; l < levels.size(); ++l)
+            levels[l].firstRow = firstUsed[l] >= 0 ? firstUsed[l] : past + levels[l].firstRow;
     }
     std::vector<int32_t> sorted(levels.size());
     std::iota(sorted.begin(), sorted.end(), 0);
@@ -375,6 +390,32 @@ int32_t SummaryEngine::run(Cells&) {
     return runStatus_;
 }
 
+std::vector<char> SummaryEngine::rowsSummarised(data::OpenDataSet& ds, int64_t first, int64_t count) const {
+    const bool dataOrder = std::any_of(classes_.begin(), classes_.end(), [](const ClassVariable& c) { return c.levelOrder == 1; });
+    const bool leavesOut = std::any_of(classes_.begin(), classes_.end(), [](const ClassVariable& c) { return !c.missingLevel; });
+    if (!dataOrder || !leavesOut || count <= 0) return {};
+    // A missing value of a class that keeps no missing level: a missing number, a blank text.
+    auto missingAt = [](const data::ColumnView& col, std::size_t row) {
+        return col.numeric() ? data::isMissing(col.number(row)) : support::trimTrailingBlanks(col.text(row)).empty();
+    };
+    std::vector<char> used(static_cast<std::size_t>(count), 0);
+    for (const TableSpec& t : tables_) {
+        std::vector<data::ColumnView> leaving;
+        for (int32_t id : t.classes)
+            if (id >= 1 && id <= static_cast<int32_t>(classes_.size()) && !classes_[static_cast<std::size_t>(id - 1)].missingLevel)
+                leaving.push_back(ds.columnView(classes_[static_cast<std::size_t>(id - 1)].variable));
+        for (int64_t i = 0; i < count; ++i) {
+            char& u = used[static_cast<std::size_t>(i)];
+            if (u) continue;
+            const auto row = static_cast<std::size_t>(first + i);
+            u = std::none_of(leaving.begin(), leaving.end(), [&](const data::ColumnView& col) { return missingAt(col, row); });
+        }
+    }
+    // Every row summarised by some table: no row changes the order.
+    if (std::all_of(used.begin(), used.end(), [](char u) { return u != 0; })) return {};
+    return used;
+}
+
 int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
     const int32_t nvars = ds.variableCount();
     auto validNumber = [&](int64_t v) { return v >= 1 && v <= nvars; };
@@ -395,7 +436,9 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
 
     std::vector<ClassLevels> levels;
     levels.reserve(classes_.size());
-    for (const ClassVariable& c : classes_) levels.push_back(rankLevels(ds.columnView(c.variable), c.levelOrder, first, count));
+    const std::vector<char> used = rowsSummarised(ds, first, count);
+    for (const ClassVariable& c : classes_)
+        levels.push_back(rankLevels(ds.columnView(c.variable), c.levelOrder, first, count, used));
 
     // BY groups as the data set defines them now.
     std::vector<int64_t> starts;

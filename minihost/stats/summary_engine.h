@@ -115,6 +115,10 @@ public:
 
 private:
     int32_t computeAll(data::OpenDataSet& ds);
+    // Per readable observation, whether some table summarises it (no class of that table that
+    // keeps no missing level is missing in it); empty when every row is, or when no class is in
+    // data order.
+    std::vector<char> rowsSummarised(data::OpenDataSet& ds, int64_t first, int64_t count) const;
     std::vector<Row> computeTable(data::OpenDataSet& ds, const TableSpec& table, int64_t from, int64_t to,
                                   const std::vector<ClassLevels>& levels) const;
     std::vector<Row>* tableRows(objects::Cells& cells, int position);
