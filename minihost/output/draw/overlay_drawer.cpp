@@ -190,7 +190,7 @@ OverlayDrawer::Prepared OverlayDrawer::prepare(const Statement& layout, const st
                                {{&p.shapes.own, inCells.get()}, {&p.shapes.domainY, inCells.get()}, {&p.shapes.shown, &mask}});
     }
     p.scales = overlayScales(layout, statements, p.shapes, p.axes, page, mask);
-    p.margins = strips_.innerMargins(statements, mask, p.scales.sx, p.axes.ay.reverse);
+    p.margins = strips_.innerMargins(statements, mask, page ? page->domainRows() : nullptr, p.scales.sx, p.axes.ay.reverse);
     // A column of a lattice gathers the x ranges of its cells, each of which then draws on them.
     if (purpose == Purpose::ShareColumn) share->x.merge(p.scales.sx);
     else if (share) p.scales.sx.merge(share->x);
