@@ -1,6 +1,7 @@
 // The BY-group pre-pass.
 #include "common/bygroup.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -286,7 +287,7 @@ private:
                 // A row a histogram or density plot leaves out (by its FREQ= or WEIGHT=) neither
                 // counts nor widens: the shared bins hold only the rows the plot uses.
                 const bool used = rowUsed();
-                if (used) ranges_->observationCount += 1;
+                if (used) ranges_->observationCount += valuesInRow();
                 if (catList_ != nullptr && catAddress_ != nullptr) collectCategory();
                 if ((mode_ & kPrePassClassValues) && !classColumns_.empty()) collectClasses();
                 if ((mode_ & kPrePassAxisRanges) && used) widenRanges();
@@ -375,6 +376,24 @@ private:
             if ((column.filter & kUsageWeightFilter) && (missing || !(value > 0))) return false;
         }
         return true;
+    }
+
+    // The values a used row gives the histogram bin rule: none when it has no X value (of the
+    // columns on the X axis, where there are any), else as many as its FREQ= counts it (its
+    // value's whole part), or one.
+    double valuesInRow() const {
+        bool anyX = false, valueX = false;
+        double count = 1;
+        for (const RangeColumn& column : rangeColumns_) {
+            if (column.valueAddress == nullptr) continue;
+            const double value = doubleAt(column.valueAddress);
+            if (column.roles & kRoleX) {
+                anyX = true;
+                valueX = valueX || wzmis(value) == 0;
+            }
+            if (column.filter & kUsageFreqFilter) count *= std::trunc(value);
+        }
+        return anyX && !valueX ? 0 : count;
     }
 
     void widenRanges() {
