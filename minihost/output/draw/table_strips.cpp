@@ -41,26 +41,36 @@ std::string TableStrips::classText(int classColumn, const std::string& key) cons
 // (align=left or right) hold columns of values at their y positions, as wide as their widest
 // text; the data take the rest of the width. The x values of strips along the top or bottom go
 // into `sx`.
-const TableStrips::GraphTable& TableStrips::graphTable(const Statement& table, const std::shared_ptr<const RowSet>& graphRows,
-                                                      bool side, const std::vector<const Statement*>& statements) const {
+const TableStrips::GraphTable& TableStrips::graphTable(const Statement& table, const GraphRows& graph, bool side,
+                                                      const std::vector<const Statement*>& statements) const {
     // Held with the rows, a set of rows is not freed (and its address not taken again) while known.
-    auto [at, fresh] = graphTables_.try_emplace({&table, graphRows.get()});
+    auto [at, fresh] = graphTables_.try_emplace({&table, graph.all.get()});
     GraphTable& known = at->second;
     if (!fresh) return known;
-    known.rows = graphRows;
-    const PlotShapes shapes = plotShapes(ctx_, table, RowSet::orAll(graphRows.get()), 0, false, statements);
-    for (const Shape& sh : shapes.shapes) {
-        if (sh.kind != Shape::Text || sh.points.empty()) continue;
-        if (side) known.widest = std::max(known.widest, draw::textWidth(displayText(sh.text), axisTableValueStyle(sh)));
-        const AxisValue& across = side ? sh.points[0].first : sh.points[0].second;
-        if (across.category && std::find(known.classes.begin(), known.classes.end(), across.text) == known.classes.end())
-            known.classes.push_back(across.text);
-    }
+    known.rows = graph.all;
+    // The class values of a table's shapes in the order met, and the widest value (at the side).
+    const auto classesOf = [&](const RowSet& rows, double* widest) {
+        std::vector<std::string> classes;
+        const PlotShapes shapes = plotShapes(ctx_, table, rows, 0, false, statements);
+        for (const Shape& sh : shapes.shapes) {
+            if (sh.kind != Shape::Text || sh.points.empty()) continue;
+            if (widest && side) *widest = std::max(*widest, draw::textWidth(displayText(sh.text), axisTableValueStyle(sh)));
+            const AxisValue& across = side ? sh.points[0].first : sh.points[0].second;
+            if (across.category && std::find(classes.begin(), classes.end(), across.text) == classes.end())
+                classes.push_back(across.text);
+        }
+        return classes;
+    };
+    known.classes = classesOf(RowSet::orAll(graph.all.get()), &known.widest);
+    known.onePerCell = graph.cells != nullptr && !graph.cells->empty() &&
+                       std::all_of(graph.cells->begin(), graph.cells->end(), [&](const std::shared_ptr<const RowSet>& cell) {
+                           return classesOf(RowSet::orAll(cell.get()), nullptr).size() <= 1;
+                       });
     return known;
 }
 
 InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask,
-                                       const std::shared_ptr<const RowSet>& graphRows, Scale& sx, bool yReversed) const {
+                                       const GraphRows& graphRows, Scale& sx, bool yReversed) const {
     InnerMargins out;
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::InnerMargin) continue;
@@ -87,11 +97,18 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
             // The class values of a table's rows (class= without classDisplay=cluster), in the
             // order met over the graph's rows: every cell has the same rows. A column at the
             // side with class= splits into a column for each class value, each headed by it.
+            // Where no cell holds two class values, a cell has the row of its own only.
             std::vector<std::string> classes;
             const bool split = ctx_.roleColumn(c, "class") >= 0;
             if (c.keyword == Keyword::AxisTable && (split || m.side)) {
                 const GraphTable& graph = graphTable(c, graphRows, m.side, statements);
-                if (split) classes = graph.classes;
+                if (split && !graph.onePerCell) classes = graph.classes;
+                if (split && graph.onePerCell)
+                    for (const Shape& sh : shapes.shapes) {
+                        if (sh.kind != Shape::Text || sh.points.empty()) continue;
+                        const AxisValue& across = m.side ? sh.points[0].first : sh.points[0].second;
+                        if (across.category && classes.empty()) classes.push_back(across.text);
+                    }
                 // A column at the side as wide in every cell: as its widest value in any.
                 if (m.side) widest = std::max(widest, graph.widest);
             }

@@ -60,13 +60,20 @@ class TableStrips {
 public:
     TableStrips(const DrawContext& ctx, Figure& fig) : ctx_(ctx), fig_(fig) {}
 
+    // The rows of the graph an overlay stands in: of every cell (null: every row), and of each
+    // cell of its page (none outside a panel page).
+    struct GraphRows {
+        std::shared_ptr<const RowSet> all;
+        const std::vector<std::shared_ptr<const RowSet>>* cells = nullptr;
+    };
     // The inner margins among an overlay's `statements` over the rows of `mask`, measured; the
     // x values of strips along the top or bottom go into `sx` (`yReversed`: the overlay's y
     // axis runs downwards). An axis table split by class= has a row (column) for each class
-    // value met over `graphRows`, the rows of every cell of the graph (null: every row), so
-    // that the cells of a panel page hold the same rows in the same order and room.
+    // value met over the graph's rows, so that the cells of a panel page hold the same rows in
+    // the same order and room; where each cell holds one class value at most (the class that
+    // makes the panels), a cell's table has its own row only.
     InnerMargins innerMargins(const std::vector<const tmpl::Statement*>& statements, const RowSet& mask,
-                              const std::shared_ptr<const RowSet>& graphRows, Scale& sx, bool yReversed) const;
+                              const GraphRows& graph, Scale& sx, bool yReversed) const;
     // Which sides of a plot area show the row labels of axis tables (a panel cell inside the
     // page shows none: they would cover the values of the cell beside).
     struct LabelSides {
@@ -108,16 +115,17 @@ private:
     // An axis table split by class= (without classDisplay=cluster) over the rows of every cell
     // of the graph: its class values in the order met, those of its values drawn (a value and a
     // place; a missing class value unless includeMissingClass=false leaves it out), at the side
-    // (`side`) the classes of its columns, else of its rows; and at the side the width of its
-    // widest value. Worked out once a graph (the cells of a page ask for the same), the rows
-    // held with it.
+    // (`side`) the classes of its columns, else of its rows; whether each cell of the page holds
+    // one of them at most; and at the side the width of its widest value. Worked out once a
+    // graph (the cells of a page ask for the same), the rows held with it.
     struct GraphTable {
         std::shared_ptr<const RowSet> rows;
         std::vector<std::string> classes;
         double widest = 0;
+        bool onePerCell = false;  // no cell of the page holds two class values
     };
     mutable std::map<std::pair<const tmpl::Statement*, const RowSet*>, GraphTable> graphTables_;
-    const GraphTable& graphTable(const tmpl::Statement& table, const std::shared_ptr<const RowSet>& graphRows, bool side,
+    const GraphTable& graphTable(const tmpl::Statement& table, const GraphRows& graph, bool side,
                                  const std::vector<const tmpl::Statement*>& statements) const;
 
     // A margin at a side of the plot area: columns of values at their y positions, taken from
