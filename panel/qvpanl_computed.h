@@ -81,11 +81,11 @@ struct PrePass {
 bool openSplitTable(PrePass& p, zor::TextHandle path, DataTable& table);
 // Ends the transfers, closes the data set and releases the data object of a split table.
 void closeSplitTable(PrePass& p, DataTable& table);
-// Renders every BY group of the table once in intermediate mode, of its rows in a panel,
-// appending the output paths, then rewinds the table. When the groups are the panels
-// (`groupsArePanels`), a group in no panel is not rendered and gets a null path.
+// Renders every panel (BY group) of the table once in intermediate mode, appending the output
+// paths, then rewinds the table. A group of rows in no panel (a missing class value, without
+// MISSING) is not rendered and gets a null path.
 void renderPanels(PrePass& p, DataTable& table, const std::vector<zor::MethodArg>& dynamics,
-                  std::vector<zor::TextHandle>& paths, bool groupsArePanels);
+                  std::vector<zor::TextHandle>& paths);
 
 // The smallest X and Y increments of the 2-D bins over all panels; an output is left as it was
 // when no increment was found.

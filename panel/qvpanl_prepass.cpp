@@ -174,11 +174,11 @@ void closeSplitTable(PrePass& p, DataTable& table) {
 }
 
 void renderPanels(PrePass& p, DataTable& table, const std::vector<zor::MethodArg>& dynamics,
-                  std::vector<zor::TextHandle>& paths, bool groupsArePanels) {
+                  std::vector<zor::TextHandle>& paths) {
     const zor::PanelRows rows(p.st, table.data);
     while (zor::xbynext(table.dataSet, 0) != 0) {
         // A group of rows in no panel is not rendered: it has no path.
-        if (groupsArePanels && !zor::groupInPanel(table.dataSet, table.transfer, rows))
+        if (!zor::groupInPanel(table.dataSet, table.transfer, rows))
             paths.push_back(nullptr);
         else
             paths.push_back(renderPanel(p, table, dynamics, rows));
@@ -200,7 +200,7 @@ void compute2DBinSize(PrePass& p, double* xBinSize, double* yBinSize) {
             break;
         }
         std::vector<zor::TextHandle> paths;
-        renderPanels(p, table, none, paths, true);
+        renderPanels(p, table, none, paths);
         KxObject* store = zor::outputStoreOf(p.global);
         if (store == nullptr) {
             zor::xpmlog(kMessageSet, kMsgFitData);
@@ -260,7 +260,14 @@ int32_t initColumns(PrePass& p, const std::vector<zor::TextHandle>& paths, KxObj
 int32_t byInitColumns(PrePass& p, KxObject* columnMap) {
     DataTable whole = inputTable(p);
     std::vector<zor::TextHandle> paths;
-    renderPanels(p, whole, {}, paths, false);
+    const zor::PanelRows rows(p.st, whole.data);
+    int32_t group = 0;
+    while (zor::xbynext(whole.dataSet, 0) != 0) {
+        // A BY group without a panel (every class value missing, without MISSING) has no rows.
+        if (++group <= kx::elementCount(p.st->cellsPerGraph) && kx::listInt(p.st->cellsPerGraph, group) == 0) continue;
+        paths.push_back(renderPanel(p, whole, {}, rows));
+    }
+    zor::xbyrwnd(whole.dataSet, zor::kRewindFirstGroup);
     const int32_t result = initColumns(p, paths, columnMap);
     // The whole-group renders only served to find the columns.
     for (zor::TextHandle path : paths) removeRendered(p, path);
@@ -337,7 +344,7 @@ void computeFunc(KxObject* manager, KxObject* compiledTemplate, zor::ProcedureSt
         } else {
             lastReached = true;
         }
-        renderPanels(p, table, p.dynamics, p.renderedPaths, true);
+        renderPanels(p, table, p.dynamics, p.renderedPaths);
         KxObject* columnMap = templateColumnMap(p);
         if (zor::outputStoreOf(p.global) == nullptr) {
             zor::xpmlog(kMessageSet, p.familyMessage());
