@@ -72,8 +72,8 @@ uint64_t bitsOf(double v) {
 // data::codeValues codes them; a number's bits), never through a key made per row: the value of
 // the row before is tried first, then a hash of the values seen. A formatted number's level is
 // its formatted text, made once per distinct value. In data order a level comes where it is first
-// met in a row some table summarises (`used`, per observation; empty: every row): a row that
-// every table leaves out orders nothing.
+// met in a row a table summarises (`used`, per observation; empty: every row): a row the classes
+// before it leave out (a panel's class value missing) orders nothing.
 ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, int64_t count,
                        const std::vector<char>& used) {
     const bool numeric = col.numeric();
@@ -390,20 +390,24 @@ int32_t SummaryEngine::run(Cells&) {
     return runStatus_;
 }
 
-std::vector<char> SummaryEngine::rowsSummarised(data::OpenDataSet& ds, int64_t first, int64_t count) const {
-    const bool dataOrder = std::any_of(classes_.begin(), classes_.end(), [](const ClassVariable& c) { return c.levelOrder == 1; });
-    const bool leavesOut = std::any_of(classes_.begin(), classes_.end(), [](const ClassVariable& c) { return !c.missingLevel; });
-    if (!dataOrder || !leavesOut || count <= 0) return {};
+std::vector<char> SummaryEngine::rowsSummarised(data::OpenDataSet& ds, std::size_t k, int64_t first, int64_t count) const {
+    if (classes_[k].levelOrder != 1 || count <= 0) return {};
+    const int32_t id = static_cast<int32_t>(k) + 1;
     // A missing value of a class that keeps no missing level: a missing number, a blank text.
     auto missingAt = [](const data::ColumnView& col, std::size_t row) {
         return col.numeric() ? data::isMissing(col.number(row)) : support::trimTrailingBlanks(col.text(row)).empty();
     };
-    std::vector<char> used(static_cast<std::size_t>(count), 0);
+    std::vector<char> used;
     for (const TableSpec& t : tables_) {
+        const auto at = std::find(t.classes.begin(), t.classes.end(), id);
+        if (at == t.classes.end()) continue;
+        // The classes before it in this table that leave rows out.
         std::vector<data::ColumnView> leaving;
-        for (int32_t id : t.classes)
-            if (id >= 1 && id <= static_cast<int32_t>(classes_.size()) && !classes_[static_cast<std::size_t>(id - 1)].missingLevel)
-                leaving.push_back(ds.columnView(classes_[static_cast<std::size_t>(id - 1)].variable));
+        for (auto c = t.classes.begin(); c != at; ++c)
+            if (*c >= 1 && *c <= static_cast<int32_t>(classes_.size()) && !classes_[static_cast<std::size_t>(*c - 1)].missingLevel)
+                leaving.push_back(ds.columnView(classes_[static_cast<std::size_t>(*c - 1)].variable));
+        if (leaving.empty()) return {};  // this table takes every row
+        if (used.empty()) used.assign(static_cast<std::size_t>(count), 0);
         for (int64_t i = 0; i < count; ++i) {
             char& u = used[static_cast<std::size_t>(i)];
             if (u) continue;
@@ -411,7 +415,7 @@ std::vector<char> SummaryEngine::rowsSummarised(data::OpenDataSet& ds, int64_t f
             u = std::none_of(leaving.begin(), leaving.end(), [&](const data::ColumnView& col) { return missingAt(col, row); });
         }
     }
-    // Every row summarised by some table: no row changes the order.
+    // Every row summarised: no row changes the order.
     if (std::all_of(used.begin(), used.end(), [](char u) { return u != 0; })) return {};
     return used;
 }
@@ -436,9 +440,9 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
 
     std::vector<ClassLevels> levels;
     levels.reserve(classes_.size());
-    const std::vector<char> used = rowsSummarised(ds, first, count);
-    for (const ClassVariable& c : classes_)
-        levels.push_back(rankLevels(ds.columnView(c.variable), c.levelOrder, first, count, used));
+    for (std::size_t k = 0; k < classes_.size(); ++k)
+        levels.push_back(rankLevels(ds.columnView(classes_[k].variable), classes_[k].levelOrder, first, count,
+                                    rowsSummarised(ds, k, first, count)));
 
     // BY groups as the data set defines them now.
     std::vector<int64_t> starts;

@@ -115,10 +115,11 @@ public:
 
 private:
     int32_t computeAll(data::OpenDataSet& ds);
-    // Per readable observation, whether some table summarises it (no class of that table that
-    // keeps no missing level is missing in it); empty when every row is, or when no class is in
-    // data order.
-    std::vector<char> rowsSummarised(data::OpenDataSet& ds, int64_t first, int64_t count) const;
+    // For class k in data order: per readable observation, whether a table holding the class
+    // summarises it as far as the classes before k say (none of those that keep no missing level
+    // is missing in it: the cells the class's levels are met in); empty when every row is, or
+    // when the class is not in data order.
+    std::vector<char> rowsSummarised(data::OpenDataSet& ds, std::size_t k, int64_t first, int64_t count) const;
     std::vector<Row> computeTable(data::OpenDataSet& ds, const TableSpec& table, int64_t from, int64_t to,
                                   const std::vector<ClassLevels>& levels) const;
     std::vector<Row>* tableRows(objects::Cells& cells, int position);
