@@ -703,8 +703,6 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
             const std::string fitted = fitText(text, valueSize, false, turnedRoom(t, xt.rotate));
             // A value of a numeric axis, or a number as a category, is never shown cut (it
             // would read as another value): one without the room is left out, its tick kept.
-            // Either way it is named as a text that did not stand whole.
-            if (fitted != text) fig.textsLeftOut.push_back(fig.part + " \"" + text + "\"");
             if (fitted != text && (ax.type != AxisType::Discrete || numberLike(text))) continue;
             text = fitted;
             // Texts turned to the left run parallel to those of the cell beside on the left: one
