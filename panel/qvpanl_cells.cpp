@@ -178,21 +178,24 @@ int32_t largestCellCount(const zor::ProcedureState& st) {
 
 }  // namespace
 
+void choosePanelPage(PanelCensus& c, int32_t cells) {
+    const zor::PageGrid page = zor::pageGrid(cells, c.panelRows, c.panelColumns, zor::PageFill::Pages);
+    c.panelRows = static_cast<int32_t>(page.rows);
+    c.panelColumns = static_cast<int32_t>(page.columns);
+}
+
 void settleOnePanelDesign(PanelCensus& c, int32_t cells) {
     c.designKind = 0;
     if (c.panelLayout == kLayoutLattice) return;
-    if (c.panelColumns > 0) {
-        const int64_t rows = ceilDiv(cells, c.panelColumns);
-        c.designKind = rows == c.panelColumns ? 3 : rows > c.panelColumns ? 1 : 0;
-    } else if (c.panelRows > 0) {
-        const int64_t columns = ceilDiv(cells, c.panelRows);
-        c.designKind = columns == c.panelRows ? 3 : columns < c.panelRows ? 1 : 0;
-    } else if (cells >= 2) {
-        int32_t side = 2;
-        while (side * side < cells) ++side;
-        c.panelColumns = side;
-        c.designKind = side * (side - 1) < cells ? 3 : 0;
+    // Neither count given: the template gives the columns of the square that holds every panel,
+    // and the host gives it the rows they need (one panel: no count, a page of one).
+    if (c.panelColumns <= 0 && c.panelRows <= 0) {
+        if (cells < 2) return;
+        c.panelColumns = static_cast<int32_t>(zor::pageGrid(cells, 0, 0, zor::PageFill::OnePage).columns);
     }
+    // The page the host lays out for the count the template gives: square, or taller than wide.
+    const zor::PageGrid page = zor::pageGrid(cells, c.panelRows, c.panelColumns, zor::PageFill::OnePage);
+    c.designKind = page.rows == page.columns ? 3 : page.rows > page.columns ? 1 : 0;
 }
 
 int32_t calcLatticeCellsPerGraph(int32_t latticeRows, int32_t latticeColumns, int32_t* rows, int32_t* columns) {
@@ -402,7 +405,7 @@ bool orderClassData(Run& run) {
             if (c.panelLayout == kLayoutLattice)
                 calcLatticeCellsPerGraph(c.latticeRows, c.latticeColumns, &c.panelRows, &c.panelColumns);
             else
-                zor::panelPageGrid(cells, &c.panelRows, &c.panelColumns);
+                choosePanelPage(c, cells);
             c.designKind = 0;
         } else {
             settleOnePanelDesign(c, cells);

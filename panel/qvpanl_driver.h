@@ -172,6 +172,10 @@ int32_t calcLatticeCellsPerGraph(int32_t latticeRows, int32_t latticeColumns, in
 // panels; without COLUMNS= and ROWS= it also chooses the columns (the rounded-up square root).
 void settleOnePanelDesign(PanelCensus& census, int32_t cells);
 
+// Without ONEPANEL: the rows and columns of a page of `cells` panels, the counts COLUMNS= and
+// ROWS= leave open chosen so that the pages leave the fewest panels blank (host/page_layout.h).
+void choosePanelPage(PanelCensus& census, int32_t cells);
+
 // The panels of the largest BY group in a table of every combination of the class values: the
 // product of the counts of the values each class variable takes in the group, read from the
 // combinations present (no table of every combination is made); at most INT64_MAX.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
 #include "tests/qvpanel_e2e/panel_steps.h"
 
 namespace {
