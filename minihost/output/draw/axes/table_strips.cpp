@@ -36,11 +36,7 @@ std::string TableStrips::classText(int classColumn, const std::string& key) cons
     return plots::groupLabel(classColumn >= 0 ? ctx_.keyShown(classColumn, key) : key);
 }
 
-// Inner margins: strips along the top or bottom inside the wall for axis tables and blocks on
-// the overlay's x axis; the data take the rest of the height. Strips along the left or right
-// (align=left or right) hold columns of values at their y positions, as wide as their widest
-// text; the data take the rest of the width. The x values of strips along the top or bottom go
-// into `sx`.
+// An axis table over the rows of the graph (see table_strips.h): worked out once.
 const TableStrips::GraphTable& TableStrips::graphTable(const Statement& table, const GraphRows& graph, bool side,
                                                       const std::vector<const Statement*>& statements) const {
     // Held with the rows, a set of rows is not freed (and its address not taken again) while known.
@@ -69,6 +65,11 @@ const TableStrips::GraphTable& TableStrips::graphTable(const Statement& table, c
     return known;
 }
 
+// Inner margins: strips along the top or bottom inside the wall for axis tables and blocks on
+// the overlay's x axis; the data take the rest of the height. Strips along the left or right
+// (align=left or right) hold columns of values at their y positions, as wide as their widest
+// text; the data take the rest of the width. The x values of strips along the top or bottom go
+// into `sx`.
 InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask,
                                        const GraphRows& graphRows, Scale& sx, bool yReversed) const {
     InnerMargins out;
