@@ -420,6 +420,8 @@ std::vector<char> SummaryEngine::rowsSummarised(data::OpenDataSet& ds, std::size
     // Every row summarised: no row changes the order.
     if (std::all_of(used.begin(), used.end(), [](char u) { return u != 0; })) return {};
     return used;
+}
+
 // What one combination of class levels takes when a table asks for every combination (its
 // levels, its output row and what the procedure makes of it, a panel of a page): checked against
 // the memory the process can have when a raised cell limit lets many through.
