@@ -1,6 +1,6 @@
 // The axes and axis tables of panel cells as drawn: an axis table split by class lines its rows
-// up with the same class labels in every cell, whichever classes a cell holds; a cell's response
-// axis keeps a value at its ticks beside a column of axis-table values; a cell at the end of a
+// up with the same class labels in every cell, whichever classes a cell holds; a cell's axes keep
+// a value at each tick beside a column of axis-table values; a cell at the end of a
 // row with no cell below draws every category text whole; a lattice column's axis covers the
 // histogram bins drawn in it.
 #include <gtest/gtest.h>
@@ -154,31 +154,82 @@ TEST(PanelAxisTableClassColumns, StandInEveryCellWithTheirValues) {
     }
 }
 
-// ---- tick values of a response axis beside a column of axis-table values ----
+// ---- tick values of an axis beside a column of axis-table values ----
 
-// costs: two hospitals x three wards, costs 8.3 to 31 million.
-TEST(PanelResponseAxis, KeepsAValueAtItsTicksBesideAnAxisTable) {
-    for (const std::string format : {"dollar7.", "dollar14."}) {
-        const Drawn d = drawProgram("proc qvpanel data=costs; panelby hospital / layout=columnlattice novarname; "
-                                    "hbar ward / response=cost stat=sum; rowaxistable admissions los / stat=mean "
-                                    "position=left; colaxis valuesformat=" + format + "; run;");
-        ASSERT_EQ(d.ops.size(), 1u);
-        const Audit& audit = d.audits[0];
-        int axes = 0;
-        for (const Audit::Axis& axis : audit.axes) {
-            if (axis.name != "x" || !axis.valuesShown) continue;
-            ++axes;
-            std::size_t ticks = 0, shown = 0;
-            for (const auto& t : axis.scale.ticks()) ticks += t.position >= audit.areas[axis.area].x - 0.5 &&
-                                                             t.position <= audit.areas[axis.area].x + audit.areas[axis.area].w + 0.5;
-            for (std::size_t i = axis.ops.from; i < axis.ops.to; ++i)
-                shown += d.ops[0][i].kind == draw::FigureOp::Text && d.ops[0][i].part == "axis x" && d.ops[0][i].text != "cost (Sum)";
-            EXPECT_GE(ticks, 3u) << format;
-            EXPECT_EQ(shown, ticks) << format;
-        }
-        EXPECT_EQ(axes, 2) << format;
+struct TickValuesCase {
+    const char* name;
+    std::string statements;
+    std::string axis, label;  // the axis checked ("x", "y") and its label text
+    Audit::AxisKind kind;
+    std::size_t minTicks = 3;
+    // The texts an axis of unevenly spaced ticks may thin to (0: a text at every tick).
+    std::size_t minShown = 0;
+};
+
+void PrintTo(const TickValuesCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelAxisBesideTable : public testing::TestWithParam<TickValuesCase> {};
+
+// costs: two hospitals x three wards, costs 8.3 to 31 million. Every cell's axis shows a value
+// at each of its ticks, whichever side of the cell the table of values stands on.
+TEST_P(PanelAxisBesideTable, KeepsAValueAtEachTick) {
+    const TickValuesCase& c = GetParam();
+    const Drawn d = drawProgram("proc qvpanel data=costs; panelby hospital / layout=columnlattice novarname; " +
+                                c.statements + "; run;");
+    ASSERT_EQ(d.ops.size(), 1u);
+    EXPECT_EQ(d.returnCodes[0], 0) << d.logs[0];
+    const Audit& audit = d.audits[0];
+    const bool across = c.axis == "x";
+    int axes = 0;
+    for (const Audit::Axis& axis : audit.axes) {
+        if (axis.name != c.axis || !axis.valuesShown) continue;
+        ++axes;
+        EXPECT_EQ(axis.kind, c.kind);
+        const Audit::Area& area = audit.areas[axis.area];
+        const double from = across ? area.x : area.y, to = across ? area.x + area.w : area.y + area.h;
+        std::size_t ticks = 0, shown = 0;
+        for (const auto& t : axis.scale.ticks()) ticks += t.position >= from - 0.5 && t.position <= to + 0.5;
+        for (std::size_t i = axis.ops.from; i < axis.ops.to; ++i)
+            shown += d.ops[0][i].kind == draw::FigureOp::Text && d.ops[0][i].part == "axis " + c.axis &&
+                     d.ops[0][i].text != c.label;
+        EXPECT_GE(ticks, c.minTicks);
+        if (c.minShown == 0) EXPECT_EQ(shown, ticks) << "axis " << axes;
+        else EXPECT_GE(shown, c.minShown) << "axis " << axes;
     }
+    EXPECT_GE(axes, 1);
 }
+
+const TickValuesCase kTickValuesCases[] = {
+    {"HbarTableLeftDollar7",
+     "hbar ward / response=cost stat=sum; rowaxistable admissions los / stat=mean position=left; colaxis "
+     "valuesformat=dollar7.",
+     "x", "cost (Sum)", Audit::AxisKind::Linear},
+    {"HbarTableLeftDollar14",
+     "hbar ward / response=cost stat=sum; rowaxistable admissions los / stat=mean position=left; colaxis "
+     "valuesformat=dollar14.",
+     "x", "cost (Sum)", Audit::AxisKind::Linear},
+    {"HbarTableLeftCategories",
+     "hbar ward / response=cost stat=sum; rowaxistable admissions los / stat=mean position=left", "y", "ward",
+     Audit::AxisKind::Discrete},
+    {"VbarTableBottomDollar14",
+     "vbar ward / response=cost stat=sum; colaxistable admissions los / stat=mean position=bottom; rowaxis "
+     "valuesformat=dollar14.",
+     "y", "cost (Sum)", Audit::AxisKind::Linear},
+    {"VbarTableTopDollar14",
+     "vbar ward / response=cost stat=sum; colaxistable admissions los / stat=mean position=top; rowaxis "
+     "valuesformat=dollar14.",
+     "y", "cost (Sum)", Audit::AxisKind::Linear},
+    {"VbarTableBottomCategories",
+     "vbar ward / response=cost stat=sum; colaxistable admissions los / stat=mean position=bottom", "x", "ward",
+     Audit::AxisKind::Discrete},
+    {"ScatterTableLeftLog",
+     "scatter x=cost y=ward; rowaxistable admissions / y=ward position=left; colaxis type=log "
+     "valuesformat=dollar14.",
+     "x", "cost", Audit::AxisKind::Log, 3, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, PanelAxisBesideTable, testing::ValuesIn(kTickValuesCases),
+                         [](const testing::TestParamInfo<TickValuesCase>& info) { return info.param.name; });
 
 // ---- category texts of a cell with no cell below ----
 
