@@ -1,6 +1,7 @@
 // Bar parameter ranges.
 #include "common/barparm.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -46,6 +47,13 @@ struct Slot {
         const bool previousMissing = wzmis(previousValue) != 0;
         if (missing || previousMissing) return missing && previousMissing;
         return value == previousValue;
+    }
+    // A missing number, or a text blank over its length.
+    bool missing() const {
+        if (!character) return wzmis(value) != 0;
+        for (int32_t i = 0; i < length; ++i)
+            if (current[i] != ' ' && current[i] != '\0') return false;
+        return true;
     }
     void remember() {
         if (character) {
@@ -212,11 +220,20 @@ private:
         } else {
             for (int32_t key : keys_) keyVariables.push_back(std::abs(key));
         }
+        // The class variables too, where a row whose class value is missing is in no panel
+        // (without MISSING): such a row stacks on no bar.
+        std::vector<int32_t> classVariables;
+        if (mode_ == kBarParmPanels && st_->panelMissingClass == 0)
+            for (int32_t k = 1, n = kx::elementCount(st_->classVars); k <= n; ++k)
+                classVariables.push_back(kx::listInt(st_->classVars, k));
         TransferList* list = nullptr;
-        xvgeti(work, static_cast<int32_t>(keyVariables.size()) + 2, &list);
+        xvgeti(work, static_cast<int32_t>(keyVariables.size() + classVariables.size()) + 2, &list);
         std::vector<Slot> keySlots(keyVariables.size());
         for (size_t k = 0; k < keyVariables.size(); ++k)
             if (!bind(work, list, pool(), keyVariables[k], keySlots[k])) return ChartEnd::NotDescribed;
+        std::vector<Slot> classSlots(classVariables.size());
+        for (size_t k = 0; k < classVariables.size(); ++k)
+            if (!bind(work, list, pool(), classVariables[k], classSlots[k])) return ChartEnd::NotDescribed;
         Slot categorySlot;
         if (!bind(work, list, pool(), category, categorySlot)) return ChartEnd::NotDescribed;
         Slot responseSlot;
@@ -250,6 +267,7 @@ private:
             }
             const double value = responseSlot.value;
             if (wzmis(value) != 0) continue;
+            if (std::any_of(classSlots.begin(), classSlots.end(), [](const Slot& c) { return c.missing(); })) continue;
 
             if (!keySlots.empty()) {
                 if (!keyRemembered_) {

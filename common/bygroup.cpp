@@ -1,11 +1,14 @@
 // The BY-group pre-pass.
 #include "common/bygroup.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "common/category_sections.h"
+#include "common/computed_readback.h"
+#include "common/panel_rows.h"
 #include "common/kx_calls.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
@@ -273,21 +276,18 @@ private:
         if (xbynext(ds, 0) == 0) return;
         ReadHolder holder{};
         holder.dataSet = ds;
+        // A row in no panel counts for nothing: no range, category, class value or count.
+        const PanelRows panelRows(st_, st_->dataObject);
         do {
             for (;;) {
                 const int32_t status = xybyget(&holder);
                 if (status != 0 && xofprc(&holder, status) != 1) break;
-                if (TransferList* transfer = st_->varGetHandle; transfer != nullptr) {
-                    if (transfer->deliver != nullptr) {
-                        transfer->deliver(transfer, 0);
-                    } else {
-                        xyvget(transfer, 0);
-                    }
-                }
+                deliverRow(st_->varGetHandle);
+                if (!panelRows.holds()) continue;
                 // A row a histogram or density plot leaves out (by its FREQ= or WEIGHT=) neither
                 // counts nor widens: the shared bins hold only the rows the plot uses.
                 const bool used = rowUsed();
-                if (used) ranges_->observationCount += 1;
+                if (used) ranges_->observationCount += valuesInRow();
                 if (catList_ != nullptr && catAddress_ != nullptr) collectCategory();
                 if ((mode_ & kPrePassClassValues) && !classColumns_.empty()) collectClasses();
                 if ((mode_ & kPrePassAxisRanges) && used) widenRanges();
@@ -376,6 +376,24 @@ private:
             if ((column.filter & kUsageWeightFilter) && (missing || !(value > 0))) return false;
         }
         return true;
+    }
+
+    // The values a used row gives the histogram bin rule: none when it has no X value (of the
+    // columns on the X axis, where there are any), else as many as its FREQ= counts it (its
+    // value's whole part), or one.
+    double valuesInRow() const {
+        bool anyX = false, valueX = false;
+        double count = 1;
+        for (const RangeColumn& column : rangeColumns_) {
+            if (column.valueAddress == nullptr) continue;
+            const double value = doubleAt(column.valueAddress);
+            if (column.roles & kRoleX) {
+                anyX = true;
+                valueX = valueX || wzmis(value) == 0;
+            }
+            if (column.filter & kUsageFreqFilter) count *= std::trunc(value);
+        }
+        return anyX && !valueX ? 0 : count;
     }
 
     void widenRanges() {

@@ -11,27 +11,32 @@
 
 namespace zor {
 
-int64_t addGroupRows(DataSet* dataSet, TransferList* transfer, KxObject* data) {
+void deliverRow(TransferList* transfer) {
+    if (transfer == nullptr) return;
+    if (transfer->deliver != nullptr)
+        transfer->deliver(transfer, 0);
+    else
+        xyvget(transfer, 0);
+}
+
+int64_t addGroupRows(DataSet* dataSet, TransferList* transfer, KxObject* data, const PanelRows& rows) {
     ReadHolder holder{};
     holder.dataSet = dataSet;
-    int64_t rows = 0;
+    int64_t added = 0;
     for (;;) {
         const int32_t status = xybyget(&holder);
         if (status != 0 && xofprc(&holder, status) != 1) break;
-        if (transfer != nullptr) {
-            if (transfer->deliver != nullptr)
-                transfer->deliver(transfer, 0);
-            else
-                xyvget(transfer, 0);
-        }
+        deliverRow(transfer);
+        if (!rows.holds()) continue;
         kxCall(data, M_addRow);
-        ++rows;
+        ++added;
     }
-    return rows;
+    return added;
 }
 
 TextHandle renderIntermediate(KxObject* manager, KxObject* compiledTemplate, DataSet* dataSet, KxObject* data,
-                              TransferList* transfer, KxObject* stringManager, MethodArg dynamics) {
+                              TransferList* transfer, KxObject* stringManager, MethodArg dynamics,
+                              const PanelRows& rows) {
     TextHandle path = nullptr;
     MethodArg begin[] = {argObjectOut(0),
                          argObject(A_dataItem, data),
@@ -42,7 +47,7 @@ TextHandle renderIntermediate(KxObject* manager, KxObject* compiledTemplate, Dat
                          argInt(A_intermediateOutput, 1),
                          dynamics};
     kxCall(manager, M_beginOutput, begin);
-    addGroupRows(dataSet, transfer, data);
+    addGroupRows(dataSet, transfer, data, rows);
     MethodArg end[] = {argInt(A_endOfRows, 1), argInt(A_endStatus, 0)};
     kxCall(data, M_endRows, end);
     MethodArg finish[] = {argObject(0, cellObject(begin[0])), argHandleAt(A_outputPath, &path)};

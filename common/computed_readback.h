@@ -8,20 +8,27 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/panel_rows.h"
 #include "zor/data.h"
 #include "zor/kx.h"
 #include "zor/output.h"
 
 namespace zor {
 
+// Delivers the current observation through the transfer handle (none: nothing is delivered).
+void deliverRow(TransferList* transfer);
+
 // Reads every observation of the data set's current BY group, delivers it through the transfer
-// handle (none: nothing is delivered) and adds it as a row of the data object. Returns the rows.
-int64_t addGroupRows(DataSet* dataSet, TransferList* transfer, KxObject* data);
+// handle and adds it as a row of the data object when it is in a panel (`rows`; by default
+// every row is). Returns the rows added.
+int64_t addGroupRows(DataSet* dataSet, TransferList* transfer, KxObject* data, const PanelRows& rows = PanelRows());
 
 // One intermediate render of the current BY group through the compiled template, with the given
-// dynamics cell (a counted array of dynamic values, possibly empty); the output path.
+// dynamics cell (a counted array of dynamic values, possibly empty), of its rows in a panel; the
+// output path.
 TextHandle renderIntermediate(KxObject* manager, KxObject* compiledTemplate, DataSet* dataSet, KxObject* data,
-                              TransferList* transfer, KxObject* stringManager, MethodArg dynamics);
+                              TransferList* transfer, KxObject* stringManager, MethodArg dynamics,
+                              const PanelRows& rows = PanelRows());
 
 // A produced output opened as a host data set (none when it cannot be), and its closing.
 DataSet* openOutputDataSet(KxObject* manager, TextHandle path);

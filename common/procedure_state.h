@@ -573,7 +573,7 @@ struct AxisRanges {
     double y2Max;              // +56
     int32_t byGroupCount;      // +64
     uint8_t pad68[4];
-    double observationCount;   // +72 every observation the pre-pass reads
+    double observationCount;   // +72 the values the pre-pass reads for the histogram bin rule
 };
 ZOR_CHECK_SIZE(AxisRanges, 80);
 ZOR_CHECK_OFFSET(AxisRanges, xMin, 0);

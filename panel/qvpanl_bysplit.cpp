@@ -41,6 +41,8 @@ void byDataSplit(KxObject* manager, zor::ProcedureState* state) {
     const zor::TextHandle tableTemplate = zor::textHandle("base.datastep.table");
     kx::clearAndRelease(st.panelSplitData);
     st.panelSplitData = kx::createList(kx::rootOf(manager));
+    // Each BY group's table holds only the rows in a panel.
+    const zor::PanelRows panelRows(&st, st.dataObject);
     if (zor::xbynext(st.inputDataSet, 0) != 0) {
         do {
             zor::TextHandle path = nullptr;
@@ -52,7 +54,7 @@ void byDataSplit(KxObject* manager, zor::ProcedureState* state) {
                                       zor::argHandleAt(zor::A_outputPath, &path),
                                       zor::argInt(zor::A_intermediateOutput, 1)};
             zor::kxCall(manager, zor::M_beginOutput, begin);
-            zor::addGroupRows(st.inputDataSet, st.varGetHandle, st.dataObject);
+            zor::addGroupRows(st.inputDataSet, st.varGetHandle, st.dataObject, panelRows);
             zor::MethodArg end[] = {zor::argInt(zor::A_endOfRows, 1), zor::argInt(zor::A_endStatus, 0)};
             zor::kxCall(st.dataObject, zor::M_endRows, end);
             zor::MethodArg finish[] = {zor::argObject(0, zor::cellObject(begin[0])),
@@ -70,14 +72,18 @@ void setupPanelVars(zor::DataSet* dataSet, zor::ProcedureState* state) {
         zor::xpmlog(kMessageSet, kMsgNoByProcessing);
         return;
     }
-    const int32_t n = kx::elementCount(st.classVars);
+    // The panel keys: the class variables, or their tag columns, where an order by a statistic
+    // puts the statistic's column first. Two classes tied on the statistic are still two panels:
+    // every tag column is a key.
+    const bool tags = st.classFmtIndexVars != nullptr;
+    const int32_t n = tags ? kx::elementCount(st.classFmtIndexVars) : kx::elementCount(st.classVars);
     if (n <= 0) return;
     std::vector<int32_t> keys(static_cast<size_t>(n));
     const zor::SortInfo& sort = st.sortInfo;
     const int32_t sortKeys = sort.keys != nullptr ? sort.keyCount : 0;
     int32_t j = 0;
     for (int32_t i = 1; i <= n; ++i) {
-        int32_t v = st.classFmtIndexVars != nullptr ? kx::listInt(st.classFmtIndexVars, i) : kx::listInt(st.classVars, i);
+        int32_t v = tags ? kx::listInt(st.classFmtIndexVars, i) : kx::listInt(st.classVars, i);
         if (i == 1) {
             // The first class variable's place among the sort keys; the later ones follow it.
             // When it is not among them, every key is taken ascending.

@@ -82,7 +82,8 @@ bool openSplitTable(PrePass& p, zor::TextHandle path, DataTable& table);
 // Ends the transfers, closes the data set and releases the data object of a split table.
 void closeSplitTable(PrePass& p, DataTable& table);
 // Renders every panel (BY group) of the table once in intermediate mode, appending the output
-// paths, then rewinds the table.
+// paths, then rewinds the table. A group of rows in no panel (a missing class value, without
+// MISSING) is not rendered and gets a null path.
 void renderPanels(PrePass& p, DataTable& table, const std::vector<zor::MethodArg>& dynamics,
                   std::vector<zor::TextHandle>& paths);
 

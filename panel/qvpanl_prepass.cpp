@@ -42,10 +42,11 @@ zor::MethodArg dynamicsCell(const std::vector<zor::MethodArg>& cells) {
                          static_cast<int64_t>(cells.size()));
 }
 
-// One intermediate render of the current BY group of the table.
-zor::TextHandle renderPanel(PrePass& p, DataTable& table, const std::vector<zor::MethodArg>& dynamics) {
+// One intermediate render of the rows in a panel of the current BY group of the table.
+zor::TextHandle renderPanel(PrePass& p, DataTable& table, const std::vector<zor::MethodArg>& dynamics,
+                            const zor::PanelRows& rows) {
     return zor::renderIntermediate(p.manager, p.compiledTemplate, table.dataSet, table.data, table.transfer,
-                                   p.stringManager, dynamicsCell(dynamics));
+                                   p.stringManager, dynamicsCell(dynamics), rows);
 }
 
 // Removes a rendered output the pass no longer needs from the store.
@@ -174,7 +175,14 @@ void closeSplitTable(PrePass& p, DataTable& table) {
 
 void renderPanels(PrePass& p, DataTable& table, const std::vector<zor::MethodArg>& dynamics,
                   std::vector<zor::TextHandle>& paths) {
-    while (zor::xbynext(table.dataSet, 0) != 0) paths.push_back(renderPanel(p, table, dynamics));
+    const zor::PanelRows rows(p.st, table.data);
+    while (zor::xbynext(table.dataSet, 0) != 0) {
+        // A group of rows in no panel is not rendered: it has no path.
+        if (!zor::groupInPanel(table.dataSet, table.transfer, rows))
+            paths.push_back(nullptr);
+        else
+            paths.push_back(renderPanel(p, table, dynamics, rows));
+    }
     zor::xbyrwnd(table.dataSet, zor::kRewindFirstGroup);
 }
 
@@ -219,6 +227,7 @@ void compute2DBinSize(PrePass& p, double* xBinSize, double* yBinSize) {
 
 int32_t initColumns(PrePass& p, const std::vector<zor::TextHandle>& paths, KxObject* columnMap) {
     for (zor::TextHandle path : paths) {
+        if (zor::handleText(path).empty()) continue;  // a group in no panel
         zor::DataSet* dataSet = zor::openOutputDataSet(p.manager, path);
         if (dataSet == nullptr) continue;
         int32_t variables = 0;
@@ -251,7 +260,14 @@ int32_t initColumns(PrePass& p, const std::vector<zor::TextHandle>& paths, KxObj
 int32_t byInitColumns(PrePass& p, KxObject* columnMap) {
     DataTable whole = inputTable(p);
     std::vector<zor::TextHandle> paths;
-    renderPanels(p, whole, {}, paths);
+    const zor::PanelRows rows(p.st, whole.data);
+    int32_t group = 0;
+    while (zor::xbynext(whole.dataSet, 0) != 0) {
+        // A BY group without a panel (every class value missing, without MISSING) has no rows.
+        if (++group <= kx::elementCount(p.st->cellsPerGraph) && kx::listInt(p.st->cellsPerGraph, group) == 0) continue;
+        paths.push_back(renderPanel(p, whole, {}, rows));
+    }
+    zor::xbyrwnd(whole.dataSet, zor::kRewindFirstGroup);
     const int32_t result = initColumns(p, paths, columnMap);
     // The whole-group renders only served to find the columns.
     for (zor::TextHandle path : paths) removeRendered(p, path);

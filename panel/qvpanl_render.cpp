@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/computed_readback.h"
 #include "common/driver_support.h"
 #include "common/kx_calls.h"
 #include "common/template_file.h"
@@ -302,6 +303,8 @@ void renderObservations(Run& run, KxObject* titles) {
     run.returnCode = kReturnDone;
     zor::ReadHolder holder{};
     holder.dataSet = st.inputDataSet;
+    // Only the rows in a panel reach the graph: a row in no panel orders nothing and widens no axis.
+    const zor::PanelRows panelRows(&st, st.dataObject);
     if (zor::xbynext(st.inputDataSet, 0) == 0) return;
     int32_t graph = 1;
     do {
@@ -331,14 +334,8 @@ void renderObservations(Run& run, KxObject* titles) {
             for (;;) {
                 const int32_t status = zor::xybyget(&holder);
                 if (status != 0 && zor::xofprc(&holder, status) != 1) break;
-                zor::TransferList* transfer = st.varGetHandle;
-                if (transfer != nullptr) {
-                    if (transfer->deliver != nullptr)
-                        transfer->deliver(transfer, 0);
-                    else
-                        zor::xyvget(transfer, 0);
-                }
-                zor::kxCall(st.dataObject, zor::M_addRow);
+                zor::deliverRow(st.varGetHandle);
+                if (panelRows.holds()) zor::kxCall(st.dataObject, zor::M_addRow);
             }
             zor::MethodArg end[] = {zor::argInt(zor::A_endOfRows, 1), zor::argInt(zor::A_endStatus, 0)};
             const int32_t rowsStatus = zor::kxCall(st.dataObject, zor::M_endRows, end);

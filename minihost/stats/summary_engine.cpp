@@ -73,8 +73,11 @@ uint64_t bitsOf(double v) {
 // levels. Each row's level is found through the value itself (a text's stored bytes, coded as
 // data::codeValues codes them; a number's bits), never through a key made per row: the value of
 // the row before is tried first, then a hash of the values seen. A formatted number's level is
-// its formatted text, made once per distinct value.
-ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, int64_t count) {
+// its formatted text, made once per distinct value. In data order a level comes where it is first
+// met in a row a table summarises (`used`, per observation; empty: every row): a row the classes
+// before it leave out (a panel's class value missing) orders nothing.
+ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, int64_t count,
+                       const std::vector<char>& used) {
     const bool numeric = col.numeric();
     const data::FormatSpec& format = col.info().format;
     const bool formatted = numeric && !format.empty() && data::findFormat(format.name) != nullptr;
@@ -129,6 +132,18 @@ ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, in
         auto [it, added] = byBits.try_emplace(bitsOf(v), 0);
         if (added) it->second = addLevel(row, false);
         level = it->second;
+    }
+    if (order == 1 && !used.empty()) {
+        // Levels met only in rows no table summarises follow the others, as they come.
+        std::vector<int64_t> firstUsed(levels.size(), -1);
+        for (int64_t i = 0; i < count; ++i) {
+            if (!used[static_cast<std::size_t>(i)]) continue;
+            int64_t& at = firstUsed[static_cast<std::size_t>(out.stored[static_cast<std::size_t>(i)])];
+            if (at < 0) at = first + i;
+        }
+        const int64_t past = first + count;
+        for (std::size_t l = 0; l < levels.size(); ++l)
+            levels[l].firstRow = firstUsed[l] >= 0 ? firstUsed[l] : past + levels[l].firstRow;
     }
     std::vector<int32_t> sorted(levels.size());
     std::iota(sorted.begin(), sorted.end(), 0);
@@ -377,6 +392,36 @@ int32_t SummaryEngine::run(Cells&) {
     return runStatus_;
 }
 
+std::vector<char> SummaryEngine::rowsSummarised(data::OpenDataSet& ds, std::size_t k, int64_t first, int64_t count) const {
+    if (classes_[k].levelOrder != 1 || count <= 0) return {};
+    const int32_t id = static_cast<int32_t>(k) + 1;
+    // A missing value of a class that keeps no missing level: a missing number, a blank text.
+    auto missingAt = [](const data::ColumnView& col, std::size_t row) {
+        return col.numeric() ? data::isMissing(col.number(row)) : support::trimTrailingBlanks(col.text(row)).empty();
+    };
+    std::vector<char> used;
+    for (const TableSpec& t : tables_) {
+        const auto at = std::find(t.classes.begin(), t.classes.end(), id);
+        if (at == t.classes.end()) continue;
+        // The classes before it in this table that leave rows out.
+        std::vector<data::ColumnView> leaving;
+        for (auto c = t.classes.begin(); c != at; ++c)
+            if (*c >= 1 && *c <= static_cast<int32_t>(classes_.size()) && !classes_[static_cast<std::size_t>(*c - 1)].missingLevel)
+                leaving.push_back(ds.columnView(classes_[static_cast<std::size_t>(*c - 1)].variable));
+        if (leaving.empty()) return {};  // this table takes every row
+        if (used.empty()) used.assign(static_cast<std::size_t>(count), 0);
+        for (int64_t i = 0; i < count; ++i) {
+            char& u = used[static_cast<std::size_t>(i)];
+            if (u) continue;
+            const auto row = static_cast<std::size_t>(first + i);
+            u = std::none_of(leaving.begin(), leaving.end(), [&](const data::ColumnView& col) { return missingAt(col, row); });
+        }
+    }
+    // Every row summarised: no row changes the order.
+    if (std::all_of(used.begin(), used.end(), [](char u) { return u != 0; })) return {};
+    return used;
+}
+
 // What one combination of class levels takes when a table asks for every combination (its
 // levels, its output row and what the procedure makes of it, a panel of a page): checked against
 // the memory the process can have when a raised cell limit lets many through.
@@ -417,7 +462,9 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
 
     std::vector<ClassLevels> levels;
     levels.reserve(classes_.size());
-    for (const ClassVariable& c : classes_) levels.push_back(rankLevels(ds.columnView(c.variable), c.levelOrder, first, count));
+    for (std::size_t k = 0; k < classes_.size(); ++k)
+        levels.push_back(rankLevels(ds.columnView(classes_[k].variable), classes_[k].levelOrder, first, count,
+                                    rowsSummarised(ds, k, first, count)));
 
     // BY groups as the data set defines them now.
     std::vector<int64_t> starts;

@@ -116,6 +116,11 @@ public:
 
 private:
     int32_t computeAll(data::OpenDataSet& ds);
+    // For class k in data order: per readable observation, whether a table holding the class
+    // summarises it as far as the classes before k say (none of those that keep no missing level
+    // is missing in it: the cells the class's levels are met in); empty when every row is, or
+    // when the class is not in data order.
+    std::vector<char> rowsSummarised(data::OpenDataSet& ds, std::size_t k, int64_t first, int64_t count) const;
     // Every combination of class levels a table asks for, refused at once (990/198, then out of
     // memory) when a raised cell limit lets more through than memory holds.
     void refuseCombinationsBeyondMemory(const std::vector<ClassLevels>& levels) const;

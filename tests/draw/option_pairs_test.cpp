@@ -1543,6 +1543,11 @@ const std::vector<KnownFault> kKnownFaults = {
     {kAxes, "DISCRETEORDER=", "the steps' categories sort alike in every order"},
     // Rows of a missing block value left out: the panel's steps' block values are never missing.
     {{"BLOCK"}, "NOMISSINGCLASS", "the steps' block values hold no missing class"},
+    // The steps' one row of a missing category has a missing class g too: in a panel by g it
+    // stands in no panel cell, so keeping missing categories draws nothing more.
+    {{"VBARBASIC", "HBARBASIC", "VBARPARM", "HBARPARM", "VBOX", "HBOX"}, "MISSING", "the steps' missing category stands in no panel cell"},
+    // Rows of an axis table's missing class left out: the steps' class values are never missing.
+    {{"XAXISTABLE", "YAXISTABLE", "COLAXISTABLE", "ROWAXISTABLE"}, "NOMISSINGCLASS", "the steps' axis tables hold no missing class"},
     // The steps' one row of a missing group is a spline of one point, which draws nothing: its
     // group has no entry in the legend, so leaving it out changes nothing drawn.
     {{"SPLINE"}, "NOMISSINGGROUP", "the steps' missing group draws no spline"},

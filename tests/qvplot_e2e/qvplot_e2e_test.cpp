@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
@@ -317,6 +320,34 @@ TEST(QvplotSteps, FinishedStepLeavesNoObjects) {
         const StepResult& step = result.steps[0];
         EXPECT_EQ(step.returnCode, 0) << step.log;
         EXPECT_FALSE(logged(step, {990, 16})) << program << "\n" << step.log;
+    }
+}
+
+// BY groups sharing a histogram's bins (UNIFORM=ALL) count a row as often as its FREQ= says,
+// as the renderer counts the rows of one graph: freqonce (each row with F = 2) and freqtwice
+// (each row written twice with F = 1) are the same data and draw the same pictures.
+TEST(QvplotSteps, SharedHistogramBinsCountRowsAsFreqSays) {
+    namespace fs = std::filesystem;
+    for (const std::string plot : {"histogram Y / freq=F;", "histogram Y / freq=F scale=count;"}) {
+        std::vector<std::string> pictures;
+        for (const std::string data : {"freqonce", "freqtwice"}) {
+            const fs::path out = fs::temp_directory_path() / ("qvplot-freq-" + std::to_string(::getpid()) + "-" + data);
+            fs::remove_all(out);
+            const RunResult result = runProgram("proc qvplot data=" + data + " uniform=all; by P; " + plot + " run;", out);
+            ASSERT_EQ(result.steps.size(), 1u);
+            const StepResult& step = result.steps[0];
+            EXPECT_EQ(step.returnCode, 0) << step.log;
+            EXPECT_EQ(ids(step), (std::vector<MessageId>{{990, 1}})) << step.log;
+            ASSERT_EQ(step.renders.size(), 2u) << step.log;
+            std::string both;
+            for (const char* graph : {"graph1.svg", "graph2.svg"}) {
+                std::ifstream in(step.folder / graph, std::ios::binary);
+                both += std::string(std::istreambuf_iterator<char>(in), {});
+            }
+            pictures.push_back(both);
+            fs::remove_all(out);
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << plot;
     }
 }
 

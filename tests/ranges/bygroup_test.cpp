@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/bygroup.h"
+#include "common/category_sections.h"
 #include "host/text.h"
 #include "ranges_fixture.h"
 
@@ -61,7 +62,7 @@ TEST_F(PrePass, RangesCountsAndCategoriesOverTwoByGroups) {
     AxisRanges r = freshRanges();
     process_bygroup(root(), state, &r, kPrePassAxisRanges);
     EXPECT_EQ(r.byGroupCount, 2);
-    EXPECT_EQ(r.observationCount, 4);  // missing values counted too
+    EXPECT_EQ(r.observationCount, 3);  // the values of the bin rule: rows with an X value
     EXPECT_EQ(r.xMin, 1);
     EXPECT_EQ(r.xMax, 5);
     EXPECT_EQ(r.yMin, -3);
@@ -81,6 +82,29 @@ TEST_F(PrePass, RangesCountsAndCategoriesOverTwoByGroups) {
     int rows = 0;
     while (xybyget(&holder) == 0) ++rows;
     EXPECT_EQ(rows, 2);
+}
+
+// The count the histogram bin rule takes: each row with an X value as many times as its FREQ=
+// counts it (a row FREQ= leaves out: none); a row whose PANELBY class value is missing, without
+// MISSING, is in no panel and neither counts nor widens a range.
+TEST_F(PrePass, CountsTheValuesOfTheBinRuleInThePanels) {
+    for (const int32_t missingClass : {0, 1}) {
+        write("freqs.csv", "cls,x,f\nA,1,2\n,100,1\nB,3,3\nB,.,2\nA,2,0.5\n");
+        ProcedureState* state = newState();
+        state->inputDataSet = open("freqs");
+        byGroups(state->inputDataSet, {});
+        bindColumns(state, {1, 2, 3});
+        usage(state, "x", kX);
+        usage(state, "f", 0, kUsageFreqFilter);
+        state->classVars = list();
+        addInt(state->classVars, 1);
+        state->panelMissingClass = missingClass;
+        AxisRanges r = freshRanges();
+        process_bygroup(root(), state, &r, kPrePassAxisRanges);
+        EXPECT_EQ(r.observationCount, missingClass ? 6 : 5) << missingClass;
+        EXPECT_EQ(r.xMin, 1) << missingClass;
+        EXPECT_EQ(r.xMax, missingClass ? 100 : 3) << missingClass;
+    }
 }
 
 TEST_F(PrePass, ClassValuesWithAndWithoutFormats) {

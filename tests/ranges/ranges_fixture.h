@@ -161,11 +161,12 @@ protected:
         ASSERT_NE(state->varGetHandle, nullptr);
     }
 
-    // Records the axis-role bits of a numeric variable as the translators do.
-    void usage(ProcedureState* state, std::string_view name, uint8_t bits) {
+    // Records the axis-role bits (and the row filter) of a numeric variable as the translators do.
+    void usage(ProcedureState* state, std::string_view name, uint8_t bits, uint8_t filter = 0) {
         if (state->columnUsage == nullptr) state->columnUsage = map();
         uint8_t record[8] = {};
         record[2] = bits;
+        record[3] = filter;
         MethodArg add[] = {argHandle(0, handle(name)), argText(0, reinterpret_cast<const char*>(record), 8)};
         ASSERT_EQ(kxCall(state->columnUsage, M_add, add), 0);
     }

@@ -227,6 +227,38 @@ TEST_F(EngineTest, LevelOrdersOfANumericClass) {
     }
 }
 
+// A class in data order takes its order from the rows a table summarises: a row another class
+// leaves out (its value missing and its missing level not kept) orders nothing.
+TEST_F(EngineTest, DataOrderComesFromTheRowsSummarised) {
+    struct Case {
+        int panelMissing;  // the classFlag of the first class
+        std::vector<std::pair<double, double>> expected;  // (panel, category) per output row
+    };
+    // p: missing in the first row only; c: 30 there, then 10, 20, 30 and 10.
+    const Case cases[] = {{0, {{1, 10}, {1, 20}, {1, 30}, {2, 10}}}, {1, {{M, 30}, {1, 30}, {1, 10}, {1, 20}, {2, 10}}}};
+    for (const Case& c : cases) {
+        auto t = std::make_shared<data::Table>();
+        t->rows = 5;
+        t->columns.push_back(numeric("p", {M, 1, 1, 1, 2}));
+        t->columns.push_back(numeric("c", {30, 10, 20, 30, 10}));
+        ds_ = data::openTable(t, "WORK.ORDERED" + std::to_string(c.panelMissing));
+        engine_ = make();
+        const int32_t table = addTable();
+        addClass(table, 1, 3, c.panelMissing, 0);
+        addClass(table, 2, 1, 0, 8);
+        run();
+        ASSERT_EQ(call(zor::M_nextGroup, {}), 0);
+        const auto rows = readGroup(table, 16);
+        ASSERT_EQ(rows.size(), c.expected.size()) << c.panelMissing;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const double panel = rows[i].number(0);
+            EXPECT_TRUE(panel == c.expected[i].first || (data::isMissing(panel) && data::isMissing(c.expected[i].first)))
+                << c.panelMissing << " row " << i;
+            EXPECT_EQ(rows[i].number(8), c.expected[i].second) << c.panelMissing << " row " << i;
+        }
+    }
+}
+
 TEST_F(EngineTest, CharacterLevelsByAppearanceAndByValue) {
     struct Case {
         int order;

@@ -667,6 +667,31 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
             labelled[*first] = labelled[*last] = 1;
         }
     }
+    // A turned text runs down and to the side of its tick by the sine of its turn, as far as the
+    // page's edge (in a panel, under the cell beside, whose own turned texts run parallel to
+    // it), or a panel cell standing lower on that side: the length it has there.
+    const auto turnedRoom = [&](const Tick& t, double rotate) {
+        const double reach = std::max(std::fabs(std::sin(rotate * M_PI / 180)), 0.5);
+        const double side = rotate < 0 ? t.position - std::max(0.0, ax.textsLeftEnd) - 2
+                                       : std::min(fig.width, ax.textsRightEnd) - 2 - t.position;
+        return std::max(std::min(std::max(below, valueSize), rotate == -90 || rotate == 90 ? below : side) / reach, 0.0);
+    };
+    // Whether every text shown stands whole turned by `rotate`.
+    const auto allWhole = [&](double rotate) {
+        for (std::size_t i = 0; i < sx.ticks().size(); ++i)
+            if (inside(sx.ticks()[i]) && labelled[i] &&
+                draw::textWidth(displayText(sx.ticks()[i].text), valueSize) > turnedRoom(sx.ticks()[i], rotate))
+                return false;
+        return true;
+    };
+    // Texts the axis turns of itself read upwards to the left; where a panel cell standing lower
+    // on the left leaves some of them short and turned to the right all stand whole (a cell at
+    // the end of a row with none below it), they read to the right.
+    if (xt.rotate == -45 && !ax.valueRotation && xTexts && ax.showValues && std::isfinite(ax.textsLeftEnd) && !allWhole(-45) &&
+        allWhole(45)) {
+        xt.rotate = 45;
+        xt.anchor = Anchor::Start;
+    }
     for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
         const Tick& t = sx.ticks()[i];
         if (!inside(t)) continue;
@@ -675,14 +700,7 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
         if (!labelled[i] || !xTexts || !ax.showValues) continue;
         std::string text = displayText(t.text);
         if (xt.rotate != 0) {
-            // A turned text runs down and to the side of its tick by the sine of its turn, as
-            // far as the page's edge (in a panel, under the cell beside, whose own turned
-            // texts run parallel to it), or a panel cell standing lower on that side.
-            const double reach = std::max(std::fabs(std::sin(xt.rotate * M_PI / 180)), 0.5);
-            const double side = xt.rotate < 0 ? t.position - std::max(0.0, ax.textsLeftEnd) - 2
-                                              : std::min(fig.width, ax.textsRightEnd) - 2 - t.position;
-            const double room = std::min(std::max(below, valueSize), xt.rotate == -90 || xt.rotate == 90 ? below : side) / reach;
-            const std::string fitted = fitText(text, valueSize, false, std::max(room, 0.0));
+            const std::string fitted = fitText(text, valueSize, false, turnedRoom(t, xt.rotate));
             // A value of a numeric axis, or a number as a category, is never shown cut (it
             // would read as another value): one without the room is left out, its tick kept.
             if (fitted != text && (ax.type != AxisType::Discrete || numberLike(text))) continue;

@@ -7,6 +7,7 @@
 #include "minihost/output/draw/axes/axis_drawer.h"
 #include "minihost/output/draw/axes/axis_table_look.h"
 #include "minihost/output/draw/values/display_text.h"
+#include "minihost/output/draw/plots/plot_builder.h"
 #include "minihost/output/draw/plots/shape_drawer.h"
 #include "minihost/output/draw/texts/text_fit.h"
 #include "minihost/output/draw/texts/text_look.h"
@@ -29,13 +30,48 @@ double alignedIn(double x, double w, double inset, Anchor anchor) {
 
 }  // namespace
 
+// A class value of an axis table as its row (column) is labelled: a number through its format,
+// a missing value as the missing mark.
+std::string TableStrips::classText(int classColumn, const std::string& key) const {
+    return plots::groupLabel(classColumn >= 0 ? ctx_.keyShown(classColumn, key) : key);
+}
+
+// An axis table over the rows of the graph (see table_strips.h): worked out once.
+const TableStrips::GraphTable& TableStrips::graphTable(const Statement& table, const GraphRows& graph, bool side,
+                                                      const std::vector<const Statement*>& statements) const {
+    // Held with the rows, a set of rows is not freed (and its address not taken again) while known.
+    auto [at, fresh] = graphTables_.try_emplace({&table, graph.all.get()});
+    GraphTable& known = at->second;
+    if (!fresh) return known;
+    known.rows = graph.all;
+    // The class values of a table's shapes in the order met, and the widest value (at the side).
+    const auto classesOf = [&](const RowSet& rows, double* widest) {
+        std::vector<std::string> classes;
+        const PlotShapes shapes = plotShapes(ctx_, table, rows, 0, false, statements);
+        for (const Shape& sh : shapes.shapes) {
+            if (sh.kind != Shape::Text || sh.points.empty()) continue;
+            if (widest && side) *widest = std::max(*widest, draw::textWidth(displayText(sh.text), axisTableValueStyle(sh)));
+            const AxisValue& across = side ? sh.points[0].first : sh.points[0].second;
+            if (across.category && std::find(classes.begin(), classes.end(), across.text) == classes.end())
+                classes.push_back(across.text);
+        }
+        return classes;
+    };
+    known.classes = classesOf(RowSet::orAll(graph.all.get()), &known.widest);
+    known.onePerCell = graph.cells != nullptr && !graph.cells->empty() &&
+                       std::all_of(graph.cells->begin(), graph.cells->end(), [&](const std::shared_ptr<const RowSet>& cell) {
+                           return classesOf(RowSet::orAll(cell.get()), nullptr).size() <= 1;
+                       });
+    return known;
+}
+
 // Inner margins: strips along the top or bottom inside the wall for axis tables and blocks on
 // the overlay's x axis; the data take the rest of the height. Strips along the left or right
 // (align=left or right) hold columns of values at their y positions, as wide as their widest
 // text; the data take the rest of the width. The x values of strips along the top or bottom go
 // into `sx`.
 InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask,
-                                       Scale& sx, bool yReversed) const {
+                                       const GraphRows& graphRows, Scale& sx, bool yReversed) const {
     InnerMargins out;
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::InnerMargin) continue;
@@ -60,26 +96,32 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
                     for (const auto& pt : sh.points) sx.add(pt.first);
             }
             // The class values of a table's rows (class= without classDisplay=cluster), in the
-            // order met.
+            // order met over the graph's rows: every cell has the same rows. A column at the
+            // side with class= splits into a column for each class value, each headed by it.
+            // Where no cell holds two class values, a cell has the row of its own only.
             std::vector<std::string> classes;
+            const bool split = ctx_.roleColumn(c, "class") >= 0;
+            if (c.keyword == Keyword::AxisTable && (split || m.side)) {
+                const GraphTable& graph = graphTable(c, graphRows, m.side, statements);
+                if (split && !graph.onePerCell) classes = graph.classes;
+                if (split && graph.onePerCell)
+                    for (const Shape& sh : shapes.shapes) {
+                        if (sh.kind != Shape::Text || sh.points.empty()) continue;
+                        const AxisValue& across = m.side ? sh.points[0].first : sh.points[0].second;
+                        if (across.category && classes.empty()) classes.push_back(across.text);
+                    }
+                // A column at the side as wide in every cell: as its widest value in any.
+                if (m.side) widest = std::max(widest, graph.widest);
+            }
             // Several values at one place of a row (rows of groups the table does not tell
             // apart) stand one under the other: the row takes as many lines as the most there.
             std::size_t depth = 1;
-            // A column at the side with class= splits into a column for each class value (in
-            // the order met), each headed by its class value.
-            if (m.side && c.keyword == Keyword::AxisTable)
-                for (const Shape& sh : shapes.shapes)
-                    if (sh.kind == Shape::Text && !sh.points.empty() && sh.points[0].first.category &&
-                        std::find(classes.begin(), classes.end(), sh.points[0].first.text) == classes.end())
-                        classes.push_back(sh.points[0].first.text);
             if (!m.side && c.keyword == Keyword::AxisTable) {
                 std::map<std::tuple<std::string, double, std::string>, std::size_t> atPlace;
                 for (const Shape& sh : shapes.shapes) {
                     if (sh.kind != Shape::Text || sh.points.empty()) continue;
                     const auto& [at, across] = sh.points[0];
                     depth = std::max(depth, ++atPlace[{at.text, at.number, across.text}]);
-                    if (across.category && std::find(classes.begin(), classes.end(), across.text) == classes.end())
-                        classes.push_back(across.text);
                 }
             }
             if (!m.side && c.keyword == Keyword::AxisTable) {
@@ -89,7 +131,7 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
                 double w = draw::textWidth(tableRowLabel(c), look.label);
                 if (!tableRowLabel(c).empty())
                     for (const std::string& k : classes)
-                        w = std::max(w, draw::textWidth(displayText(k), look.label));
+                        w = std::max(w, draw::textWidth(displayText(classText(ctx_.roleColumn(c, "class"), k)), look.label));
                 double& side = look.labelAtMax ? out.rowLabelsRight : out.rowLabelsLeft;
                 side = std::max(side, w);
             }
@@ -98,16 +140,20 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
             if (!m.side && !look.header.empty()) m.height += std::max(13.0, look.headerDepth() + 2);
             double columnW = widest + 8;
             double valueW = columnW;
+            double wantW = columnW;
             if (m.side && c.keyword == Keyword::AxisTable) {
                 // A column at the side is as wide as its heading and its header too; split by
                 // class, each class's column as wide as the widest value or class value.
+                // The values need only their own width: a class value wider than its column
+                // is cut to it.
                 if (classes.size() > 1) {
                     const int cc = ctx_.roleColumn(c, "class");
                     double sub = widest;
                     for (const std::string& k : classes)
-                        sub = std::max(sub, draw::textWidth(displayText(cc >= 0 ? ctx_.keyShown(cc, k) : k), look.label));
+                        sub = std::max(sub, draw::textWidth(displayText(classText(cc, k)), look.label));
                     columnW = (sub + 8) * static_cast<double>(classes.size());
-                    valueW = columnW;
+                    valueW = (widest + 8) * static_cast<double>(classes.size());
+                    wantW = columnW;
                 }
                 columnW = std::max({columnW, draw::textWidth(tableRowLabel(c), look.label) + 8,
                                     look.header.empty() ? 0.0 : draw::textWidth(look.header, look.headerLook) + 8});
@@ -118,13 +164,14 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
             m.width += columnW;
             m.widths.push_back(columnW);
             m.valueWidths.push_back(std::min(valueW, columnW));
+            m.wantWidths.push_back(std::min(wantW, columnW));
             m.classes.push_back(std::move(classes));
             m.depths.push_back(depth);
             m.plots.emplace_back(&c, std::move(shapes));
         }
         if (m.side) (m.left ? out.leftStrip : out.rightStrip) += m.width;
         if (m.side)
-            for (const double v : m.valueWidths) (m.left ? out.leftNeed : out.rightNeed) += v;
+            for (const double v : m.wantWidths) (m.left ? out.leftNeed : out.rightNeed) += v;
         else (m.top ? out.topStrip : out.bottomStrip) += m.height + m.gap;
         out.margins.push_back(std::move(m));
     }
@@ -150,9 +197,10 @@ void TableStrips::drawSideMargin(const InnerMargin& m, const Box& plot, const Sc
     // strip. A strip narrowed to its room (InnerMargins::sideRoom) takes it from what its
     // columns have beyond their values (headings, headers); with less room than the
     // values need, they are left out (each named), never drawn over the axis's ticks.
-    double need = 0;
+    double need = 0, want = 0;
     for (const double v : m.valueWidths) need += v;
-    const double w = InnerMargins::sideRoom(m.width, need, plot.w);
+    for (const double v : m.wantWidths) want += v;
+    const double w = InnerMargins::sideRoom(m.width, want, plot.w);
     const bool valuesFit = need <= w + 0.5;
     const auto columnWidth = [&](std::size_t j) {
         if (w >= m.width || !valuesFit) return m.width > 0 ? m.widths[j] * w / m.width : m.widths[j];
@@ -238,8 +286,12 @@ void TableStrips::drawSideMargin(const InnerMargin& m, const Box& plot, const Sc
             TextStyle st = look.label;
             st.anchor = Anchor::Middle;
             const double y = lineY(st.size);
-            for (const std::string& k : classes)
-                fig_.text(subStart(k) + subW / 2, y, fitText(displayText(cc >= 0 ? ctx_.keyShown(cc, k) : k), st, subW), st);
+            for (const std::string& k : classes) {
+                // Cut to its column, a class value is named as a text that did not stand whole.
+                const std::string whole = displayText(classText(cc, k)), shown = fitText(whole, st, subW);
+                if (shown != whole) fig_.textsLeftOut.push_back(fig_.part + " \"" + whole + "\"");
+                fig_.text(subStart(k) + subW / 2, y, shown, st);
+            }
         };
         // From the end inwards: downwards at the top, upwards at the foot.
         header();
@@ -315,7 +367,7 @@ void TableStrips::drawRowMargin(const InnerMargin& m, const Box& plot, const Sca
             const int cc = ctx_.roleColumn(*statement, "class");
             for (std::size_t k = 0; classes.size() > 1 && k < classes.size(); ++k)
                 fig_.text(x, strip.y + h * static_cast<double>(k) + h / depth / 2 + 3,
-                          displayText(cc >= 0 ? ctx_.keyShown(cc, classes[k]) : classes[k]), st);
+                          displayText(classText(cc, classes[k])), st);
         }
     }
 }
@@ -366,7 +418,7 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
                 const double each = row.w / static_cast<double>(sx.categories().size());
                 for (const std::string& k : sx.categories())
                     if (auto x = sx.map(AxisValue::cat(k)))
-                        fig_.text(*x, y, fitText(displayText(ctx_.keyShown(cc, k)), cs, each), cs);
+                        fig_.text(*x, y, fitText(displayText(classText(cc, k)), cs, each), cs);
                 y += atTop ? -(st.size + 3) : st.size + 3;
             }
             if (const std::string label = tableRowLabel(*s); !label.empty()) {

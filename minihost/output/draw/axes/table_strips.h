@@ -5,6 +5,8 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,9 @@ struct InnerMargin {
     // Strips at the side: the least width of each column, where its values (and class values)
     // stand whole; narrower, they would run out of it over the axis's ticks.
     std::vector<double> valueWidths;
+    // And the width where its values and the class values heading its columns stand whole (a
+    // column split by class=); a class value is cut to a narrower column.
+    std::vector<double> wantWidths;
     std::vector<std::vector<std::string>> classes;
     std::vector<std::size_t> depths;  // the lines of each class row
     double height = 0, width = 0;
@@ -35,7 +40,8 @@ struct InnerMargin {
 struct InnerMargins {
     std::vector<InnerMargin> margins;
     double topStrip = 0, bottomStrip = 0, leftStrip = 0, rightStrip = 0;
-    // The least widths of the columns at the left and right, where their values stand whole.
+    // The widths of the columns at the left and right where their values (and the class values
+    // heading them) stand whole.
     double leftNeed = 0, rightNeed = 0;
     // The room a strip at a side takes of a plot area `plotWidth` wide: what it asks, at most a
     // third of the plot area, or the room its values need up to half of it.
@@ -54,11 +60,20 @@ class TableStrips {
 public:
     TableStrips(const DrawContext& ctx, Figure& fig) : ctx_(ctx), fig_(fig) {}
 
+    // The rows of the graph an overlay stands in: of every cell (null: every row), and of each
+    // cell of its page (none outside a panel page).
+    struct GraphRows {
+        std::shared_ptr<const RowSet> all;
+        const std::vector<std::shared_ptr<const RowSet>>* cells = nullptr;
+    };
     // The inner margins among an overlay's `statements` over the rows of `mask`, measured; the
     // x values of strips along the top or bottom go into `sx` (`yReversed`: the overlay's y
-    // axis runs downwards).
-    InnerMargins innerMargins(const std::vector<const tmpl::Statement*>& statements, const RowSet& mask, Scale& sx,
-                              bool yReversed) const;
+    // axis runs downwards). An axis table split by class= has a row (column) for each class
+    // value met over the graph's rows, so that the cells of a panel page hold the same rows in
+    // the same order and room; where each cell holds one class value at most (the class that
+    // makes the panels), a cell's table has its own row only.
+    InnerMargins innerMargins(const std::vector<const tmpl::Statement*>& statements, const RowSet& mask,
+                              const GraphRows& graph, Scale& sx, bool yReversed) const;
     // Which sides of a plot area show the row labels of axis tables (a panel cell inside the
     // page shows none: they would cover the values of the cell beside).
     struct LabelSides {
@@ -95,6 +110,23 @@ public:
 private:
     const DrawContext& ctx_;
     Figure& fig_;
+    // A class value of an axis table as its row (column) is labelled.
+    std::string classText(int classColumn, const std::string& key) const;
+    // An axis table split by class= (without classDisplay=cluster) over the rows of every cell
+    // of the graph: its class values in the order met, those of its values drawn (a value and a
+    // place; a missing class value unless includeMissingClass=false leaves it out), at the side
+    // (`side`) the classes of its columns, else of its rows; whether each cell of the page holds
+    // one of them at most; and at the side the width of its widest value. Worked out once a
+    // graph (the cells of a page ask for the same), the rows held with it.
+    struct GraphTable {
+        std::shared_ptr<const RowSet> rows;
+        std::vector<std::string> classes;
+        double widest = 0;
+        bool onePerCell = false;  // no cell of the page holds two class values
+    };
+    mutable std::map<std::pair<const tmpl::Statement*, const RowSet*>, GraphTable> graphTables_;
+    const GraphTable& graphTable(const tmpl::Statement& table, const GraphRows& graph, bool side,
+                                 const std::vector<const tmpl::Statement*>& statements) const;
 
     // A margin at a side of the plot area: columns of values at their y positions, taken from
     // the inner edge `leftAt` or `rightAt` (moved past it). A margin along the top or bottom:

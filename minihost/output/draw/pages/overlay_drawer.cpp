@@ -191,7 +191,9 @@ OverlayDrawer::Prepared OverlayDrawer::prepare(const Statement& layout, const st
                                {{&p.shapes.own, inCells.get()}, {&p.shapes.domainY, inCells.get()}, {&p.shapes.shown, &mask}});
     }
     p.scales = overlayScales(layout, statements, p.shapes, p.axes, page, mask);
-    p.margins = strips_.innerMargins(statements, mask, p.scales.sx, p.axes.ay.reverse);
+    TableStrips::GraphRows graphRows;
+    if (page) graphRows = {page->domainRows(), &page->cellRows()};
+    p.margins = strips_.innerMargins(statements, mask, graphRows, p.scales.sx, p.axes.ay.reverse);
     // A column of a lattice gathers the x ranges of its cells, each of which then draws on them.
     if (purpose == Purpose::ShareColumn) share->x.merge(p.scales.sx);
     else if (share) p.scales.sx.merge(share->x);
@@ -743,8 +745,12 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
     double xTurned = 0;
     if (ax.showValues && (ax.type == AxisType::Discrete || ax.valueRotation || !ax.fitPolicy.empty() ||
                           valueUnit(scales.sx.format()) != ValueUnit::None)) {
+        // The data's width along the axis: columns of axis tables at the sides take theirs.
+        const double plotWidth = box.w - out.left - 10;
+        const double dataWidth = plotWidth - InnerMargins::sideRoom(margins.leftStrip, margins.leftNeed, plotWidth) -
+                                 InnerMargins::sideRoom(margins.rightStrip, margins.rightNeed, plotWidth);
         Scale probeX = scales.sx;
-        probeX.fit(ax.type, 0, box.w - out.left - 10, ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, scales.sx, ax.type));
+        probeX.fit(ax.type, 0, std::max(dataWidth, 1.0), ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, scales.sx, ax.type));
         double widest = 0, spacing = box.w;
         for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), xValue));
         for (std::size_t i = 1; i < probeX.ticks().size(); ++i)

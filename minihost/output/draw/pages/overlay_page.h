@@ -72,6 +72,8 @@ public:
     // some page (a row whose class values have no cell, a missing class value left out, shows
     // in none); null: every row.
     virtual const Mask& domainRows() const = 0;
+    // The rows of each cell of the page.
+    virtual const std::vector<Mask>& cellRows() const = 0;
     // The domain the page's cells share (null until its first cell made it), and making it.
     virtual const SharedDomain* sharedDomain() const = 0;
     virtual void shareDomain(std::unique_ptr<SharedDomain> domain) = 0;

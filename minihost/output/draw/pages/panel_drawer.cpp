@@ -531,14 +531,18 @@ InsetBox PanelDrawer::panelInset(const Statement& layout, const RowSet& mask) co
     return inset;
 }
 
-// Plots whose shapes sum rows (bars per category and group, waterfall steps), once the page's
-// cells are known.
+// Plots whose shapes sum rows (bars per category and group, waterfall steps) or are made of a
+// cell's rows together (histogram bins), once the page's cells are known.
 bool PanelDrawer::sumsRows(const Statement& s) const {
     if (panelCells_.empty()) return false;
     // A smooth curve through a series runs through the points of its cell only: the axes take
     // in each cell's curve, not one through the points of every cell.
     if (s.keyword == Keyword::SeriesPlot && tmpl::peekOption(s.items, "splinetype")) return true;
-    return s.keyword == Keyword::BarChart || s.keyword == Keyword::BarChartParm || s.keyword == Keyword::WaterfallChart;
+    // A histogram's bars are as wide as its cell's bins: over the rows of several cells, whose
+    // bins differ, they would take the closest midpoints of any two, and the axes would not
+    // cover each cell's bins whole.
+    return s.keyword == Keyword::BarChart || s.keyword == Keyword::BarChartParm || s.keyword == Keyword::WaterfallChart ||
+           s.keyword == Keyword::Histogram;
 }
 
 // The shapes of a summing plot in every panel cell (those holding a row of `within` only, when

@@ -99,6 +99,7 @@ private:
         const Mask& domainX() const override { return domainX_; }
         const Mask& domainY() const override { return domainY_; }
         const Mask& domainRows() const override { return page_.domainRows_; }
+        const std::vector<Mask>& cellRows() const override { return page_.panelCells_; }
         const SharedDomain* sharedDomain() const override { return page_.panelDomain_.get(); }
         void shareDomain(std::unique_ptr<SharedDomain> domain) override { page_.panelDomain_ = std::move(domain); }
         bool sumsRows(const tmpl::Statement& plot) const override { return page_.sumsRows(plot); }

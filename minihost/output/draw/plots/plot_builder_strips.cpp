@@ -50,6 +50,9 @@ void StripPlots::axisTable() {
     const bool clustered = cc >= 0 && upperText(ctx.word(ctx.option(s, "classdisplay"))) == "CLUSTER";
     const std::vector<std::string> classKeys = clustered ? groups(cc, false) : std::vector<std::string>{};
     if (cc >= 0 && !clustered) (vertical ? out.categoryX : out.categoryY) = true;
+    // A value whose class value is missing (a blank text, a missing number) has a row of its own,
+    // shown as the missing mark, unless includeMissingClass=false leaves it out.
+    const bool withMissingClass = upperText(ctx.word(ctx.option(s, "includemissingclass"))) != "FALSE";
     // colorGroup=: each value in its group's data colour, or the colour its attribute map gives
     // the group; textGroup=: the text look its map gives the group (colour, weight, style),
     // else the group's data colour. A colour group decides the colour over a text group.
@@ -89,6 +92,7 @@ void StripPlots::axisTable() {
         // A row of the missing category stands in its slot where the graph shows that category.
         const std::optional<AxisValue> place = ctx.axisPlace(pc, r);
         if (!place || ctx.cellMissing(vc, r)) continue;
+        if (cc >= 0 && !withMissingClass && ctx.cellMissing(cc, r)) continue;
         if (summed) {
             const std::string key = ctx.cellText(pc, r) + '\x1f' + (cc >= 0 ? ctx.cellText(cc, r) : std::string());
             auto [it, fresh] = places.try_emplace(key, Place{out.shapes.size()});
