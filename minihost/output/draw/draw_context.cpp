@@ -417,7 +417,7 @@ const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
 
 AxisValue DrawContext::cellAxis(int col, int64_t row) const {
     if (numericColumn(col)) return AxisValue::num(cellNumber(col, row));
-    return AxisValue::cat(cellText(col, row));
+    return AxisValue::wordCat(cellText(col, row));
 }
 
 std::optional<AxisValue> DrawContext::axisPlace(int col, int64_t row) const {
