@@ -309,7 +309,8 @@ struct Shape {
     // the text and turned with it.
     std::optional<Paint> box;
     // Line: its points joined in their order across the picture (1: left to right, 2: top to
-    // bottom) rather than as given: a line across categories follows the axis order.
+    // bottom) rather than as given: a line across categories follows the axis order. Area: a
+    // band, its first half of points joined that way and its second half back.
     int joinAlong = 0;
     bool outside = false;     // Label: beyond the plot area
     bool bold = false, italic = false;  // Text: its weight and style

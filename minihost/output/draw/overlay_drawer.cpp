@@ -568,8 +568,10 @@ OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layou
     // beyond its points stays inside the plot area).
     const auto probe = [](const Scale& collected, const AxisSetup& a) {
         Scale p = collected;
-        if (a.type == AxisType::Discrete)
+        if (a.type == AxisType::Discrete) {
+            prepareScale(p, a);  // its format: values that format alike are one category
             p.fit(AxisType::Discrete, 0, 100, std::nullopt, std::nullopt, a.base, categoryRule(a));
+        }
         return p;
     };
     // The curves of the spline layers of `list` over `within` (null: each layer's own rows),
