@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/layers/line_geometry.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 
@@ -36,10 +36,10 @@ struct Graph {
     bool categoriesAlongX = true;
     Texts legend;      // the entries of the first legend
     std::vector<std::vector<draw::Point>> lines;  // the paths of the line layers
-    // The bars of the plot (class "bar", a waterfall's initial and final bars too) from the
-    // category axis's start: (class, from, to).
+    // The bars of the plot (a waterfall's initial and final bars too) from the category axis's
+    // start: (role, from, to).
     struct Bar {
-        std::string cls;
+        draw::ShapeRole role = draw::ShapeRole::Bar;
         double from = 0, to = 0;
     };
     std::vector<Bar> bars;
@@ -72,11 +72,13 @@ Graph graphOf(const draw::Figure& f) {
         std::vector<std::pair<double, Graph::Bar>> placed;
         for (const draw::FigureAudit::Mark& m : audit.plots[0].marks) {
             if (m.kind != draw::Shape::Rect || m.points.size() < 2) continue;
-            if (m.cls != "bar" && m.cls.rfind("waterfall", 0) != 0) continue;
+            if (m.role != draw::ShapeRole::Bar && m.role != draw::ShapeRole::WaterfallInitial &&
+                m.role != draw::ShapeRole::WaterfallFinal)
+                continue;
             const std::optional<double> at = category->scale.map(m.points[0].first);
             if (!at) continue;
             g.barFills.push_back(m.fill);
-            placed.push_back({std::fabs(*at - category->scale.from()), {m.cls, m.points[0].second.number, m.points[1].second.number}});
+            placed.push_back({std::fabs(*at - category->scale.from()), {m.role, m.points[0].second.number, m.points[1].second.number}});
         }
         std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [at, bar] : placed) g.bars.push_back(bar);
@@ -362,13 +364,13 @@ TEST(CategoryOrder, AWaterfallRunsItsTotalAlongTheAxis) {
         double total = 0;
         for (std::size_t i = 0; i < g.bars.size(); ++i) {
             const Graph::Bar& b = g.bars[i];
-            if (b.cls == "waterfall-final") {
+            if (b.role == draw::ShapeRole::WaterfallFinal) {
                 EXPECT_EQ(i + 1, g.bars.size());
                 EXPECT_DOUBLE_EQ(b.from, 0);
                 EXPECT_DOUBLE_EQ(b.to, total);
                 continue;
             }
-            if (b.cls == "waterfall-initial") EXPECT_EQ(i, 0u);
+            if (b.role == draw::ShapeRole::WaterfallInitial) EXPECT_EQ(i, 0u);
             EXPECT_DOUBLE_EQ(b.from, total) << "bar " << i;
             total = b.to;
         }
