@@ -456,6 +456,15 @@ void applyDataTransparency(const DrawContext& ctx, const Statement& s, PlotShape
     // The texts of a text plot fade with it; labels of other plots stay whole.
     for (Shape& shape : shapes.shapes)
         if (shape.kind != Shape::Text || shape.role == ShapeRole::Text) shape.style.alpha *= keep;
+    // A waterfall lays its bars out again once its axis is ordered: they fade as made then.
+    if (shapes.chain) {
+        auto chain = std::make_shared<WaterfallChain>(*shapes.chain);
+        for (WaterfallChain::Step& step : chain->steps) step.look.alpha *= keep;
+        if (chain->initial) chain->initial->look.alpha *= keep;
+        if (chain->final) chain->final->look.alpha *= keep;
+        chain->joinLook.alpha *= keep;
+        shapes.chain = std::move(chain);
+    }
 }
 
 }  // namespace minihost::output::draw

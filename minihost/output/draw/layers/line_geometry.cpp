@@ -211,6 +211,7 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
             double along;
             Point at;
             bool breaks;
+            bool breaksAfter = false;  // a missing value with no place on the axis follows it in the rows
         };
         std::vector<std::vector<Step>> steps(L.styles.size());
         const auto placeOf = [&](int col, const Scale& s, int64_t r) -> std::optional<double> {
@@ -224,8 +225,14 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
             const std::optional<double> x = placeOf(L.xColumn, L.sx, r);
             const std::optional<double> y = x ? placeOf(L.yColumn, L.sy, r) : std::nullopt;
             const std::optional<double> on = alongX ? x : placeOf(L.yColumn, L.sy, r);
-            if (x && y) steps[g].push_back({std::fabs(*on - along.from()), {*x, *y}, false});
-            else if (breaking && on && missingPlace(L, r)) steps[g].push_back({std::fabs(*on - along.from()), {}, true});
+            if (x && y) {
+                steps[g].push_back({std::fabs(*on - along.from()), {*x, *y}, false});
+            } else if (breaking && missingPlace(L, r)) {
+                // A missing value breaks the line at its category, or where the axis has no
+                // place for it, after the point the rows bring before it.
+                if (on) steps[g].push_back({std::fabs(*on - along.from()), {}, true});
+                else if (!steps[g].empty()) steps[g].back().breaksAfter = true;
+            }
         }
         for (std::size_t g = 0; g < steps.size(); ++g) {
             std::stable_sort(steps[g].begin(), steps[g].end(), [](const Step& a, const Step& b) { return a.along < b.along; });
@@ -243,6 +250,11 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
                 if (L.step && previous[g]) reducers[g].push({step.at.x, previous[g]->y});
                 reducers[g].push(step.at);
                 previous[g] = step.at;
+                if (step.breaksAfter) {
+                    const std::vector<Point> piece = reducers[g].finish();
+                    if (!piece.empty()) fn(g, piece);
+                    previous[g].reset();
+                }
             }
         }
     }
