@@ -87,9 +87,10 @@ int32_t sortEngineStatistic(int32_t code, bool withResponse) {
 int32_t categoryLevelOrder(int32_t catOrder) { return catOrder == 1 ? 1 : catOrder == 2 ? 2 : 3; }
 int32_t groupLevelOrder(int32_t groupOrder, int32_t catOrder) {
     switch (groupOrder) {
-        case 1: case 4: return 1;
         case 2: case 3: return catOrder == 2 ? 2 : 3;
-        default: return 3;
+        // DATA, REVERSEDATA and, without GROUPORDER=, the documented default DATA: the groups
+        // as the data first bring them.
+        default: return 1;
     }
 }
 

@@ -126,7 +126,7 @@ struct SummaryTable::Impl {
         return true;
     }
     // Column flags (kColumnFlag* bits) say what a column holds: kColumnFlagStatistic for a
-    // statistic worked out per category.
+    // statistic worked out per category, kColumnFlagClass for a class of the summary.
     bool addVariableColumn(VariableInfo* info, TextHandle name, TextHandle label, int64_t start, int32_t flags = 0) {
         const int32_t saved = info->storedLength;
         if (info->type == kVarNumeric && info->storedLength < 8) info->storedLength = 8;
@@ -134,6 +134,9 @@ struct SummaryTable::Impl {
         if (name != nullptr) {
             MethodArg cells[] = {argAddress(A_variableInfo, info), argHandle(A_nameText, name),
                                  argHandle(A_labelText, label), argInt(A_columnFlags, flags)};
+            added = addColumn(cells, start);
+        } else if (flags != 0) {
+            MethodArg cells[] = {argAddress(A_variableInfo, info), argInt(A_columnFlags, flags)};
             added = addColumn(cells, start);
         } else {
             MethodArg cells[] = {argAddress(A_variableInfo, info)};
@@ -234,7 +237,7 @@ struct SummaryTable::Impl {
         xvname(dataSet, translate(variable), &info);
         if (info == nullptr) return;
         const int64_t length = info->type == kVarNumeric ? 8 : info->storedLength;
-        addVariableColumn(info, nullptr, nullptr, offset);
+        addVariableColumn(info, nullptr, nullptr, offset, kColumnFlagClass);
         int32_t order = 3;
         int32_t missing = st->panelMissingClass;
         if (isCategory) {

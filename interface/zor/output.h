@@ -71,6 +71,10 @@ inline constexpr int32_t kColumnHandle = 66;
 // A statistic the procedure worked out per category (a mean, median or percent) rather than
 // values as written: without a format it is shown to four significant digits.
 inline constexpr int32_t kColumnFlagStatistic = 1;
+// A class of a summary: the table holds a row for each combination of its class columns met,
+// in the order of their levels (the first class the slowest), so that within the rows of one
+// combination of the other classes this class's values come in its levels' order.
+inline constexpr int32_t kColumnFlagClass = 2;
 
 // One column of an output data object or an output item's table; chained from the attribute
 // columns (331) by the first word.

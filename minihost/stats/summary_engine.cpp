@@ -8,6 +8,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "minihost/data/category_order.h"
 #include "minihost/data/data_sets.h"
 #include "minihost/data/formats.h"
 #include "minihost/support/in_parts.h"
@@ -44,23 +45,28 @@ std::string doubleBytes(double v) {
 struct Level {
     int64_t firstRow;  // table row
     bool missing;
-    double value;      // numeric: the first observation's value
+    double value;      // numeric: the smallest value of the level (several format alike)
     std::string text;  // character: value without trailing blanks
     std::string shown; // formatted text (order 2)
 };
 
-bool levelBefore(const Level& a, const Level& b, int order, bool numeric) {
-    if (order == 1) return a.firstRow < b.firstRow;
-    if (a.missing != b.missing) return a.missing;
-    if (order == 2) {
-        if (a.shown != b.shown) return a.shown < b.shown;
+// Levels in the class's order: 1 as they first come, 2 by their formatted texts, 3 by their
+// values; the rule every category order of the host follows (data/category_order.h).
+bool levelBefore(const Level& a, const Level& b, int order, bool numeric, bool formatted) {
+    data::CategoryKey x, y;
+    for (auto [key, level] : {std::pair{&x, &a}, std::pair{&y, &b}}) {
+        key->missing = level->missing;
+        key->number = numeric;
+        key->formatted = !numeric || formatted;
+        key->value = level->value;
+        key->text = level->text;
+        key->shown = level->shown;
+        key->first = level->firstRow;
     }
-    if (numeric) {
-        if (!a.missing && a.value != b.value) return a.value < b.value;
-    } else if (a.text != b.text) {
-        return a.text < b.text;
-    }
-    return a.firstRow < b.firstRow;
+    const data::CategoryOrder rule = order == 1   ? data::CategoryOrder::Data
+                                     : order == 2 ? data::CategoryOrder::Formatted
+                                                  : data::CategoryOrder::Unformatted;
+    return data::categoryBefore(x, y, rule);
 }
 
 uint64_t bitsOf(double v) {
@@ -126,6 +132,9 @@ ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, in
         if (formatted) {  // as they are shown (-0 and +0 too)
             const auto [shown, fresh] = byShown.levelOf(v, [&] { return shownText(row); });
             level = fresh ? addLevel(row, miss) : static_cast<int32_t>(shown);
+            // A level of values that format alike stands for the smallest of them.
+            Level& l = levels[static_cast<std::size_t>(level)];
+            if (!miss && (l.missing || v < l.value)) l.value = v;
             continue;
         }
         if (v == 0) v = 0;  // -0 and +0 are one level
@@ -148,7 +157,8 @@ ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, in
     std::vector<int32_t> sorted(levels.size());
     std::iota(sorted.begin(), sorted.end(), 0);
     std::stable_sort(sorted.begin(), sorted.end(), [&](int32_t a, int32_t b) {
-        return levelBefore(levels[static_cast<std::size_t>(a)], levels[static_cast<std::size_t>(b)], order, numeric);
+        return levelBefore(levels[static_cast<std::size_t>(a)], levels[static_cast<std::size_t>(b)], order, numeric,
+                           formatted);
     });
     std::vector<int32_t> rank(levels.size());
     for (std::size_t r = 0; r < sorted.size(); ++r) rank[static_cast<std::size_t>(sorted[r])] = static_cast<int32_t>(r);
@@ -159,6 +169,12 @@ ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, in
         l = levels[static_cast<std::size_t>(l)].missing ? -(r + 1) : r;
     }
     out.count = static_cast<int32_t>(levels.size());
+    // The value a formatted level's rows are written with: the smallest it stands for.
+    if (formatted) {
+        out.stands.assign(levels.size(), missing());
+        for (std::size_t l = 0; l < levels.size(); ++l)
+            if (!levels[l].missing) out.stands[static_cast<std::size_t>(rank[l])] = levels[l].value;
+    }
     return out;
 }
 
@@ -861,6 +877,14 @@ Row tableRow(const data::LoadedColumns& columns, const RowSources& from, const s
         const ClassVariable& c = *from.classes[k].variable;
         if (c.offset < 0) continue;
         const int64_t row = from.group.levelFirstRow[k].at(combination[k]);
+        // A level of several values that format alike is written as the smallest of them, the
+        // value its category is ordered and shown by.
+        const std::vector<double>& stands = from.classes[k].levels->stands;
+        const std::size_t rank = static_cast<std::size_t>(combination[k]);
+        if (rank < stands.size() && !data::isMissing(stands[rank])) {
+            out.writes.push_back({c.offset, doubleBytes(stands[rank])});
+            continue;
+        }
         out.writes.push_back({c.offset, valueBytes(columns[c.variable], static_cast<std::size_t>(row))});
     }
     // Statistics.

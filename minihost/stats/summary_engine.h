@@ -42,6 +42,9 @@ enum StatisticCode : int32_t {
 struct ClassLevels {
     std::vector<int32_t> stored;
     int32_t count = 0;
+    // Per rank, for a numeric class with a format: the value the level's rows are written with,
+    // the smallest of the values that format alike (missing: the first observation's).
+    std::vector<double> stands;
 };
 
 class SummaryEngine : public objects::HostObject {

@@ -206,12 +206,13 @@ protected:
 };
 
 TEST_F(EngineTest, LevelOrdersOfANumericClass) {
-    // prod: appearance 2, 10; formatted text "10" < "2"; values 2 < 10.
+    // prod: appearance 2, 10; values 2 < 10. Without a format a number's formatted order is
+    // its values' order (as its axis takes it), not the order of its texts ("10" < "2").
     struct Case {
         int order;
         std::vector<double> expected;
     };
-    const Case cases[] = {{1, {2, 10}}, {2, {10, 2}}, {3, {2, 10}}};
+    const Case cases[] = {{1, {2, 10}}, {2, {2, 10}}, {3, {2, 10}}};
     for (const Case& c : cases) {
         engine_ = make();
         const int32_t table = addTable();
@@ -565,7 +566,7 @@ TEST_F(EngineTest, FormattedValuesShareALevel) {
     ASSERT_EQ(call(zor::M_nextGroup, {}), 0);
     const auto rows = readGroup(table, 16);
     ASSERT_EQ(rows.size(), 2u);  // "1" (1.4, 1.2, 0.6) and "2"
-    EXPECT_EQ(rows[0].number(0), 1.4);  // the level's first observation
+    EXPECT_EQ(rows[0].number(0), 0.6);  // the smallest value of the level, the one it is ordered by
     EXPECT_EQ(rows[0].number(8), 8);
     EXPECT_EQ(rows[1].number(0), 2.2);
 }

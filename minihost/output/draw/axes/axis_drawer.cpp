@@ -147,11 +147,22 @@ std::vector<std::string> axisLabelLines(const std::string& label, double size, d
     return lines;
 }
 
-std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
+std::vector<std::string> tickList(const DrawContext& ctx, const Value* v, std::vector<bool>* words) {
     std::vector<std::string> out;
+    if (words) words->clear();
     if (!v) return out;
+    const auto add = [&](std::string text, bool word) {
+        out.push_back(std::move(text));
+        if (words) words->push_back(word);
+    };
     if (v->kind == ValueKind::List) {
-        for (const tmpl::Item& i : v->items) out.push_back(ctx.dataWord(&i.value));
+        for (const tmpl::Item& i : v->items) {
+            const Value& item = i.value;
+            if (item.kind == ValueKind::Missing) add(std::string(), false);
+            else if (const std::optional<double> n = item.kind == ValueKind::Number ? ctx.number(item) : std::nullopt)
+                add(keyText(*n), false);
+            else add(ctx.dataWord(&item), item.kind == ValueKind::String);
+        }
         return out;
     }
     const std::string text = ctx.word(v);
@@ -178,7 +189,8 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
                 item += text[i++];
             }
             // A blank text is the missing category.
-            out.push_back(item.find_first_not_of(' ') == std::string::npos ? std::string() : dataText(item));
+            const bool blank = item.find_first_not_of(' ') == std::string::npos;
+            add(blank ? std::string() : dataText(item), !blank);
         } else {
             const std::size_t end = text.find(' ', i);
             const std::string token = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
@@ -186,9 +198,10 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v) {
             const double d = std::strtod(token.c_str(), &stop);
             // A lone period (or the missing-value character) is a missing number: the missing
             // category.
-            out.push_back(token == "." || token == missingValueText() ? std::string()
-                          : stop && *stop == '\0'                    ? keyText(d)
-                                                                      : token);
+            add(token == "." || token == missingValueText() ? std::string()
+                : stop && *stop == '\0'                     ? keyText(d)
+                                                            : token,
+                false);
             i = end == std::string::npos ? text.size() : end;
         }
     }
@@ -230,11 +243,18 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
         for (const tmpl::Item& item : opts->items)
             if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "discreteopts") && optionWithin(ctx, &item.value, "tickvaluelist") == ticks)
                 ticks = nullptr;
-    a.order = tickList(ctx, ticks);
+    a.order = tickList(ctx, ticks, &a.orderWords);
+    // A list written out (VALUES=) names the categories first in its order; a procedure's list
+    // (a dynamic: the categories over every BY group) takes the order the axis asks.
+    a.orderFixed = ticks && ticks->kind == ValueKind::List;
     a.display = tickList(ctx, optionWithin(ctx, opts, "tickdisplaylist"));
     const std::string sort = upperText(ctx.word(optionWithin(ctx, opts, "sortorder")));
-    a.sortAscending = sort.rfind("ASCENDING", 0) == 0;
-    a.internalOrder = sort == "_INTERNALDATA";
+    a.sort = sort == "_INTERNALDATA"          ? CategorySort::Rows
+             : sort == "DATA"                 ? CategorySort::Data
+             : sort == "ASCENDINGFORMATTED"   ? CategorySort::Formatted
+             : sort == "ASCENDINGUNFORMATTED" ? CategorySort::Unformatted
+                                              : CategorySort::Default;
+    a.internalOrder = a.sort == CategorySort::Rows;
     if (const Value* v = optionWithin(ctx, opts, "label")) a.label = ctx.word(v);
     // display=: NONE, ALL or the list of the parts shown.
     if (const Value* display = optionWithin(ctx, opts, "display"); display && display->kind == ValueKind::List) {
@@ -392,38 +412,14 @@ void prepareScale(Scale& scale, const AxisSetup& a) {
     scale.setPowerTexts(a.powerTexts);
 }
 
-// Categories: the tick list first, then as found (sorted when asked). In the rows' own order
-// (the procedure has sorted them) the values found come first, then any tick value no row holds.
-std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t) {
-    if (t == AxisType::Discrete && a.internalOrder) {
-        Scale copy = probe;
-        copy.setDataOrder(true);
-        copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
-        std::vector<std::string> order = copy.categories();
-        for (const std::string& v : a.order)
-            if (std::find(order.begin(), order.end(), v) == order.end()) order.push_back(v);
-        return order;
-    }
-    std::vector<std::string> order = a.order;
-    if (t == AxisType::Discrete && order.empty() && a.sortAscending) {
-        Scale copy = probe;
-        copy.fit(AxisType::Discrete, 0, 1, std::nullopt, std::nullopt);
-        order = copy.categories();
-        // The missing category first; numbers by value, texts by their bytes.
-        const auto number = [](const std::string& t) -> std::optional<double> {
-            char* end = nullptr;
-            const double v = t.empty() ? NAN : std::strtod(t.c_str(), &end);
-            if (!std::isfinite(v) || !end || *end != '\0') return std::nullopt;
-            return v;
-        };
-        std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
-            if (a.empty() || b.empty()) return a.empty() && !b.empty();
-            const std::optional<double> x = number(a), y = number(b);
-            if (x && y) return *x < *y;
-            return a < b;
-        });
-    }
-    return order;
+CategoryRule categoryRule(const AxisSetup& a) {
+    CategoryRule rule;
+    if (a.type != AxisType::Discrete) return rule;
+    rule.sort = a.sort;
+    rule.list = a.order;
+    rule.listWords = a.orderWords;
+    rule.listFixed = a.orderFixed;
+    return rule;
 }
 
 namespace {

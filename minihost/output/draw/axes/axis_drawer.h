@@ -16,8 +16,9 @@
 namespace minihost::output::draw::drawer {
 
 // A list of texts: a list value's items, or a text of blank-separated words and quoted texts
-// (numbers written as keyText writes them: the keys of numeric categories).
-std::vector<std::string> tickList(const DrawContext& ctx, const tmpl::Value* v);
+// (numbers written as keyText writes them: the keys of numeric categories). `words`, when
+// given, tells for each whether it was written as a text (quoted), never a number.
+std::vector<std::string> tickList(const DrawContext& ctx, const tmpl::Value* v, std::vector<bool>* words = nullptr);
 
 // An axis label as shown along an axis `length` long: its lines, wrapped between words (none
 // for an empty label); each line after the first takes kLabelLineStep times the size more room.
@@ -40,9 +41,11 @@ struct AxisSetup {
     AxisType type = AxisType::Linear;
     std::optional<double> viewMin, viewMax;
     double base = 10;
-    std::vector<std::string> order;
+    std::vector<std::string> order;    // tickValueList=
+    std::vector<bool> orderWords;      // which of `order` were written as texts
+    bool orderFixed = false;           // `order` written out in full: its order stands
     std::vector<std::string> display;  // tickDisplayList=: texts shown at the ticks of `order`
-    bool sortAscending = false;
+    CategorySort sort = CategorySort::Default;  // sortOrder= of a discrete axis
     bool internalOrder = false;  // sortOrder=_InternalData: the order of the rows
     std::string label;
     bool hidden = false;
@@ -144,9 +147,9 @@ AxisSetup axisSetup(const DrawContext& ctx, const tmpl::Statement& layout, const
                     const tmpl::Statement* panel);
 // The axis's tick values, format and category order given to its scale.
 void prepareScale(Scale& scale, const AxisSetup& a);
-// The categories of an axis of type `t` in their order: the tick list first, then as `probe`
-// found them (sorted when asked).
-std::vector<std::string> categoryOrder(const AxisSetup& a, const Scale& probe, AxisType t);
+// The order a discrete axis asks of its categories: its sort order and tick list (an empty rule
+// for a numeric axis).
+CategoryRule categoryRule(const AxisSetup& a);
 
 // Draws axes into a figure. Its own state: the widest tick text of the scales drawn, measured
 // once for all scales sharing their category texts (the cells of a panel page over thousands

@@ -417,7 +417,7 @@ const DrawContext::TextColumnIndex* DrawContext::textIndex(int col) const {
 
 AxisValue DrawContext::cellAxis(int col, int64_t row) const {
     if (numericColumn(col)) return AxisValue::num(cellNumber(col, row));
-    return AxisValue::cat(cellText(col, row));
+    return AxisValue::wordCat(cellText(col, row));
 }
 
 std::optional<AxisValue> DrawContext::axisPlace(int col, int64_t row) const {
@@ -456,6 +456,15 @@ void applyDataTransparency(const DrawContext& ctx, const Statement& s, PlotShape
     // The texts of a text plot fade with it; labels of other plots stay whole.
     for (Shape& shape : shapes.shapes)
         if (shape.kind != Shape::Text || shape.role == ShapeRole::Text) shape.style.alpha *= keep;
+    // A waterfall lays its bars out again once its axis is ordered: they fade as made then.
+    if (shapes.chain) {
+        auto chain = std::make_shared<WaterfallChain>(*shapes.chain);
+        for (WaterfallChain::Step& step : chain->steps) step.look.alpha *= keep;
+        if (chain->initial) chain->initial->look.alpha *= keep;
+        if (chain->final) chain->final->look.alpha *= keep;
+        chain->joinLook.alpha *= keep;
+        shapes.chain = std::move(chain);
+    }
 }
 
 }  // namespace minihost::output::draw

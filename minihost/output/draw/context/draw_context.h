@@ -163,6 +163,12 @@ public:
     // A row's category read from the column: its text ("" for a missing value); nullopt when
     // the value is missing and missing categories are not shown.
     std::optional<std::string> categoryOf(int col, int64_t row) const;
+    // The place of category `key` (as categoryOf reads it from column `col`), `offset` category
+    // widths on: a character value's category, or a number's (its text the number's key).
+    AxisValue categoryAt(int col, std::string key, double offset = 0) const {
+        return numericColumn(col) || key.empty() ? AxisValue::cat(std::move(key), offset)
+                                                 : AxisValue::wordCat(std::move(key), offset);
+    }
     // A column attribute as a number.
     std::optional<double> columnAttribute(int col, std::string_view name) const;
     // The rows a column holds: its own row count (___NOBS___, computed columns hold a few
@@ -303,7 +309,8 @@ struct Shape {
     // the text and turned with it.
     std::optional<Paint> box;
     // Line: its points joined in their order across the picture (1: left to right, 2: top to
-    // bottom) rather than as given: a line across categories follows the axis order.
+    // bottom) rather than as given: a line across categories follows the axis order. Area: a
+    // band, its first half of points joined that way and its second half back.
     int joinAlong = 0;
     bool outside = false;     // Label: beyond the plot area
     bool bold = false, italic = false;  // Text: its weight and style
@@ -347,8 +354,34 @@ struct LegendEntry {
     bool vertical = false;      // Ramp: a bar upwards from its low value, values beside it
 };
 
+// A waterfall's bars: each step's response as a bar from the running total on to the new total,
+// the total running along the categories in the order their axis shows them (worked out once the
+// axis has its categories). An initial bar from 0 starts the total, a final bar from 0 to the
+// total closes it; each may stand at either end of the axis (their categories are kept there).
+struct WaterfallChain {
+    struct Step {
+        AxisValue at;        // the step's category
+        double value = 0;    // what it adds to the total (the initial bar: where the total starts)
+        StyleElement look;
+        ShapeRole role = ShapeRole::Bar;
+        std::string label;   // the data label's text (none: no label)
+    };
+    std::vector<Step> steps;  // in the order the rows bring them
+    std::optional<Step> initial, final;
+    double width = 0.7;
+    bool filled = true, outlined = true;
+    bool connect = false;     // a line at the running total from one bar's end to the next one's start
+    StyleElement joinLook, labelLook;
+    // The shapes of the plot that are the chain's: [first, first + count).
+    std::size_t first = 0, count = 0;
+    // The chain's shapes with its steps taken in `order` (places in `steps`).
+    std::vector<Shape> shapes(const std::vector<std::size_t>& order) const;
+};
+
 struct PlotShapes {
     std::vector<Shape> shapes;
+    // A waterfall: its bars are laid out again once the category axis's order is known.
+    std::shared_ptr<const WaterfallChain> chain;
     // Markers read from the columns when drawn (scales and rows filled in by the drawer).
     std::vector<MarkerLayer> markerLayers;
     std::vector<LineLayer> lineLayers;

@@ -112,6 +112,13 @@ std::shared_ptr<const LineCurves> lineCurves(const LineLayer& L, const RowSet& r
             pieces[g].emplace_back();
         }
     }
+    // Along a discrete axis a curve runs through the categories in the axis's order.
+    if (tx == AxisType::Discrete || ty == AxisType::Discrete)
+        for (std::vector<std::vector<Point>>& group : pieces)
+            for (std::vector<Point>& piece : group)
+                std::stable_sort(piece.begin(), piece.end(), [&](const Point& a, const Point& b) {
+                    return tx == AxisType::Discrete ? a.x < b.x : a.y < b.y;
+                });
     out->groups.resize(pieces.size());
     for (std::size_t g = 0; g < pieces.size(); ++g) {
         std::vector<Point> pts;
@@ -194,7 +201,64 @@ void forEachLinePath(const LineLayer& L, const std::function<void(std::size_t, c
         previous[g].reset();
     };
     const bool breaking = L.breaks && !base && !L.spline;
-    for (const int64_t r : taken.within(0, ctx.table().rows())) {
+    // Along a discrete axis each group's line runs through the categories in the axis's order
+    // (a row's category as the axis places it), not in the rows' order: the points (and the
+    // breaks at missing values) are taken in that order.
+    const bool alongX = L.sx.type() == AxisType::Discrete, alongY = !alongX && L.sy.type() == AxisType::Discrete;
+    const bool inAxisOrder = !base && (alongX || alongY);
+    if (inAxisOrder) {
+        struct Step {
+            double along;
+            Point at;
+            bool breaks;
+            bool breaksAfter = false;  // a missing value with no place on the axis follows it in the rows
+        };
+        std::vector<std::vector<Step>> steps(L.styles.size());
+        const auto placeOf = [&](int col, const Scale& s, int64_t r) -> std::optional<double> {
+            const std::optional<AxisValue> place = ctx.axisPlace(col, r);
+            return place ? s.map(*place) : std::nullopt;
+        };
+        const Scale& along = alongX ? L.sx : L.sy;
+        for (const int64_t r : taken.within(0, ctx.table().rows())) {
+            const std::size_t g = groups.find(r);
+            if (g >= steps.size()) continue;
+            const std::optional<double> x = placeOf(L.xColumn, L.sx, r);
+            const std::optional<double> y = x ? placeOf(L.yColumn, L.sy, r) : std::nullopt;
+            const std::optional<double> on = alongX ? x : placeOf(L.yColumn, L.sy, r);
+            if (x && y) {
+                steps[g].push_back({std::fabs(*on - along.from()), {*x, *y}, false});
+            } else if (breaking && missingPlace(L, r)) {
+                // A missing value breaks the line at its category, or where the axis has no
+                // place for it, after the point the rows bring before it.
+                if (on) steps[g].push_back({std::fabs(*on - along.from()), {}, true});
+                else if (!steps[g].empty()) steps[g].back().breaksAfter = true;
+            }
+        }
+        for (std::size_t g = 0; g < steps.size(); ++g) {
+            std::stable_sort(steps[g].begin(), steps[g].end(), [](const Step& a, const Step& b) { return a.along < b.along; });
+            for (const Step& step : steps[g]) {
+                if (step.breaks) {
+                    const std::vector<Point> piece = reducers[g].finish();
+                    if (!piece.empty()) fn(g, piece);
+                    previous[g].reset();
+                    continue;
+                }
+                if (L.spline) {
+                    curves[g].push_back(step.at);
+                    continue;
+                }
+                if (L.step && previous[g]) reducers[g].push({step.at.x, previous[g]->y});
+                reducers[g].push(step.at);
+                previous[g] = step.at;
+                if (step.breaksAfter) {
+                    const std::vector<Point> piece = reducers[g].finish();
+                    if (!piece.empty()) fn(g, piece);
+                    previous[g].reset();
+                }
+            }
+        }
+    }
+    for (const int64_t r : taken.within(0, inAxisOrder ? 0 : ctx.table().rows())) {
         // Checked first: the row may miss its y while its x has no place on the axes.
         if (breaking && missingPlace(L, r)) {
             breakLine(r);

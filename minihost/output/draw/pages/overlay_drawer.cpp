@@ -574,8 +574,10 @@ OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layou
     // beyond its points stays inside the plot area).
     const auto probe = [](const Scale& collected, const AxisSetup& a) {
         Scale p = collected;
-        if (a.type == AxisType::Discrete)
-            p.fit(AxisType::Discrete, 0, 100, std::nullopt, std::nullopt, a.base, categoryOrder(a, collected, a.type));
+        if (a.type == AxisType::Discrete) {
+            prepareScale(p, a);  // its format: values that format alike are one category
+            p.fit(AxisType::Discrete, 0, 100, std::nullopt, std::nullopt, a.base, categoryRule(a));
+        }
         return p;
     };
     // The curves of the spline layers of `list` over `within` (null: each layer's own rows),
@@ -615,14 +617,20 @@ OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layou
     }
     const bool split = shapes.split;
     static const decltype(Shape::points) kNoPoints;  // of shapes off the scales (not a copy of theirs)
+    const auto addY = [](const Shape& s, Scale& ty) {
+        for (const auto& [x, y] : s.scaled ? s.points : kNoPoints)
+            if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
+    };
     for (std::size_t i = 0; i < shapes.own.size(); ++i) {
         Scale& tx = axes.onX2[i] ? out.sx2 : out.sx;
         Scale& ty = axes.onY2[i] ? out.sy2 : out.sy;
         Scale unusedX, unusedY;
+        // A chain's heights wait for the order of its categories (below).
+        const bool chained = shapes.own[i].chain != nullptr;
         for (const Shape& s : shapes.own[i].shapes)
             for (const auto& [x, y] : s.scaled ? s.points : kNoPoints) {
                 if (s.kind != Shape::RefY) tx.add(x);
-                if (!split && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
+                if (!split && !chained && s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
             }
         for (const MarkerLayer& layer : shapes.own[i].markerLayers) addToScales(layer, tx, split ? unusedY : ty);
         for (const LineLayer& layer : shapes.own[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
@@ -632,6 +640,32 @@ OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layou
                 if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);
         for (const MarkerLayer& layer : shapes.domainY[i].markerLayers) addToScales(layer, unusedX, ty);
         for (const LineLayer& layer : shapes.domainY[i].lineLayers) addToScales(layer, unusedX, ty);
+    }
+    // A waterfall's total runs along its categories in the order the axis shows them: its bars
+    // are laid out again in that order, then take their place on the response axis.
+    for (std::size_t i = 0; i < shapes.own.size(); ++i) {
+        if (!shapes.own[i].chain) continue;
+        const bool onX2 = axes.onX2[i];
+        const Scale placed = probe(onX2 ? out.sx2 : out.sx, onX2 ? axes.ax2 : axes.ax);
+        const auto relay = [&](PlotShapes& p) {
+            if (!p.chain) return;
+            const WaterfallChain& chain = *p.chain;
+            if (chain.first + chain.count > p.shapes.size()) return;
+            std::vector<std::size_t> order(chain.steps.size());
+            for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+            const auto at = [&](std::size_t k) { return placed.map(chain.steps[k].at).value_or(HUGE_VAL); };
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return std::fabs(at(a) - placed.from()) < std::fabs(at(b) - placed.from());
+            });
+            std::vector<Shape> made = chain.shapes(order);
+            if (made.size() != chain.count) return;
+            std::move(made.begin(), made.end(), p.shapes.begin() + static_cast<std::ptrdiff_t>(chain.first));
+        };
+        relay(shapes.own[i]);
+        if (!shapes.shownAreOwn && i < shapes.shown.size()) relay(shapes.shown[i]);
+        if (split) continue;
+        Scale& ty = axes.onY2[i] ? out.sy2 : out.sy;
+        for (const Shape& s : shapes.own[i].shapes) addY(s, ty);
     }
     smooth(shapes.own, nullptr, &out, true, !split);
     if (split) smooth(shapes.domainY, nullptr, &out, false, true);
@@ -692,7 +726,7 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
     const double xValue = ax.showValues ? valueSizeOf(ax, kTickSize) : 0, yValue = valueSizeOf(ay, kTickSize);
     const double xLabelSize = labelSizeOf(ax, kLabelSize), yLabelSize = labelSizeOf(ay, kLabelSize);
     Scale probeY = scales.sy;
-    probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, scales.sy, ay.type), axes.zeroY);
+    probeY.fit(ay.type, 0, 100, ay.viewMin, ay.viewMax, ay.base, categoryRule(ay), axes.zeroY);
     double yTickWidth = 0;
     if (ay.showValues)
         for (const Tick& t : probeY.ticks()) yTickWidth = std::max(yTickWidth, textWidth(t.text, yValue));
@@ -715,7 +749,7 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
     if (axes.showY2()) {
         const Scale& beside = axes.mirrorY ? scales.sy : scales.sy2;
         Scale probe = beside;
-        probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, categoryOrder(ay2, beside, ay2.type),
+        probe.fit(ay2.type, 0, 100, ay2.viewMin, ay2.viewMax, ay2.base, categoryRule(ay2),
                   axes.mirrorY ? axes.zeroY : axes.zeroY2);
         double widest = 0;
         if (ay2.showValues)
@@ -732,7 +766,7 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
         if (ax2.showValues && ax2.valueRotation) {
             const Scale& along = axes.mirrorX ? scales.sx : scales.sx2;
             Scale probe = along;
-            probe.fit(ax2.type, 0, box.w - out.left - 10, ax2.viewMin, ax2.viewMax, ax2.base, categoryOrder(ax2, along, ax2.type));
+            probe.fit(ax2.type, 0, box.w - out.left - 10, ax2.viewMin, ax2.viewMax, ax2.base, categoryRule(ax2));
             for (const Tick& t : probe.ticks()) turned = std::max(turned, textWidth(displayText(t.text), valueSizeOf(ax2, kTickSize)));
             turned = std::min(turned * std::fabs(std::sin(*ax2.valueRotation * M_PI / 180)), box.h / 4);
         }
@@ -750,7 +784,7 @@ OverlayDrawer::AxesRoom OverlayDrawer::axesRoom(const OverlayAxes& axes, const O
         const double dataWidth = plotWidth - InnerMargins::sideRoom(margins.leftStrip, margins.leftNeed, plotWidth) -
                                  InnerMargins::sideRoom(margins.rightStrip, margins.rightNeed, plotWidth);
         Scale probeX = scales.sx;
-        probeX.fit(ax.type, 0, std::max(dataWidth, 1.0), ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, scales.sx, ax.type));
+        probeX.fit(ax.type, 0, std::max(dataWidth, 1.0), ax.viewMin, ax.viewMax, ax.base, categoryRule(ax));
         double widest = 0, spacing = box.w;
         for (const Tick& t : probeX.ticks()) widest = std::max(widest, textWidth(displayText(t.text), xValue));
         for (std::size_t i = 1; i < probeX.ticks().size(); ++i)
@@ -835,8 +869,8 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
     const double dataTop = plot.y + std::min(margins.topStrip + margins.headTop, plot.h / 3),
                  dataBottom = plot.y + plot.h - std::min(margins.bottomStrip + margins.headBottom, plot.h / 3);
     const double yFrom = ay.reverse ? dataTop + padB : dataBottom - padB, yTo = ay.reverse ? dataBottom - padT : dataTop + padT;
-    sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, categoryOrder(ax, sx, ax.type), zeroX);
-    sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, sy, ay.type), zeroY);
+    sx.fit(ax.type, xFrom, xTo, ax.viewMin, ax.viewMax, ax.base, categoryRule(ax), zeroX);
+    sy.fit(ay.type, yFrom, yTo, ay.viewMin, ay.viewMax, ay.base, categoryRule(ay), zeroY);
     // The pixel ends the scales are fitted to (moved below for texts beyond the data).
     ScaleEnds ends{xFrom, xTo, yFrom, yTo};
     if (!ay.reverse) {
@@ -854,7 +888,7 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
         if (needTop > 0 || needBottom > 0) {
             ends.yLow = yFrom - std::min(needBottom, plot.h / 4);
             ends.yHigh = yTo + std::min(needTop, plot.h / 4);
-            sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, sy, ay.type), zeroY);
+            sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, categoryRule(ay), zeroY);
         }
     }
     // A column of axis table values at the side with a heading: the data keep clear of the
@@ -868,20 +902,20 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
     if ((headedTop || headedBottom) && ay.type != AxisType::Discrete) {
         if (headedTop) (ay.reverse ? ends.yLow : ends.yHigh) += 12;
         if (headedBottom) (ay.reverse ? ends.yHigh : ends.yLow) -= 12;
-        sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, categoryOrder(ay, sy, ay.type), zeroY);
+        sy.fit(ay.type, ends.yLow, ends.yHigh, ay.viewMin, ay.viewMax, ay.base, categoryRule(ay), zeroY);
     }
     keepTextsInside(scales, axes, domain, margins, plot, ends);
     // The secondary axes span the same sides with offsets of their own.
     if (axes.useX2) {
         const double l = pad(ax2, scales.sx2, axes.zeroX2, false, plot.w, 0), r = pad(ax2, scales.sx2, axes.zeroX2, true, plot.w, 0);
         const double from = plot.x + (ax2.reverse ? plot.w - l : l), to = ax2.reverse ? plot.x + r : plot.x + plot.w - r;
-        scales.sx2.fit(ax2.type, from, to, ax2.viewMin, ax2.viewMax, ax2.base, categoryOrder(ax2, scales.sx2, ax2.type), axes.zeroX2);
+        scales.sx2.fit(ax2.type, from, to, ax2.viewMin, ax2.viewMax, ax2.base, categoryRule(ax2), axes.zeroX2);
     }
     if (axes.useY2) {
         const double b = pad(ay2, scales.sy2, axes.zeroY2, false, plot.h, 0),
                      t = pad(ay2, scales.sy2, axes.zeroY2, true, plot.h, room.label);
         const double from = ay2.reverse ? dataTop + b : dataBottom - b, to = ay2.reverse ? dataBottom - t : dataTop + t;
-        scales.sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, categoryOrder(ay2, scales.sy2, ay2.type), axes.zeroY2);
+        scales.sy2.fit(ay2.type, from, to, ay2.viewMin, ay2.viewMax, ay2.base, categoryRule(ay2), axes.zeroY2);
     }
     return {dataTop, dataBottom, dataLeft, dataRight};
 }
@@ -937,7 +971,7 @@ void OverlayDrawer::keepTextsInside(OverlayScales& scales, const OverlayAxes& ax
             const double last = std::max(std::max(low, high) - needEnd, start + length * 2 / 3);
             (lowFirst ? low : high) = first;
             (lowFirst ? high : low) = last;
-            scale.fit(a.type, low, high, a.viewMin, a.viewMax, a.base, categoryOrder(a, scale, a.type), zero);
+            scale.fit(a.type, low, high, a.viewMin, a.viewMax, a.base, categoryRule(a), zero);
         };
         if (moveX) moveIn(sx, ax, axes.zeroX, ends.xLow, ends.xHigh, !ax.reverse, plot.x, plot.w, needL, needR);
         if (moveY) moveIn(sy, ay, axes.zeroY, ends.yLow, ends.yHigh, ay.reverse, plot.y, plot.h, needT, needB);

@@ -128,6 +128,9 @@ protected:
     // missing value is a group unless includeMissingGroup=false leaves its rows out; in the
     // order of the attribute map that cycles their looks, else as they first appear.
     GroupKeys groupKeys(int col, bool useMask = false) const;
+    // The groups `texts` (as they first come in column `col`) in the order the plot takes them:
+    // the data's (a summary's rows: the order the summary ranks them in), or as GroupOrder= asks.
+    std::vector<std::string> orderedGroups(int col, std::vector<std::string> texts, bool useMask) const;
     // The rows of `rows` group by group, in the order of `keys` (one bucket holding them all
     // without a group column `gc`); a row of no group (left out) is in none.
     std::vector<std::vector<int64_t>> rowsByGroup(const GroupKeys& keys, int gc, RowSet::Rows rows) const;
@@ -160,6 +163,11 @@ protected:
     // middle of a segment.
     void barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside);
 };
+
+// A value's text beside the end of a bar or in the middle of a segment, in `look` (the shape
+// PlotUnit::barLabel adds).
+Shape barLabelShape(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside,
+                    const StyleElement& look);
 
 // Markers, series and step lines, needles: layers read from the columns when drawn, or shapes
 // when their groups stand clustered.

@@ -157,7 +157,7 @@ void BarPlots::bars(bool parm) {
             }
             Shape bar;
             bar.kind = Shape::Rect;
-            AxisValue c0 = AxisValue::cat(c, left), c1 = AxisValue::cat(c, right);
+            AxisValue c0 = ctx.categoryAt(cc, c, left), c1 = ctx.categoryAt(cc, c, right);
             if (horiz) bar.points = {{AxisValue::num(lo), c0}, {AxisValue::num(hi), c1}};
             else bar.points = {{c0, AxisValue::num(lo)}, {c1, AxisValue::num(hi)}};
             StyleElement st = styleFor(keys, gl[g], attrs, true);
@@ -171,11 +171,11 @@ void BarPlots::bars(bool parm) {
             double labelEnd = hi;
             if (auto l = limits.find(it->first); l != limits.end()) {
                 addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement(ctx, "GraphError") : st),
-                             AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
+                             ctx.categoryAt(cc, c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
                 const double limit = hi < lo ? l->second.first : l->second.second;
                 if (std::isfinite(limit) && (hi < lo ? limit < hi : limit > hi)) labelEnd = limit;
             }
-            const AxisValue mid = AxisValue::cat(c, (left + right) / 2);
+            const AxisValue mid = ctx.categoryAt(cc, c, (left + right) / 2);
             if (segLabels) barLabel(mid, lo, hi, horiz, valueText(segmentFormat, it->second), true);
             anyInStack = true;
             if (labels && !stacked) {
@@ -186,7 +186,7 @@ void BarPlots::bars(bool parm) {
         // A stack's label: its total beyond the end of the side the total lies on.
         if (labels && stacked && anyInStack) {
             const double total = (stackUp - base) + (stackDown - base);
-            barLabel(AxisValue::cat(c, 0), base, total < 0 ? stackDown : stackUp, horiz, valueText(barFormat, total), false);
+            barLabel(ctx.categoryAt(cc, c), base, total < 0 ? stackDown : stackUp, horiz, valueText(barFormat, total), false);
         }
     }
     placeBarLabels(firstShape, horiz);
@@ -298,10 +298,11 @@ void BarPlots::histogram() {
     legendForGroups(keys, LegendEntry::FillSwatch, attrs, true, &drawn);
 }
 
-// Each category's response as a bar from the running total to the new total. InitialBarValue=
-// starts the total there with a bar of its own from 0 (at InitialBarTickValue=); a final bar
-// from 0 to the total closes the chart when FinalBarTickValue= or Display=(Finalbar) asks.
-// Display=(Connect) joins each bar's end to the next bar's start.
+// Each category's response as a bar from the running total to the new total, the total running
+// along the categories in the order of their axis (WaterfallChain). InitialBarValue= starts the
+// total there with a bar of its own from 0 (at InitialBarTickValue=); a final bar from 0 to the
+// total closes the chart when FinalBarTickValue= or Display=(Finalbar) asks. Display=(Connect)
+// joins each bar's end to the next bar's start.
 void BarPlots::waterfall() {
     const int cc = ctx.roleColumn(s, "category"), yc = ctx.roleColumn(s, "response");
     if (cc < 0 || yc < 0) return;
@@ -309,9 +310,10 @@ void BarPlots::waterfall() {
     out.zeroOnY = true;
     out.xLabel = columnTitle(cc);
     out.yLabel = columnTitle(yc);
-    const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.7), 0.05, 1.0);
+    auto chain = std::make_shared<WaterfallChain>();
+    chain->width = std::clamp(ctx.number(s, "barwidth").value_or(0.7), 0.05, 1.0);
     const Value* attrs = ctx.option(s, "fillattrs");
-    // The responses of a category are summed; categories keep their order of appearance.
+    // The responses of a category are summed; categories as the rows first bring them.
     const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel");
     std::vector<std::pair<std::string, double>> sums;
     for (const int64_t r : taken()) {
@@ -325,41 +327,19 @@ void BarPlots::waterfall() {
     const Value* display = ctx.option(s, "display");
     const std::string shown = display ? upperText(tmpl::toText(*display)) : std::string();
     auto displays = [&](const char* item) { return shown.find(item) != std::string::npos; };
-    const bool filled = !display || displays("FILL"), outlined = !display || displays("OUTLINE") || !filled;
+    chain->filled = !display || displays("FILL");
+    chain->outlined = !display || displays("OUTLINE") || !chain->filled;
+    chain->connect = displays("CONNECT");
+    chain->joinLook = *styleElement(ctx, "GraphReference");
+    chain->labelLook = *styleElement(ctx, "GraphDataText");
     const StyleElement ends = groupStyle(ctx, 8);
-    auto bar = [&](const std::string& c, double from, double to, StyleElement st, ShapeRole role) {
-        Shape b;
-        b.kind = Shape::Rect;
-        b.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(from)}, {AxisValue::cat(c, width / 2), AxisValue::num(to)}};
-        b.style = std::move(st);
-        b.filled = filled;
-        b.outlined = outlined;
-        b.role = role;
-        b.standsOnBase = true;
-        out.shapes.push_back(std::move(b));
-        if (labels) barLabel(AxisValue::cat(c, 0), from, to, false, shownNumber(yc, to - from), false);
-    };
-    // Display=(Connect): a line at the running total from the end of one bar to the next.
-    const bool connect = displays("CONNECT");
-    std::optional<std::string> previous;
-    auto join = [&](const std::string& c, double total) {
-        if (connect && previous) {
-            Shape l;
-            l.kind = Shape::Line;
-            l.points = {{AxisValue::cat(*previous, width / 2), AxisValue::num(total)}, {AxisValue::cat(c, -width / 2), AxisValue::num(total)}};
-            l.style = *styleElement(ctx, "GraphReference");
-            l.role = ShapeRole::WaterfallConnect;
-            out.shapes.push_back(std::move(l));
-        }
-        previous = c;
-    };
-    double total = 0;
+    const auto label = [&](double v) { return labels ? shownNumber(yc, v) : std::string(); };
     if (const auto initial = ctx.number(s, "initialbarvalue"); initial && std::isfinite(*initial)) {
         const Value* tick = ctx.option(s, "initialbartickvalue");
-        const std::string c = tick ? ctx.word(tick) : "Initial";
-        bar(c, 0, *initial, applyAttrs(ctx, ends, ctx.option(s, "initialbarattrs"), true), ShapeRole::WaterfallInitial);
-        total = *initial;
-        previous = c;
+        AxisValue at = AxisValue::wordCat(tick ? ctx.word(tick) : "Initial");
+        at.pin = -1;
+        chain->initial = WaterfallChain::Step{at, *initial, applyAttrs(ctx, ends, ctx.option(s, "initialbarattrs"), true),
+                                              ShapeRole::WaterfallInitial, label(*initial)};
     }
     // colorGroup=: each bar in the colour of its category's group (its first row's), the
     // legend one entry a group; without it every step bar takes the plot's one look, the look
@@ -390,24 +370,31 @@ void BarPlots::waterfall() {
         }
         for (const auto& [category, sum] : colourSums) ramp.add(sum);
     }
-    for (const auto& sum : sums) {
-        const auto& c = sum.first;
-        const auto& v = sum.second;
-        join(c, total);
+    double total = chain->initial ? chain->initial->value : 0;
+    for (const auto& [c, v] : sums) {
         auto group = std::find_if(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; });
         StyleElement look = group != groupOf.end() ? styleFor(keys, group->second, attrs, true)
                                                    : applyAttrs(ctx, base, attrs, true);
         if (const auto coloured = colourSums.find(c); coloured != colourSums.end())
             look.color = look.fill = ramp.at(coloured->second);
-        bar(c, total, total + v, look, ShapeRole::Bar);
+        chain->steps.push_back({ctx.categoryAt(cc, c), v, look, ShapeRole::Bar, label(v)});
         total += v;
     }
     const Value* finalTick = ctx.option(s, "finalbartickvalue");
     if (finalTick || displays("FINALBAR")) {
-        const std::string c = finalTick ? ctx.word(finalTick) : "Final";
-        join(c, total);
-        bar(c, 0, total, applyAttrs(ctx, ends, ctx.option(s, "finalbarattrs"), true), ShapeRole::WaterfallFinal);
+        AxisValue at = AxisValue::wordCat(finalTick ? ctx.word(finalTick) : "Final");
+        at.pin = 1;
+        chain->final = WaterfallChain::Step{at, total, applyAttrs(ctx, ends, ctx.option(s, "finalbarattrs"), true),
+                                            ShapeRole::WaterfallFinal, label(total)};
     }
+    // Laid out in the rows' order until the axis gives its own.
+    std::vector<std::size_t> asCome(chain->steps.size());
+    for (std::size_t i = 0; i < asCome.size(); ++i) asCome[i] = i;
+    std::vector<Shape> made = chain->shapes(asCome);
+    chain->first = out.shapes.size();
+    chain->count = made.size();
+    out.shapes.insert(out.shapes.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    out.chain = std::move(chain);
     if (rc >= 0) {
         if (ramp.any) out.legend.push_back(ramp.legend());
     } else if (!keys.empty()) {
@@ -418,3 +405,59 @@ void BarPlots::waterfall() {
 }
 
 }  // namespace minihost::output::draw::plots
+
+namespace minihost::output::draw {
+
+std::vector<Shape> WaterfallChain::shapes(const std::vector<std::size_t>& order) const {
+    std::vector<Shape> out;
+    const auto along = [](AxisValue at, double offset) {
+        at.number = offset;
+        return at;
+    };
+    const auto bar = [&](const Step& step, double from, double to) {
+        Shape b;
+        b.kind = Shape::Rect;
+        b.points = {{along(step.at, -width / 2), AxisValue::num(from)}, {along(step.at, width / 2), AxisValue::num(to)}};
+        b.style = step.look;
+        b.filled = filled;
+        b.outlined = outlined;
+        b.role = step.role;
+        b.standsOnBase = true;
+        out.push_back(std::move(b));
+        if (step.label.empty()) return;
+        out.push_back(plots::barLabelShape(along(step.at, 0), from, to, false, step.label, false, labelLook));
+    };
+    // Display=(Connect): a line at the running total from the end of one bar to the next.
+    const Step* previous = nullptr;
+    const auto join = [&](const Step& step, double total) {
+        if (connect && previous) {
+            Shape l;
+            l.kind = Shape::Line;
+            l.points = {{along(previous->at, width / 2), AxisValue::num(total)}, {along(step.at, -width / 2), AxisValue::num(total)}};
+            l.style = joinLook;
+            l.role = ShapeRole::WaterfallConnect;
+            out.push_back(std::move(l));
+        }
+        previous = &step;
+    };
+    double total = 0;
+    if (initial) {
+        bar(*initial, 0, initial->value);
+        total = initial->value;
+        previous = &*initial;
+    }
+    for (std::size_t i : order) {
+        if (i >= steps.size()) continue;
+        const Step& step = steps[i];
+        join(step, total);
+        bar(step, total, total + step.value);
+        total += step.value;
+    }
+    if (final) {
+        join(*final, total);
+        bar(*final, 0, total);
+    }
+    return out;
+}
+
+}  // namespace minihost::output::draw

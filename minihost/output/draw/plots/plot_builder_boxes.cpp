@@ -84,11 +84,16 @@ struct BoxPlots::Look {
 // A box's slot within its category: its centre, half its width, the share of the category.
 struct BoxPlots::Slot {
     std::string cat;
+    bool word = false;  // the category is a character value (or the analysed column's title)
     double slot = 0, centre = 0, half = 0;
     bool horiz = false;
 
+    // The category's place `offset` category widths on.
+    AxisValue along(double offset) const {
+        return word ? AxisValue::wordCat(cat, offset) : AxisValue::cat(cat, offset);
+    }
     std::pair<AxisValue, AxisValue> at(double off, double v) const {
-        AxisValue c = AxisValue::cat(cat, centre + off), n = AxisValue::num(v);
+        AxisValue c = along(centre + off), n = AxisValue::num(v);
         return horiz ? std::make_pair(n, c) : std::make_pair(c, n);
     }
 };
@@ -110,6 +115,7 @@ void BoxPlots::boxes() {
         slot.centre = -look.width / 2 + slot.slot * (static_cast<double>(g) + 0.5);
         slot.half = slot.slot * 0.4;
         slot.cat = xc >= 0 ? b.cat : look.only;
+        slot.word = xc < 0 || !ctx.numericColumn(xc);
         slot.horiz = look.horiz;
         const StyleElement style = styleFor(look.keys, b.group, look.attrs, true);
         box(b, look, slot, style);
@@ -325,8 +331,8 @@ void BoxPlots::statistics(const Box& b, const Look& look, const Slot& slot) {
             t.kind = Shape::Text;
             if (look.horiz)
                 t.points = {{AxisValue::num(look.dataHigh),
-                             AxisValue::cat(slot.cat, slot.centre - slot.half + slot.slot * 0.8 * (line + 0.5) / static_cast<double>(statsShown.size()))}};
-            else if (named) t.points = {{AxisValue::cat(slot.cat, 0), AxisValue::num(look.dataLow)}};
+                             slot.along(slot.centre - slot.half + slot.slot * 0.8 * (line + 0.5) / static_cast<double>(statsShown.size()))}};
+            else if (named) t.points = {{slot.along(0), AxisValue::num(look.dataLow)}};
             else t.points = {slot.at(0, look.dataLow)};
             t.text = std::move(text);
             t.style = *styleElement(ctx, "GraphDataText");

@@ -201,9 +201,9 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
             if (isMissing(lo) || isMissing(hi) || !std::isfinite(lo) || !std::isfinite(hi)) continue;
             rows.emplace_back(present ? AxisValue::num(xs(r)) : ctx.cellAxis(xc, r), lo, hi);
         }
-        if (ctx.numericColumn(xc))
-            std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return std::get<0>(a).number < std::get<0>(b).number; });
         if (rows.empty()) continue;
+        // The band runs along its axis in the axis's order, joined so once the axis is drawn
+        // (its points come as the rows bring them: a discrete axis takes its categories so).
         drawn = true;
         auto pt = [&](const AxisValue& x, double v) {
             return horiz ? std::make_pair(AxisValue::num(v), x) : std::make_pair(x, AxisValue::num(v));
@@ -217,6 +217,7 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
             a.style = keys.empty() ? applyAttrs(ctx, base, fillAttrs, true) : styleFor(keys, key, fillAttrs, true);
             a.outlined = false;
             a.opacity = keys.empty() ? 1 : 0.4;
+            a.joinAlong = horiz ? 2 : 1;
             a.role = ShapeRole::Band;
             out.shapes.push_back(std::move(a));
         }
@@ -227,6 +228,7 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
                 l.kind = Shape::Line;
                 for (const auto& [x, lo, hi] : rows) l.points.push_back(pt(x, side == 0 ? lo : hi));
                 l.style = st;
+                l.joinAlong = horiz ? 2 : 1;
                 l.role = ShapeRole::BandLimit;
                 out.shapes.push_back(std::move(l));
             }

@@ -56,7 +56,7 @@ void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int g
     auto ends = [&](int col, bool numeric, double d, int64_t r) -> std::pair<AxisValue, AxisValue> {
         if (!numeric) {
             const std::string c = ctx.cellText(col, r);
-            return {AxisValue::cat(c, -0.5), AxisValue::cat(c, 0.5)};
+            return {ctx.categoryAt(col, c, -0.5), ctx.categoryAt(col, c, 0.5)};
         }
         const double v = ctx.cellNumber(col, r);
         return {AxisValue::numAt(v, -0.5, d), AxisValue::numAt(v, 0.5, d)};

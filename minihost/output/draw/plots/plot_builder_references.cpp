@@ -22,7 +22,7 @@ void ReferencePlots::referenceLines() {
         } else if (auto n = ctx.number(*v)) {
             values.push_back(AxisValue::num(*n));
         } else if (v->kind == ValueKind::String) {
-            values.push_back(AxisValue::cat(ctx.dataWord(v)));
+            values.push_back(AxisValue::wordCat(ctx.dataWord(v)));
         }
         StyleElement st = applyAttrs(ctx, *styleElement(ctx, "GraphReference"), ctx.option(s, "lineattrs"));
         // CurveLabel=: a text, or a column: each line labelled with its row's value as shown.

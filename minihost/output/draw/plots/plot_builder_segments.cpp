@@ -30,7 +30,10 @@ void SegmentPlots::highLow() {
     const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.6), 0.05, 1.0);
     const double gap = numeric ? smallestGap(xc, false) : 1;
     auto along = [&](const AxisValue& x, double share) {
-        return numeric ? AxisValue::numAt(x.number, share, gap) : AxisValue::cat(x.text, share);
+        if (numeric) return AxisValue::numAt(x.number, share, gap);
+        AxisValue at = x;
+        at.number = share;
+        return at;
     };
     auto point = [&](const AxisValue& x, double v) {
         return horiz ? std::make_pair(AxisValue::num(v), x) : std::make_pair(x, AxisValue::num(v));

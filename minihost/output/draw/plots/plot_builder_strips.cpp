@@ -103,7 +103,7 @@ void StripPlots::axisTable() {
         }
         Shape t;
         t.kind = Shape::Text;
-        const AxisValue across = cc >= 0 && !clustered ? AxisValue::cat(ctx.cellText(cc, r)) : AxisValue::num(0);
+        const AxisValue across = cc >= 0 && !clustered ? ctx.categoryAt(cc, ctx.cellText(cc, r)) : AxisValue::num(0);
         AxisValue at = *place;
         if (clustered && at.category && classKeys.size() > 1) {
             const auto g = static_cast<std::size_t>(std::find(classKeys.begin(), classKeys.end(), ctx.cellText(cc, r)) - classKeys.begin());
@@ -210,8 +210,8 @@ void StripPlots::blocks() {
         band.kind = Shape::XBand;
         AxisValue a = runs[i].start, z = runs[i].end;
         if (!numeric) {
-            a = AxisValue::cat(a.text, -0.5);
-            z = AxisValue::cat(z.text, 0.5);
+            a.number = -0.5;
+            z.number = 0.5;
         } else {
             // On a discrete axis the band covers its values' categories whole.
             a = AxisValue::numOn(a.number, -0.5, 0);

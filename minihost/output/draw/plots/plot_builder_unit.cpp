@@ -2,7 +2,11 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "minihost/data/category_order.h"
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/base/parallel.h"
 #include "minihost/data/table.h"
@@ -35,6 +39,65 @@ struct SmallestGapKind {
     using Key = int;
     using Value = double;
 };
+
+// The order a summary gives the values of one of its classes (by the class's column).
+struct SummaryLevelOrderKind {
+    using Key = int;
+    using Value = std::vector<std::string>;
+};
+
+// The values `texts` of the summary's class column `gc` (as they first come) in the order the
+// summary ranks them. A summary holds a row for each combination of its classes, in the order
+// of their levels (zor::kColumnFlagClass): within the rows of one combination of its other
+// classes (`others`: a panel's, a category's) the class's values come in their levels' order.
+// So a value that follows another there follows it everywhere; values the rows never set side
+// by side keep the order they first come in. Rows that set two values both ways round keep
+// the order they come in.
+std::vector<std::string> summaryLevelOrder(const DrawContext& ctx, const std::vector<std::string>& texts, int gc,
+                                           const std::vector<int>& others) {
+    std::unordered_map<std::string, std::size_t> place;
+    for (std::size_t g = 0; g < texts.size(); ++g) place.try_emplace(texts[g], g);
+    std::vector<std::vector<std::size_t>> after(texts.size());  // the groups following each
+    std::vector<std::size_t> before(texts.size(), 0);           // how many groups precede each
+    std::set<std::pair<std::size_t, std::size_t>> known;
+    std::vector<std::string> run, last;  // the class values of the run of rows, of the row before
+    std::unordered_set<std::size_t> inRun;
+    std::size_t previous = SIZE_MAX;
+    for (int64_t r = 0; r < ctx.table().rows(); ++r) {
+        const auto found = place.find(ctx.cellMissing(gc, r) ? std::string() : ctx.cellText(gc, r));
+        if (found == place.end()) continue;
+        std::vector<std::string> classes;
+        classes.reserve(others.size());
+        for (int c : others) classes.push_back(ctx.cellMissing(c, r) ? std::string() : ctx.cellText(c, r));
+        const std::size_t g = found->second;
+        // A run ends where a class value changes or a group comes again (the next panel's).
+        if (classes != run || inRun.contains(g)) {
+            run = std::move(classes);
+            inRun.clear();
+            previous = SIZE_MAX;
+        }
+        inRun.insert(g);
+        if (previous != SIZE_MAX && known.emplace(previous, g).second) {
+            after[previous].push_back(g);
+            ++before[g];
+        }
+        previous = g;
+    }
+    // The groups in that order, the first come first where the rows leave a choice.
+    std::set<std::size_t> ready;
+    for (std::size_t g = 0; g < texts.size(); ++g)
+        if (before[g] == 0) ready.insert(g);
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    while (!ready.empty()) {
+        const std::size_t g = *ready.begin();
+        ready.erase(ready.begin());
+        out.push_back(texts[g]);
+        for (std::size_t next : after[g])
+            if (--before[next] == 0) ready.insert(next);
+    }
+    return out.size() == texts.size() ? out : texts;
+}
 
 }  // namespace
 
@@ -169,7 +232,7 @@ GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
     const Value* given = ctx.option(s, "includemissinggroup");
     const bool withMissing = given ? upperText(ctx.word(given)) != "FALSE"
                                    : !groupsFollowCategories(s.keyword) || ctx.missingCategoriesShown();
-    std::vector<std::string> texts = distinctTexts(col, useMask, withMissing, withMissing);
+    std::vector<std::string> texts = orderedGroups(col, distinctTexts(col, useMask, withMissing, withMissing), useMask);
     // An attribute map cycling the data looks over its entries: its values in its order, each
     // in its entry's look; values it does not list follow in their own order.
     const char* role = groupRole(ctx, s);
@@ -190,6 +253,62 @@ GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
         texts.push_back(std::move(t));
     }
     return GroupKeys(std::move(texts), std::move(cycle));
+}
+
+std::vector<std::string> PlotUnit::orderedGroups(int col, std::vector<std::string> texts, bool useMask) const {
+    // The data's order: the rows', or for a summary's class the order the summary ranks it in.
+    const auto classOfSummary = [&](int c) {
+        return c >= 0 && (ctx.table().columns()[static_cast<std::size_t>(c)].flags & zor::kColumnFlagClass) != 0;
+    };
+    if (classOfSummary(col) && texts.size() > 1) {
+        std::vector<int> others;
+        for (int c = 0; c < static_cast<int>(ctx.table().columns().size()); ++c)
+            if (c != col && classOfSummary(c)) others.push_back(c);
+        // Worked out once a table over every value (the missing one too), then taken for the
+        // values asked.
+        const auto ranked = memoised<SummaryLevelOrderKind>(ctx.table(), col, [&] {
+            return std::make_shared<const std::vector<std::string>>(
+                summaryLevelOrder(ctx, distinctTexts(col, false, true, true), col, others));
+        });
+        if (ranked) {
+            std::unordered_set<std::string> asked(texts.begin(), texts.end());
+            std::vector<std::string> inOrder;
+            inOrder.reserve(texts.size());
+            for (const std::string& t : *ranked)
+                if (asked.erase(t) > 0) inOrder.push_back(t);
+            for (const std::string& t : texts)
+                if (asked.contains(t)) inOrder.push_back(t);
+            texts = std::move(inOrder);
+        }
+    }
+    // GroupOrder=: by value up or down, or the data's order turned round.
+    const std::string order = upperText(ctx.word(ctx.option(s, "grouporder")));
+    if (order == "ASCENDING" || order == "DESCENDING") {
+        const bool numeric = ctx.numericColumn(col);
+        std::vector<data::CategoryKey> keys(texts.size());
+        for (std::size_t g = 0; g < texts.size(); ++g) {
+            data::CategoryKey& k = keys[g];
+            k.missing = texts[g].empty();
+            const std::optional<double> v = numeric && !k.missing ? wholeNumber(texts[g]) : std::nullopt;
+            k.number = v.has_value();
+            k.value = v.value_or(0);
+            k.text = texts[g];
+            k.first = static_cast<int64_t>(g);
+        }
+        std::vector<std::size_t> places(texts.size());
+        for (std::size_t g = 0; g < places.size(); ++g) places[g] = g;
+        std::stable_sort(places.begin(), places.end(), [&](std::size_t a, std::size_t b) {
+            return data::categoryBefore(keys[a], keys[b], data::CategoryOrder::Unformatted);
+        });
+        std::vector<std::string> sorted;
+        sorted.reserve(texts.size());
+        for (std::size_t g : places) sorted.push_back(std::move(texts[g]));
+        texts = std::move(sorted);
+        if (order == "DESCENDING") std::reverse(texts.begin(), texts.end());
+    } else if (order == "REVERSEDATA") {
+        std::reverse(texts.begin(), texts.end());
+    }
+    return texts;
 }
 
 std::vector<std::vector<int64_t>> PlotUnit::rowsByGroup(const GroupKeys& keys, int gc, RowSet::Rows rows) const {
@@ -327,18 +446,23 @@ bool PlotUnit::labelsAsked(const char* typeOption, const char* flagOption) const
 }
 
 void PlotUnit::barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside) {
+    out.shapes.push_back(barLabelShape(at, from, to, horiz, std::move(text), inside, *styleElement(ctx, "GraphDataText")));
+}
+
+Shape barLabelShape(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside,
+                    const StyleElement& look) {
     Shape t;
     t.kind = Shape::Text;
     const AxisValue end = AxisValue::num(inside ? (from + to) / 2 : to);
     t.points = {horiz ? std::make_pair(end, at) : std::make_pair(at, end)};
     t.text = std::move(text);
-    t.style = *styleElement(ctx, "GraphDataText");
+    t.style = look;
     const bool down = to < from;
     // Text shapes: a negative marker size lifts the text above its point, a positive one puts it below.
     t.markerSize = horiz || inside ? 0 : down ? 6 : -6;
     if (horiz && !inside) t.anchor = down ? Anchor::End : Anchor::Start;
     t.role = inside ? ShapeRole::SegmentLabel : ShapeRole::DataLabel;
-    out.shapes.push_back(std::move(t));
+    return t;
 }
 
 // A cell as it is shown: numbers in their variable's format when it has one.

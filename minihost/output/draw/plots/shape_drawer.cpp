@@ -278,6 +278,19 @@ std::vector<Point> mappedPoints(const Shape& s, const Scale& sx, const Scale& sy
         if (v.category || scale.type() != AxisType::Log || v.number > 0 || std::isnan(v.number)) return std::nullopt;
         return scale.from();
     };
+    if (s.kind == Shape::Area && s.joinAlong != 0) {
+        // A band: its first half runs one way along the axis, its second half back.
+        std::vector<Point> there, back;
+        for (std::size_t i = 0; i < s.points.size(); ++i) {
+            const auto px = sx.map(s.points[i].first), py = sy.map(s.points[i].second);
+            if (px && py) (2 * i < s.points.size() ? there : back).push_back({*px, *py});
+        }
+        const auto along = [&](const Point& p) { return s.joinAlong == 1 ? p.x : p.y; };
+        std::stable_sort(there.begin(), there.end(), [&](const Point& a, const Point& b) { return along(a) < along(b); });
+        std::stable_sort(back.begin(), back.end(), [&](const Point& a, const Point& b) { return along(a) > along(b); });
+        there.insert(there.end(), back.begin(), back.end());
+        return there;
+    }
     for (const auto& [x, y] : s.points) {
         auto px = sx.map(x), py = sy.map(y);
         if ((s.standsOnBase && pts.empty()) || s.toLogStart) {

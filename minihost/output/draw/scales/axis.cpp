@@ -1,9 +1,11 @@
 #include "minihost/output/draw/scales/axis.h"
 
+#include "minihost/data/category_order.h"
 #include "minihost/output/draw/values/value_text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -29,7 +31,7 @@ double shiftedNumber(const AxisValue& v) {
 
 void Scale::add(const AxisValue& v) {
     if (v.category) {
-        addCategory(v.text);
+        addCategory(v.text, v.word, v.pin);
         return;
     }
     addNumber(v.number);
@@ -96,8 +98,7 @@ void Scale::addLater(const Scale& later) {
         return;
     }
     addReachOf(later);
-    if (values)
-        for (const std::string& c : values->seen) addCategory(c);
+    if (values) addCategoriesOf(*values);
     if (later.numberCount_ == 0) return;
     // Ranges keep the value met first among equal ones, as adding one by one does.
     numLo_ = numberCount_ == 0 ? later.numLo_ : std::min(numLo_, later.numLo_);
@@ -113,15 +114,23 @@ void Scale::addLater(const Scale& later) {
         for (double v : values->distinct) addDistinct(v);
 }
 
-void Scale::addCategory(const std::string& text) {
+void Scale::addCategory(const std::string& text, bool word, int8_t pin) {
     Collected& c = collected();
     if (c.seenIndex.insert(text).second) c.seen.push_back(text);
+    if (word && !c.words.contains(text)) c.words.insert(text);
+    if (pin != 0 && !c.pins.contains(text)) c.pins.emplace(text, pin);
+}
+
+void Scale::addCategoriesOf(const Collected& values) {
+    for (const std::string& c : values.seen) {
+        const auto pin = values.pins.find(c);
+        addCategory(c, values.words.contains(c), pin == values.pins.end() ? 0 : pin->second);
+    }
 }
 
 void Scale::merge(const Scale& other) {
     const std::shared_ptr<Collected> values = other.collected_;  // kept while this scale adds
-    if (values)
-        for (const std::string& c : values->seen) addCategory(c);
+    if (values) addCategoriesOf(*values);
     addReachOf(other);
     if (other.numberCount_ > 0) {
         // The other scale's range ends and distinct values stand for all its numbers.
@@ -140,17 +149,16 @@ void Scale::merge(const Scale& other) {
 
 bool Scale::empty() const { return type_ == AxisType::Discrete ? categories().empty() : numberCount_ == 0; }
 
-namespace {
-
-constexpr int kMaxTicks = 200;
-
-// The number a whole text writes ("12.5"); nullopt for any other text.
 std::optional<double> wholeNumber(const std::string& t) {
     char* end = nullptr;
     const double v = t.empty() ? NAN : std::strtod(t.c_str(), &end);
     if (!std::isfinite(v) || !end || *end != '\0') return std::nullopt;
     return v;
 }
+
+namespace {
+
+constexpr int kMaxTicks = 200;
 
 // hi - lo, worked out in halves where it is beyond the largest double (the result is then
 // half the span); `halved` says which.
@@ -184,7 +192,7 @@ bool calendarReaches(double lo, double hi, ValueUnit unit) {
 }  // namespace
 
 void Scale::fit(AxisType type, double from, double to, std::optional<double> viewMin, std::optional<double> viewMax,
-                double logBase, const std::vector<std::string>& categoryOrder, bool includeZero) {
+                double logBase, const CategoryRule& categoryOrder, bool includeZero) {
     type_ = type;
     from_ = from;
     to_ = to;
@@ -255,8 +263,8 @@ std::string Scale::shownValue(double v) const {
 }
 
 // A discrete axis: its categories settled, a tick at the middle of each one's band.
-void Scale::fitCategories(const std::vector<std::string>& categoryOrder) {
-    categories_ = settleCategories(categoryOrder);
+void Scale::fitCategories(const CategoryRule& rule) {
+    categories_ = settleCategories(rule);
     ticks_.reserve(categories_->names.size());
     for (std::size_t i = 0; i < categories_->names.size(); ++i)
         ticks_.push_back({position(i, 0), categories_->texts[i], 0});
@@ -503,7 +511,7 @@ void Scale::fitSteps(double lo, double hi, bool lowGiven, bool highGiven) {
 // The categories of a discrete fit: those the last fit over the same values settled when
 // nothing they come from has changed (the values only grow, so their counts tell), else
 // worked out anew.
-std::shared_ptr<const Scale::Categories> Scale::settleCategories(const std::vector<std::string>& categoryOrder) const {
+std::shared_ptr<const Scale::Categories> Scale::settleCategories(const CategoryRule& rule) const {
     const Collected& values = read();
     const auto sameFormat = [](const ValueFormat& a, const ValueFormat& b) {
         return a.name == b.name && a.width == b.width && a.decimals == b.decimals;
@@ -511,76 +519,145 @@ std::shared_ptr<const Scale::Categories> Scale::settleCategories(const std::vect
     if (const std::shared_ptr<const Categories>& last = values.lastFit;
         last && last->seen == values.seen.size() && last->distinct == values.distinct.size() &&
         last->dataOrder == dataOrder_ && sameFormat(last->format, format_) && last->displayKeys == displayKeys_ &&
-        last->displayTexts == displayTexts_ && last->order == categoryOrder)
+        last->displayTexts == displayTexts_ && last->order == rule)
         return last;
     auto made = std::make_shared<Categories>();
-    made->order = categoryOrder;
+    made->order = rule;
     made->seen = values.seen.size();
     made->distinct = values.distinct.size();
     made->dataOrder = dataOrder_;
     made->format = format_;
     made->displayKeys = displayKeys_;
     made->displayTexts = displayTexts_;
-    std::vector<std::string> all = values.seen;
-    // Numbers as categories come in ascending order unless their order of arrival is asked,
-    // numbers written as texts (the categories of summarised plots) too.
-    std::vector<double> numbers = values.distinct;
-    if (!dataOrder_) {
-        std::stable_sort(numbers.begin(), numbers.end());
-        // The missing category (the empty text) comes first, as missing numbers sort.
-        std::vector<std::pair<double, std::string>> written;
-        for (const std::string& t : all) {
-            const std::optional<double> v = t.empty() ? std::optional<double>(-HUGE_VAL) : wholeNumber(t);
-            if (!v) break;
-            written.emplace_back(*v, t);
-        }
-        if (written.size() == all.size()) {
-            std::stable_sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (std::size_t i = 0; i < all.size(); ++i) all[i] = written[i].second;
-        }
-    }
-    // The given order first, then the texts, then the numbers' texts, each once. Numbers (and
-    // numbers that came as their texts: the categories of summarised plots) read through the
-    // format, and those that format alike are one category, in the place of the first.
-    std::vector<std::string>& names = made->names;
-    std::unordered_map<std::string, std::string> shownAs;  // key, text shown
+
+    // Every category once: the tick list's, the texts collected, the numbers collected, each
+    // with what it is ordered by. Numbers (and the texts of numbers, unless they are character
+    // values) read through the format, and those that format alike are one category, in the
+    // place of the first, standing for the smallest of them.
+    struct Place {
+        std::string name;
+        std::string shown;  // the tick text before any text given for it
+        bool number = false, formatted = false;
+        double value = 0;
+        std::size_t listAt = SIZE_MAX, dataAt = SIZE_MAX;
+        int8_t pin = 0;
+    };
+    std::vector<Place> places;
+    std::unordered_map<std::string, std::size_t> index;  // name -> place
     std::unordered_map<std::string, std::size_t> placeOfShown;
-    const auto addOnce = [&](const std::string& c, std::optional<double> number) {
-        if (made->index.contains(c)) return;
+    const auto note = [](Place& p, std::optional<double> number, std::size_t listAt, std::size_t dataAt) {
+        if (number && p.number && *number < p.value) p.value = *number;
+        p.listAt = std::min(p.listAt, listAt);
+        p.dataAt = std::min(p.dataAt, dataAt);
+    };
+    const auto addOnce = [&](const std::string& c, std::optional<double> number, std::size_t listAt, std::size_t dataAt,
+                             bool readable) {
+        if (const auto known = index.find(c); known != index.end()) {
+            note(places[known->second], number, listAt, dataAt);
+            return;
+        }
+        Place p;
+        p.name = c;
+        p.listAt = listAt;
+        p.dataAt = dataAt;
+        p.shown = c.empty() ? missingValueText() : c;
         if (number) {
+            p.number = true;
+            p.value = *number;
             std::string f = format_.empty() ? std::string() : shownValue(*number);
             // Values the format cannot show (its stars) each keep a place of their own, shown
             // as their exact numbers: stars would read as no value, and alike for them all.
             if (!f.empty() && f.find_first_not_of('*') == std::string::npos) {
-                shownAs.emplace(c, c);
+                p.shown = c;
             } else if (!f.empty()) {
                 if (const auto same = placeOfShown.find(f); same != placeOfShown.end()) {
-                    made->index.emplace(c, same->second);
+                    index.emplace(c, same->second);
+                    note(places[same->second], number, listAt, dataAt);
                     return;
                 }
-                placeOfShown.emplace(f, names.size());
-                shownAs.emplace(c, std::move(f));
+                placeOfShown.emplace(f, places.size());
+                p.shown = std::move(f);
+                p.formatted = true;
+            } else if (readable) {
+                p.shown = readableNumber(*number);
             }
+        } else {
+            p.formatted = true;  // a text is ordered by its own bytes
         }
-        made->index.emplace(c, names.size());
-        names.push_back(c);
+        index.emplace(c, places.size());
+        places.push_back(std::move(p));
     };
-    for (const std::string& c : categoryOrder) addOnce(c, wholeNumber(c));
-    for (const std::string& c : all) addOnce(c, wholeNumber(c));
-    for (double n : numbers) {
-        const std::string t = keyText(n);
-        if (format_.empty()) shownAs.try_emplace(t, readableNumber(n));
-        addOnce(t, n);
+    const auto numberOf = [&](const std::string& t, bool word) { return word ? std::nullopt : wholeNumber(t); };
+    for (std::size_t i = 0; i < rule.list.size(); ++i)
+        addOnce(rule.list[i], numberOf(rule.list[i], i < rule.listWords.size() && rule.listWords[i]), i, SIZE_MAX, false);
+    for (std::size_t i = 0; i < values.seen.size(); ++i) {
+        const std::string& c = values.seen[i];
+        addOnce(c, numberOf(c, values.words.contains(c)), SIZE_MAX, i, false);
+        if (const auto pin = values.pins.find(c); pin != values.pins.end()) places[index.at(c)].pin = pin->second;
     }
-    made->texts.reserve(names.size());
-    for (const std::string& name : names) {
-        const auto shown = shownAs.find(name);
-        const std::string* given = displayed(name);
-        made->texts.push_back(given                     ? *given
-                              : shown != shownAs.end()    ? shown->second
-                              : name.empty()              ? missingValueText()
-                                                          : name);
+    for (std::size_t i = 0; i < values.distinct.size(); ++i)
+        addOnce(keyText(values.distinct[i]), values.distinct[i], SIZE_MAX, values.seen.size() + i, true);
+
+    // Their order.
+    CategorySort sort = rule.sort;
+    if (sort == CategorySort::Default && dataOrder_) sort = CategorySort::Rows;
+    const auto firstCome = [&](const Place& a, const Place& b) {
+        if (sort == CategorySort::Rows) return a.dataAt != b.dataAt ? a.dataAt < b.dataAt : a.listAt < b.listAt;
+        return a.listAt != b.listAt ? a.listAt < b.listAt : a.dataAt < b.dataAt;
+    };
+    const auto key = [](const Place& p) {
+        data::CategoryKey k;
+        k.missing = p.name.empty();
+        k.number = p.number;
+        k.formatted = p.formatted;
+        k.value = p.value;
+        k.text = p.name;
+        k.shown = p.shown;
+        return k;
+    };
+    const bool anyNumber = std::any_of(places.begin(), places.end(), [](const Place& p) { return p.number; });
+    const auto before = [&](const Place& a, const Place& b) {
+        if (rule.listFixed && (a.listAt != SIZE_MAX || b.listAt != SIZE_MAX)) return a.listAt < b.listAt;
+        switch (sort) {
+            case CategorySort::Formatted:
+            case CategorySort::Unformatted: {
+                const data::CategoryKey x = key(a), y = key(b);
+                const data::CategoryOrder order =
+                    sort == CategorySort::Formatted ? data::CategoryOrder::Formatted : data::CategoryOrder::Unformatted;
+                if (data::categoryBefore(x, y, order)) return true;
+                if (data::categoryBefore(y, x, order)) return false;
+                return firstCome(a, b);
+            }
+            case CategorySort::Default: {
+                // The missing category first where numbers are ordered by value, then the texts
+                // as they come, then the numbers by value.
+                const bool missA = a.name.empty() && anyNumber, missB = b.name.empty() && anyNumber;
+                if (missA != missB) return missA;
+                if (a.number != b.number) return b.number;
+                if (a.number && a.value != b.value) return a.value < b.value;
+                return firstCome(a, b);
+            }
+            default: return firstCome(a, b);
+        }
+    };
+    std::vector<std::size_t> order(places.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return before(places[a], places[b]); });
+    // Categories kept at an end: the first ones ahead of all, the last ones after all.
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t p) { return places[p].pin < 0; });
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t p) { return places[p].pin <= 0; });
+
+    std::vector<std::size_t> placeOf(places.size());
+    made->names.reserve(places.size());
+    made->texts.reserve(places.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        placeOf[order[i]] = i;
+        const Place& p = places[order[i]];
+        const std::string* given = displayed(p.name);
+        made->names.push_back(p.name);
+        made->texts.push_back(given ? *given : p.shown);
     }
+    for (const auto& [name, p] : index) made->index.emplace(name, placeOf[p]);
     if (collected_) collected_->lastFit = made;
     return made;
 }

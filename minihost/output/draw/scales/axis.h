@@ -3,6 +3,8 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,15 +29,48 @@ struct AxisValue {
     double number = 0;  // the number, or the offset within the category
     double offset = 0;  // numbers on a discrete axis: the offset within their category
     double shift = 0;   // numbers on a numeric axis: data units on from the number
+    // A category that is a character value: its text is never read as a number, even one that
+    // writes a number (a category given as the text of a number is that number's category).
+    bool word = false;
+    // A category kept at an end of its axis whatever the axis's order (-1 first, 1 last): a
+    // waterfall's initial and final bars.
+    int8_t pin = 0;
 
     static AxisValue num(double v) { return {false, {}, v}; }
     static AxisValue cat(std::string t, double offset = 0) { return {true, std::move(t), offset}; }
+    // A character value's category.
+    static AxisValue wordCat(std::string t, double offset = 0) {
+        AxisValue v{true, std::move(t), offset};
+        v.word = true;
+        return v;
+    }
     // The number v, `share` of a category's width on from it on a discrete axis, or `share`
     // times `unit` data units on from it on a numeric axis.
     static AxisValue numAt(double v, double share, double unit) { return numOn(v, share, share * unit); }
     // The number v, `offset` of a category's width on from it on a discrete axis, `shift` data
     // units on from it on a numeric axis.
     static AxisValue numOn(double v, double offset, double shift) { return {false, {}, v, offset, shift}; }
+};
+
+// How a discrete axis orders its categories. Default: texts as they come (a tick list's
+// first), numbers by value; Data: as they come, a tick list's first (a procedure's list is the
+// order of the whole data); Formatted, Unformatted: sorted as the category order rule says
+// (data/category_order.h); Rows: as the rows bring them, a tick list's others after.
+enum class CategorySort { Default, Data, Formatted, Unformatted, Rows };
+
+// A discrete axis's order: the sort, and a tick list (its entries quoted as texts in `listWords`),
+// which comes first in its own order when `listFixed` (a list given in full, VALUES=), else
+// takes its place by the sort.
+struct CategoryRule {
+    CategorySort sort = CategorySort::Default;
+    std::vector<std::string> list;
+    std::vector<bool> listWords;
+    bool listFixed = false;
+    CategoryRule() = default;
+    // A fixed list (the categories named first, the others as they come).
+    CategoryRule(std::vector<std::string> given) : list(std::move(given)), listFixed(true) {}
+    CategoryRule(std::initializer_list<std::string> given) : list(given), listFixed(true) {}
+    bool operator==(const CategoryRule&) const = default;
 };
 
 struct Tick {
@@ -55,7 +90,7 @@ public:
     // Collects values before fit().
     void add(const AxisValue& v);
     void addNumber(double v);
-    void addCategory(const std::string& text);
+    void addCategory(const std::string& text, bool word = false, int8_t pin = 0);
     // Adds everything another scale has collected (axes shared between cells).
     void merge(const Scale& other);
     // Adds what another scale collected as adding its values one by one after this one's would
@@ -64,8 +99,9 @@ public:
 
     // Settles the scale for the pixel range [from, to] (to may be below from, as for Y).
     // Numbers on a discrete axis become categories by their text.
+    // A discrete axis puts its categories in the order `categories` asks.
     void fit(AxisType type, double from, double to, std::optional<double> viewMin, std::optional<double> viewMax,
-             double logBase = 10, const std::vector<std::string>& categoryOrder = {}, bool includeZero = false);
+             double logBase = 10, const CategoryRule& categories = {}, bool includeZero = false);
 
     // Ticks on whole numbers only (linear axes).
     void setIntegerTicks(bool on) { integer_ = on; }
@@ -90,7 +126,8 @@ public:
     void setTickDecimals(int decimals) { tickDecimals_ = decimals; }
     // The calendar step of ticks on a date, time or datetime axis.
     void setInterval(CalendarInterval interval) { interval_ = interval; }
-    // Numbers shown as categories keep the order they came in instead of ascending order.
+    // Categories keep the order they came in (as CategorySort::Rows) where the fit asks no
+    // other order.
     void setDataOrder(bool on) { dataOrder_ = on; }
     // How a log axis marks its values.
     void setLogStyle(LogStyle style) { logStyle_ = style; }
@@ -184,12 +221,16 @@ private:
         std::unordered_set<double> distinctSeen;
         std::vector<std::string> seen;
         std::unordered_set<std::string> seenIndex;  // the texts of seen, for a look-up a value
+        std::unordered_set<std::string> words;      // texts of seen that are character values
+        std::unordered_map<std::string, int8_t> pins;  // texts of seen kept at an end
         // The categories the last discrete fit over these values settled: the cells of a panel
         // page fit copies of one scale again and again, over thousands of shared categories.
         // Written by fit() on the drawing thread only.
         mutable std::shared_ptr<const Categories> lastFit;
     };
     std::shared_ptr<Collected> collected_;
+    // Adds the texts another scale collected, as character values and kept at ends as there.
+    void addCategoriesOf(const Collected& values);
     // This scale's own values, to add to.
     Collected& collected() {
         if (!collected_) collected_ = std::make_shared<Collected>();
@@ -206,20 +247,20 @@ private:
         std::vector<std::string> names;
         std::unordered_map<std::string, std::size_t> index;  // text -> place in names
         std::vector<std::string> texts;                      // the tick text of each
-        std::vector<std::string> order;
+        CategoryRule order;
         std::size_t seen = 0, distinct = 0;
         bool dataOrder = false;
         ValueFormat format;
         std::vector<std::string> displayKeys, displayTexts;
     };
     std::shared_ptr<const Categories> categories_;  // shared by copies of a fitted scale
-    std::shared_ptr<const Categories> settleCategories(const std::vector<std::string>& categoryOrder) const;
+    std::shared_ptr<const Categories> settleCategories(const CategoryRule& rule) const;
     // The picture position of a place among the categories, `offset` category widths on.
     double position(std::size_t index, double offset) const;
     // The steps of fit(): a discrete axis's ticks, the range a numeric one shows before its
     // ends are rounded, and its ticks (those asked for, round steps or calendar steps) with
     // the view they settle; `lowGiven`, `highGiven`: the view gives that end.
-    void fitCategories(const std::vector<std::string>& categoryOrder);
+    void fitCategories(const CategoryRule& rule);
     std::pair<double, double> dataView(AxisType type, std::optional<double> viewMin, std::optional<double> viewMax,
                                        bool includeZero) const;
     void fitLogTicksGiven(double lo, double hi, bool lowGiven, bool highGiven);
@@ -261,5 +302,8 @@ private:
 
 // Text of a number as axis ticks and legends show it: %g with six significant digits.
 std::string numberText(double v);
+
+// The number a whole text writes ("12.5", a numeric category's key); nullopt for any other text.
+std::optional<double> wholeNumber(const std::string& t);
 
 }  // namespace minihost::output::draw
