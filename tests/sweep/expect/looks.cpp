@@ -40,11 +40,48 @@ constexpr DataLook kDataLooks[12] = {
     {0x8C8C1A, 0xCFCF86, "x"},        {0x3B3B98, 0x9D9DD0, "triangle"}, {0xB5651D, 0xDDB28C, "square"},
 };
 
+// A colour a look asks for: a code (CXrrggbb, #rrggbb) is drawn as written; a name is read by
+// the module's own colour naming, which the model does not repeat, so a named colour is held
+// to its hue and its greyness only.
+struct Colour {
+    uint32_t rgb = 0;
+    bool named = false;
+};
+
 struct Look {
-    std::optional<uint32_t> colour, fill, line;
+    std::optional<Colour> colour, fill, line;
     std::string symbol, pattern;
     std::string from;  // where it comes from, for the message
 };
+
+std::optional<Colour> colourOf(const std::string& text) {
+    const auto c = colourIn(text);
+    if (!c) return std::nullopt;
+    const std::string t = upperCase(trim(text));
+    const bool code = (t.size() == 8 && t.rfind("CX", 0) == 0) || (t.size() == 7 && t[0] == '#');
+    return Colour{*c, !code};
+}
+
+// Hue in degrees and saturation of a colour.
+std::pair<double, double> hueOf(uint32_t rgb) {
+    const double r = ((rgb >> 16) & 255) / 255.0, g = ((rgb >> 8) & 255) / 255.0, b = (rgb & 255) / 255.0;
+    const double hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
+    if (d < 1e-9) return {0, 0};
+    double h = hi == r ? std::fmod((g - b) / d, 6.0) : hi == g ? (b - r) / d + 2 : (r - g) / d + 4;
+    h *= 60;
+    if (h < 0) h += 360;
+    return {h, d / hi};
+}
+
+bool sameColour(const Colour& want, uint32_t drawn) {
+    if (!want.named) return want.rgb == drawn;
+    const auto [h1, s1] = hueOf(want.rgb);
+    const auto [h2, s2] = hueOf(drawn);
+    if ((s1 < 0.15) != (s2 < 0.15)) return false;
+    if (s1 < 0.15) return true;
+    const double dh = std::fabs(h1 - h2);
+    return std::min(dh, 360 - dh) <= 15;
+}
 
 std::string hex(uint32_t c) {
     char b[16];
@@ -93,9 +130,9 @@ std::optional<AttrMap> attrMapOf(const StepModel& m, const Plot& p) {
             const int c = d.column(name);
             return c >= 0 ? trim(d.shown(c, r)) : std::string();
         };
-        row.look.fill = colourIn(text("FILLCOLOR"));
-        row.look.colour = colourIn(text("MARKERCOLOR"));
-        row.look.line = colourIn(text("LINECOLOR"));
+        row.look.fill = colourOf(text("FILLCOLOR"));
+        row.look.colour = colourOf(text("MARKERCOLOR"));
+        row.look.line = colourOf(text("LINECOLOR"));
         row.look.symbol = lower(text("MARKERSYMBOL"));
         row.look.from = "the attribute map's row " + trim(row.value);
         if (first) {
@@ -124,19 +161,33 @@ std::vector<std::string> styleList(const StepModel& m, const char* option) {
     return out;
 }
 
-// The groups of a plot over rows, in the order GROUPORDER= asks.
-std::vector<std::string> groupOrder(const StepModel& m, const Plot& p, const std::vector<std::size_t>& rows) {
+// The groups of a plot over the rows it draws, in the order GROUPORDER= asks; a missing group
+// value, which the plot draws as a group of its own, as ".".
+// `drawnOnly`: only rows holding every other variable the plot draws them by count (plots differ
+// in whether a row it cannot draw still brings its group in; the model takes either).
+// `logX`, `logY`: the plot stands on log axes, which draw no value of 0 or below.
+std::vector<std::string> groupOrder(const StepModel& m, const Plot& p, const std::vector<std::size_t>& rows,
+                                    bool drawnOnly, bool logX = false, bool logY = false) {
     const Data& d = *m.data;
     std::vector<std::string> met;
     std::map<std::string, double> smallest;
+    const int onX = p.family == Family::Distribution ? p.response : p.x;
     for (std::size_t r : rows) {
-        if (d.missing(p.group, r)) continue;
-        const std::string t = trim(d.shown(p.group, r));
+        bool drawn = true;
+        for (int c : p.roles)
+            if (c != p.group && c >= 0 && d.missing(c, r) && !(c == p.response && p.stat == "FREQ")) drawn = false;
+        if (logX && onX >= 0 && d.numeric(onX) && !d.missing(onX, r) && !(d.number(onX, r) > 0)) drawn = false;
+        if (logY && p.y >= 0 && d.numeric(p.y) && !d.missing(p.y, r) && !(d.number(p.y, r) > 0)) drawn = false;
+        if (drawnOnly && !drawn) continue;
+        const bool missing = d.missing(p.group, r);
+        // A missing group value is a group of its own, except in a summary without MISSING.
+        if (missing && p.summarised && !p.st->has("MISSING")) continue;
+        const std::string t = missing ? "." : trim(d.shown(p.group, r));
         if (!smallest.count(t)) {
             met.push_back(t);
-            smallest[t] = d.numeric(p.group) ? d.number(p.group, r) : 0;
+            smallest[t] = d.numeric(p.group) && !missing ? d.number(p.group, r) : -HUGE_VAL;
         }
-        if (d.numeric(p.group)) smallest[t] = std::min(smallest[t], d.number(p.group, r));
+        if (d.numeric(p.group) && !missing) smallest[t] = std::min(smallest[t], d.number(p.group, r));
     }
     const std::string order = p.st->word("GROUPORDER");
     if (order == "REVERSEDATA") std::reverse(met.begin(), met.end());
@@ -158,20 +209,28 @@ bool fills(const std::string& drawnAs) {
 }
 
 // The look a group must have; nullopt when the model leaves it open.
+// `missingGroups`: some row of the graph has no group value; the place of its group among the
+// others (and so the turn of the others) is then left open.
 std::optional<Look> expectedLook(const StepModel& m, const Plot& p, const std::optional<AttrMap>& map,
-                                 const std::string& group, std::size_t index) {
+                                 const std::string& group, std::size_t index, bool missingGroups) {
     if (map) {
+        if (group == ".") {
+            const MapRow* missing = map->keyword("_MISSING_");
+            if (!missing) return std::nullopt;
+            return missing->look;
+        }
         const MapRow* row = map->find(group);
         if (!row) row = map->keyword("_OTHER_");
         if (!row) return std::nullopt;
         return row->look;
     }
     Look l;
+    if (missingGroups) return std::nullopt;  // where the missing group stands among them is open
     const std::vector<std::string> colours = styleList(m, "DATACOLORS"), contrast = styleList(m, "DATACONTRASTCOLORS"),
                                    symbols = styleList(m, "DATASYMBOLS"), patterns = styleList(m, "DATAFILLPATTERNS");
     const DataLook& d = kDataLooks[index % 12];
-    l.fill = colours.empty() ? std::optional<uint32_t>(d.fill) : colourIn(colours[index % colours.size()]);
-    l.colour = contrast.empty() ? std::optional<uint32_t>(d.colour) : colourIn(contrast[index % contrast.size()]);
+    l.fill = colours.empty() ? std::optional<Colour>(Colour{d.fill, false}) : colourOf(colours[index % colours.size()]);
+    l.colour = contrast.empty() ? std::optional<Colour>(Colour{d.colour, false}) : colourOf(contrast[index % contrast.size()]);
     l.line = l.colour;
     l.symbol = symbols.empty() ? std::string(d.symbol) : lower(symbols[index % symbols.size()]);
     if (!patterns.empty()) l.pattern = upperCase(patterns[index % patterns.size()]);
@@ -189,19 +248,27 @@ std::optional<Look> expectedLook(const StepModel& m, const Plot& p, const std::o
 // line or marker colour otherwise. Empty when they agree.
 std::string lookDiffers(const Plot& p, const Look& want, uint32_t colour, uint32_t fill, bool fillKind) {
     if (fillKind) {
-        if (want.fill && *want.fill != fill) return "fill " + hex(fill) + " where " + want.from + " gives " + hex(*want.fill);
+        if (want.fill && !sameColour(*want.fill, fill))
+            return "fill " + hex(fill) + " where " + want.from + " gives " + hex(want.fill->rgb);
         return {};
     }
-    const std::optional<uint32_t> c = p.drawnAs == "SERIESPLOT" || p.drawnAs == "STEPPLOT" ? (want.line ? want.line : want.colour)
-                                                                                             : (want.colour ? want.colour : want.line);
-    if (c && *c != colour) return "colour " + hex(colour) + " where " + want.from + " gives " + hex(*c);
+    const std::optional<Colour> c = p.drawnAs == "SERIESPLOT" || p.drawnAs == "STEPPLOT" ? (want.line ? want.line : want.colour)
+                                                                                           : (want.colour ? want.colour : want.line);
+    if (c && !sameColour(*c, colour)) return "colour " + hex(colour) + " where " + want.from + " gives " + hex(c->rgb);
     return {};
 }
 
-void checkGroupLooks(const StepModel& m, const Plot& p, const Graph& g, const std::vector<std::string>& groups,
+using Orders = std::vector<std::vector<std::string>>;
+
+// Each group drawn has the look its value gives it under some reading of the groups' order,
+// the same wherever it is drawn (cells, legend entries, layers).
+void checkGroupLooks(const StepModel& m, const Plot& p, const Graph& g, const Orders& orders,
                      const std::optional<AttrMap>& map) {
     const Seen& s = *g.seen;
     const bool fillKind = fills(p.drawnAs);
+    bool missingGroups = false;
+    for (const auto* rows : {&g.dataOrder, &g.panelRows})
+        for (std::size_t r : *rows) missingGroups = missingGroups || m.data->missing(p.group, r);
     std::map<std::string, std::pair<uint32_t, uint32_t>> firstSeen;  // group -> (colour, fill) as first drawn
     for (std::size_t pi : figurePlots(s, p)) {
         const SeenPlot& sp = s.plots[pi];
@@ -213,32 +280,46 @@ void checkGroupLooks(const StepModel& m, const Plot& p, const Graph& g, const st
             for (std::size_t k = 0; k < l.groups.size() && k < l.looks.size(); ++k)
                 drawn.emplace_back(l.groups[k], l.looks[k].colour, l.looks[k].fill, l.line ? "line" : "markers");
         for (const auto& [label, colour, fill, what] : drawn) {
-            const std::string t = trim(label);
-            const auto at = std::find(groups.begin(), groups.end(), t);
-            if (at == groups.end()) continue;
-            const std::optional<Look> want = expectedLook(m, p, map, t, static_cast<std::size_t>(at - groups.begin()));
+            const std::string t = trim(label).empty() ? "." : trim(label);
+            std::vector<Look> wanted;
+            bool known = false;
+            for (const std::vector<std::string>& groups : orders) {
+                const auto at = std::find(groups.begin(), groups.end(), t);
+                if (at == groups.end()) continue;
+                known = true;
+                if (const auto want = expectedLook(m, p, map, t, static_cast<std::size_t>(at - groups.begin()), missingGroups))
+                    wanted.push_back(*want);
+            }
+            if (!known) continue;
             auto [it, fresh] = firstSeen.try_emplace(t, colour, fill);
             m.count("looks");
-            // The same look wherever the group is drawn (cells, legend, layers).
+            // The same look wherever the group is drawn.
             const bool same = fillKind ? it->second.second == fill : it->second.first == colour;
-            if (!fresh && !same && what == "legend entry") {
+            if (!fresh && !same) {
                 m.fault("looks", p.keyword + ": group \"" + t + "\" drawn in two looks (" +
                                      hex(fillKind ? it->second.second : it->second.first) + " and " +
                                      hex(fillKind ? fill : colour) + ")");
                 return;
             }
-            if (!want) continue;
-            const std::string d = lookDiffers(p, *want, colour, fill, fillKind);
-            if (!d.empty()) {
-                m.fault("looks", p.keyword + ": group \"" + t + "\" (" + what + ") has " + d);
+            if (wanted.empty()) continue;
+            // Where the readings of the order give the group different looks, its look is left open.
+            const bool open = std::any_of(wanted.begin(), wanted.end(), [&](const Look& w) {
+                return lookDiffers(p, w, colour, fill, fillKind) != lookDiffers(p, wanted.front(), colour, fill, fillKind);
+            });
+            if (open) continue;
+            const std::string differs = lookDiffers(p, wanted.front(), colour, fill, fillKind);
+            if (!differs.empty()) {
+                m.fault("looks", p.keyword + ": group \"" + t + "\" (" + what + ") has " + differs);
                 return;
             }
         }
     }
 }
 
-// The legend of a plot's groups: titled by KEYLEGEND TITLE= or the group variable's label.
-void checkGroupLegend(const StepModel& m, const Plot& p, const Graph& g, const std::vector<std::string>& groups,
+// The legend of a plot's groups: titled by KEYLEGEND TITLE= or the group variable's label (or
+// untitled). It lists the groups in their order (the groups a legend leaves out, whose rows
+// the plot cannot draw, aside); with Show=ATTRMAP the map's values in the map's order.
+void checkGroupLegend(const StepModel& m, const Plot& p, const Graph& g, const Orders& orders,
                       const std::optional<AttrMap>& map) {
     const Seen& s = *g.seen;
     std::vector<std::string> titles;
@@ -253,7 +334,6 @@ void checkGroupLegend(const StepModel& m, const Plot& p, const Graph& g, const s
         if (const Value* t = st.option("TITLE")) {
             titles.push_back(trim(t->text));
         } else {
-            // Untitled, or titled by the group variable's label.
             titles.push_back(trim(m.data->label(p.group)));
             titles.push_back("");
         }
@@ -264,14 +344,26 @@ void checkGroupLegend(const StepModel& m, const Plot& p, const Graph& g, const s
         titles.push_back(trim(m.data->label(p.group)));
         titles.push_back("");
     }
-    // The order the legend must list: the groups, or the map's values.
-    std::vector<std::string> want = groups;
-    if (map && map->showAttrMap) {
-        want.clear();
-        for (const MapRow& r : map->rows) {
-            const std::string u = upperCase(trim(r.value));
-            if (u != "_OTHER_" && u != "_MISSING_") want.push_back(trim(r.value));
+    const bool attrmapOrder = map && map->showAttrMap;
+    const auto joined = [](const std::vector<std::string>& v) {
+        std::string out;
+        for (const std::string& x : v) out += (out.empty() ? "" : ", ") + x;
+        return out;
+    };
+    // What each reading of the order wants the legend to list.
+    std::vector<std::vector<std::string>> wants;
+    for (const std::vector<std::string>& o : orders) {
+        std::vector<std::string> want;
+        if (attrmapOrder) {
+            for (const MapRow& r : map->rows) {
+                const std::string u = upperCase(trim(r.value));
+                if (u != "_OTHER_" && u != "_MISSING_") want.push_back(trim(r.value));
+            }
+        } else {
+            for (const std::string& x : o)
+                if (x != ".") want.push_back(x);
         }
+        wants.push_back(std::move(want));
     }
     for (const SeenLegend& l : s.legends) {
         std::string title;
@@ -283,31 +375,38 @@ void checkGroupLegend(const StepModel& m, const Plot& p, const Graph& g, const s
             else if (!trim(e.label).empty() && trim(e.label) != ".") labels.push_back(trim(e.label));
         }
         if (std::find(titles.begin(), titles.end(), title) == titles.end()) continue;
+        if (labels.empty() && !ramp) continue;  // drawn without entries (a note says so)
         m.count("legend");
-        if (ramp && labels.empty()) {
-            if (keyLegend)
+        if (labels.empty()) {
+            if (keyLegend && !wants.front().empty())
                 m.fault("legend", "the legend \"" + title + "\" of " + p.keyword + "'s groups shows a colour ramp, not its " +
-                                      std::to_string(want.size()) + " groups");
+                                      std::to_string(wants.front().size()) + " groups");
             return;
         }
-        // Only legends of this plot's groups alone (a legend may list other plots' entries).
+        // A legend listing other plots' entries too is not this plot's alone.
+        const std::vector<std::string>& all = wants.front();
+        const bool onlyMine = std::all_of(labels.begin(), labels.end(), [&](const std::string& x) {
+            return std::find(all.begin(), all.end(), x) != all.end();
+        });
+        if (!onlyMine && !named && !attrmapOrder) continue;
+        // The order each reading asks of the legend's entries; where the readings differ, the
+        // order is left open.
+        std::vector<std::vector<std::string>> asked;
         std::vector<std::string> mine;
-        for (const std::string& lbl : labels)
-            if (std::find(want.begin(), want.end(), lbl) != want.end()) mine.push_back(lbl);
-        if (mine.size() != labels.size() && !named) return;
-        std::vector<std::string> expected;
-        for (const std::string& w : want)
-            if (std::find(labels.begin(), labels.end(), w) != labels.end() || map) expected.push_back(w);
-        if (!map) expected = want;
-        const auto joined = [](const std::vector<std::string>& v) {
-            std::string out;
-            for (const std::string& x : v) out += (out.empty() ? "" : ", ") + x;
-            return out;
-        };
-        if (mine != expected) {
+        for (const std::string& x : labels)
+            if (std::find(all.begin(), all.end(), x) != all.end()) mine.push_back(x);
+        for (const std::vector<std::string>& want : wants) {
+            std::vector<std::string> expected;
+            for (const std::string& x : want)
+                if (attrmapOrder || std::find(labels.begin(), labels.end(), x) != labels.end()) expected.push_back(x);
+            asked.push_back(std::move(expected));
+        }
+        if (std::any_of(asked.begin(), asked.end(), [&](const auto& a) { return a != asked.front(); })) continue;
+        const std::string first = joined(asked.front());
+        const bool agrees = (attrmapOrder ? labels : mine) == asked.front();
+        if (!agrees) {
             m.fault("legend", "the legend \"" + title + "\" lists " + joined(labels) + " where " + p.keyword + "'s groups" +
-                                  (map && map->showAttrMap ? " (Show=ATTRMAP: the map's values)" : "") + " give " +
-                                  joined(expected));
+                                  (attrmapOrder ? " (Show=ATTRMAP: the map's values)" : "") + " give " + first);
             return;
         }
     }
@@ -351,21 +450,60 @@ void checkSwatchPatterns(const StepModel& m, const Plot& p, const Graph& g) {
 
 }  // namespace
 
+namespace {
+
+// The readings of the groups' order: over every row of the graph or only those the plot draws
+// (plots differ in whether a row they cannot draw brings its group in); for QVPANEL also the
+// rows panel by panel, and the groups of every BY group's panels.
+Orders orderReadings(const StepModel& m, const Plot& p, const Graph& g) {
+    Orders out;
+    bool logX = false, logY = false;
+    if (g.seen)
+        for (std::size_t pi : figurePlots(*g.seen, p)) {
+            const SeenAxis* ax = axisOf(*g.seen, g.seen->plots[pi].xAxis);
+            const SeenAxis* ay = axisOf(*g.seen, g.seen->plots[pi].yAxis);
+            logX = logX || (ax && ax->kind == SeenAxis::Log);
+            logY = logY || (ay && ay->kind == SeenAxis::Log);
+        }
+    const auto add = [&](const std::vector<std::size_t>& rows) {
+        for (int drawnOnly : {0, 1, 2}) {
+            std::vector<std::string> o = groupOrder(m, p, rows, drawnOnly > 0, drawnOnly == 2 && logX, drawnOnly == 2 && logY);
+            if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(std::move(o));
+        }
+    };
+    add(g.dataOrder);
+    if (m.panel()) {
+        add(g.panelOrder);
+        add(g.panelRows);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<bool> groupOrderShown(const StepModel& m) {
     std::optional<bool> shown;
     for (const Plot& p : m.plots) {
         if (p.group < 0 || !p.st->has("GROUPORDER") || attrMapOf(m, p)) continue;
         for (const Graph& g : m.graphs) {
             if (!g.seen) continue;
-            const std::vector<std::string> want = groupOrder(m, p, m.panel() ? g.allRows : g.rows);
             for (const SeenLegend& l : g.seen->legends) {
                 std::vector<std::string> labels;
                 for (const SeenEntry& e : l.entries)
-                    if (e.kind != 3 && e.kind != 4 && !trim(e.label).empty()) labels.push_back(trim(e.label));
-                if (labels.size() != want.size() ||
-                    !std::is_permutation(labels.begin(), labels.end(), want.begin(), want.end()))
-                    continue;
-                shown = shown.value_or(true) && labels == want;
+                    if (e.kind != 3 && e.kind != 4 && !trim(e.label).empty() && trim(e.label) != ".")
+                        labels.push_back(trim(e.label));
+                bool any = false, follows = false;
+                for (const std::vector<std::string>& o : orderReadings(m, p, g)) {
+                    std::vector<std::string> want;
+                    for (const std::string& x : o)
+                        if (x != ".") want.push_back(x);
+                    if (labels.size() != want.size() ||
+                        !std::is_permutation(labels.begin(), labels.end(), want.begin(), want.end()))
+                        continue;
+                    any = true;
+                    follows = follows || labels == want;
+                }
+                if (any) shown = shown.value_or(true) && follows;
             }
         }
     }
@@ -382,10 +520,10 @@ void checkLooks(const StepModel& m) {
             checkSwatchPatterns(m, p, g);
             if (p.group < 0) continue;
             const std::optional<AttrMap> map = attrMapOf(m, p);
-            const std::vector<std::string> groups = groupOrder(m, p, m.panel() ? g.allRows : g.rows);
-            if (groups.empty()) continue;
-            checkGroupLooks(m, p, g, groups, map);
-            if (grouped == 1) checkGroupLegend(m, p, g, groups, map);
+            const Orders orders = orderReadings(m, p, g);
+            if (orders.front().empty()) continue;
+            checkGroupLooks(m, p, g, orders, map);
+            if (grouped == 1) checkGroupLegend(m, p, g, orders, map);
         }
     }
 }

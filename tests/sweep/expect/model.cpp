@@ -155,6 +155,18 @@ std::vector<std::size_t> figurePlots(const Seen& s, const Plot& p) {
 
 std::string shownValue(const StepModel& m, int column, std::size_t row) { return m.data->shown(column, row); }
 
+bool complete(const StepModel& m, const Plot& p, std::size_t row) {
+    const bool missingKept = p.st->has("MISSING");
+    for (int c : p.roles) {
+        if (c < 0 || !m.data->missing(c, row)) continue;
+        if (missingKept && (c == p.category || c == p.group)) continue;
+        // A count needs no response.
+        if (c == p.response && p.family == Family::Category && p.stat == "FREQ") continue;
+        return false;
+    }
+    return true;
+}
+
 const Statement* StepModel::axisStatement(const std::string& axis) const {
     std::string want = axis == "x" ? "XAXIS" : axis == "y" ? "YAXIS" : axis == "x2" ? "X2AXIS" : "Y2AXIS";
     if (panel()) want = axis == "x" ? "COLAXIS" : axis == "y" ? "ROWAXIS" : "";
@@ -217,6 +229,7 @@ Plot plotOf(const StepModel& m, const Statement& st, const Kind& k) {
     p.group = variable(m, st.option("GROUP"));
     p.name = st.option("NAME") ? st.option("NAME")->text : "";
     const Value* first = st.args.empty() ? nullptr : &st.args.front();
+    p.summarised = k.family == Family::Category && std::string(k.drawnAs) != "BARCHART";
     switch (k.family) {
         case Family::Category:
             p.category = variable(m, first);
@@ -250,6 +263,11 @@ Plot plotOf(const StepModel& m, const Statement& st, const Kind& k) {
             break;
         case Family::Other: break;
     }
+    for (int c : {p.category, p.response, p.x, p.y, p.group})
+        if (c >= 0) p.roles.push_back(c);
+    if (k.family == Family::Points || k.family == Family::Fit)
+        for (const char* role : {"TEXT", "SIZE", "UPPER", "LOWER", "HIGH", "LOW", "ID", "XORIGIN", "YORIGIN"})
+            if (const int c = variable(m, st.option(role)); c >= 0) p.roles.push_back(c);
     return p;
 }
 
@@ -363,9 +381,22 @@ std::vector<Cell> panelCells(const StepModel& m, const std::vector<std::size_t>&
     };
     std::vector<std::size_t> order(cells.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    const std::string first = sortOf(0);
-    const bool byStat = first.find("MEAN") != std::string::npos || first.find("MEDIAN") != std::string::npos ||
-                        first.find("FREQ") != std::string::npos;
+    std::string first = sortOf(0);
+    bool byStat = first.find("MEAN") != std::string::npos || first.find("MEDIAN") != std::string::npos ||
+                  first.find("FREQ") != std::string::npos;
+    // A statistic orders the panels of one class variable; with more, SORT= is refused (860/85)
+    // and the panels come in ascending order.
+    if (byStat && m.classVars.size() > 1) {
+        byStat = false;
+        sorts.assign(1, "ASCENDING");
+        first = "ASCENDING";
+    }
+    // DATA: each variable's values in the order they are first met in the data, the panels
+    // ordered by the first variable's, then the second's.
+    std::vector<std::map<std::string, std::size_t>> met(m.classVars.size());
+    for (std::size_t r = 0; r < d.rows(); ++r)
+        for (std::size_t k = 0; k < m.classVars.size(); ++k)
+            met[k].try_emplace(d.shown(m.classVars[k], r), met[k].size());
     std::vector<double> stat(cells.size(), 0);
     if (byStat) {
         const std::string s = first.find("MEAN") != std::string::npos     ? "MEAN"
@@ -387,7 +418,11 @@ std::vector<Cell> panelCells(const StepModel& m, const std::vector<std::size_t>&
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             for (std::size_t k = 0; k < m.classVars.size(); ++k) {
                 const std::string s = sortOf(k);
-                if (s == "DATA") continue;
+                if (s == "DATA") {
+                    const std::size_t x = met[k][cells[a].values[k]], y = met[k][cells[b].values[k]];
+                    if (x != y) return x < y;
+                    continue;
+                }
                 const bool down = s == "DESCENDING" || s == "DESCFORMAT";
                 if (s == "ASCFORMAT" || s == "DESCFORMAT") {
                     if (cells[a].values[k] != cells[b].values[k])
@@ -434,61 +469,96 @@ std::vector<const SeenText*> headersOf(const Seen& s, bool fromBottom) {
     return out;
 }
 
-// Matches the figures of a step with the graphs it must draw.
-void matchGraphs(StepModel& m, const std::vector<const Seen*>& figures) {
-    const auto groups = byGroups(m);
+// Whether a row is drawn by the step at `level`: 0 every row; 1 a row whose category and group
+// values of the first plot are present (a summary leaves the others out); 2 a row holding every
+// variable that plot draws it by.
+bool rowCounts(const StepModel& m, std::size_t r, int level) {
+    if (level == 0) return true;
+    for (const Plot& p : m.plots) {
+        if (p.family == Family::Other) continue;
+        if (level == 2) return complete(m, p, r);
+        const bool missingKept = p.st->has("MISSING");
+        for (int c : {p.category, p.group})
+            if (c >= 0 && !missingKept && m.data->missing(c, r)) return false;
+        return true;
+    }
+    return true;
+}
+
+// Matches the figures of a step with the graphs it must draw over the rows that count at
+// `level`; the faults found, none when they match.
+std::vector<std::string> matchGraphs(StepModel& m, const std::vector<const Seen*>& figures, int level) {
+    std::vector<std::string> faults;
+    m.graphs.clear();
+    std::vector<std::vector<std::size_t>> groups;
+    for (const std::vector<std::size_t>& g : byGroups(m)) {
+        std::vector<std::size_t> kept;
+        for (std::size_t r : g)
+            if (rowCounts(m, r, level)) kept.push_back(r);
+        // A BY group none of whose rows is drawn draws no graph (past level 0).
+        if (!kept.empty() || level == 0) groups.push_back(std::move(kept));
+    }
     if (!m.panel()) {
         for (std::size_t g = 0; g < groups.size(); ++g) {
             Graph graph;
             graph.by = g;
             graph.rows = groups[g];
             graph.allRows = groups[g];
+            graph.dataOrder = groups[g];
             m.graphs.push_back(std::move(graph));
         }
         if (figures.size() != m.graphs.size()) {
-            m.fault("panels", "the step draws " + std::to_string(figures.size()) + " graphs for " +
-                                  std::to_string(m.graphs.size()) + " BY groups");
+            faults.push_back("the step draws " + std::to_string(figures.size()) + " graphs for " +
+                             std::to_string(m.graphs.size()) + " BY groups");
             m.graphs.clear();
-            return;
+            return faults;
         }
-        m.count("panels");
         for (std::size_t i = 0; i < figures.size(); ++i) m.graphs[i].seen = figures[i];
-        m.graphsKnown = true;
-        return;
+        return faults;
     }
     // QVPANEL: the cells of each BY group, page after page. A lattice lays its cells out by
     // two variables; the model follows the one-variable and panel layouts only.
     const std::string layout = m.panelby->word("LAYOUT");
-    if (!(layout.empty() || layout == "PANEL") || m.panelby->has("NOHEADER") || m.panelby->has("SPARSE")) return;
+    if (!(layout.empty() || layout == "PANEL") || m.panelby->has("NOHEADER") || m.panelby->has("SPARSE")) {
+        faults.push_back("");  // left open
+        return faults;
+    }
     const bool fromBottom = m.panelby->word("START") == "BOTTOMLEFT";
+    // The rows in panels of every BY group: the panels' axes span them all.
+    std::vector<std::size_t> everyPanel;
     std::size_t f = 0;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         std::vector<bool> tied;
         std::vector<Cell> cells = panelCells(m, groups[g], &tied);
+        if (cells.empty()) continue;
         std::vector<std::size_t> all;
         for (const Cell& c : cells) all.insert(all.end(), c.rows.begin(), c.rows.end());
+        const std::vector<std::size_t> byPanel = all;
         std::sort(all.begin(), all.end());
+        everyPanel.insert(everyPanel.end(), all.begin(), all.end());
         std::size_t next = 0;
         while (next < cells.size()) {
             if (f >= figures.size()) {
-                m.fault("panels", "no page drawn for the panel \"" + cells[next].header + "\" (" +
-                                      std::to_string(cells.size() - next) + " panels left)");
-                return;
+                faults.push_back("no page drawn for the panel \"" + cells[next].header + "\" (" +
+                                 std::to_string(cells.size() - next) + " panels left)");
+                return faults;
             }
             const Seen* s = figures[f++];
             const std::vector<const SeenText*> headers = headersOf(*s, fromBottom);
             if (headers.empty()) {
-                m.fault("panels", "a page without panel headers where \"" + cells[next].header + "\" is next");
-                return;
+                faults.push_back("a page without panel headers where \"" + cells[next].header + "\" is next");
+                return faults;
             }
             Graph graph;
             graph.by = g;
             graph.allRows = all;
+            graph.dataOrder = all;
+            graph.panelOrder = byPanel;
             for (const SeenText* h : headers) {
                 if (next >= cells.size()) {
-                    m.fault("panels", "a panel \"" + h->text + "\" beyond the " + std::to_string(cells.size()) +
-                                          " panels of the data");
-                    return;
+                    faults.push_back("a panel \"" + h->text + "\" beyond the " + std::to_string(cells.size()) +
+                                     " panels of the data");
+                    return faults;
                 }
                 // Cells tied on the statistic SORT= orders by may come in either order.
                 std::size_t take = next;
@@ -498,11 +568,10 @@ void matchGraphs(StepModel& m, const std::vector<const Seen*>& figures) {
                             take = k;
                             break;
                         }
-                m.count("panels");
                 if (h->text != cells[take].header) {
-                    m.fault("panels", "panel header \"" + h->text + "\" where the data and SORT= give \"" +
-                                          cells[next].header + "\"");
-                    return;
+                    faults.push_back("panel header \"" + h->text + "\" where the data and SORT= give \"" +
+                                     cells[next].header + "\"");
+                    return faults;
                 }
                 std::swap(cells[next], cells[take]);
                 if (take != next) std::vector<bool>::swap(tied[next], tied[take]);
@@ -516,11 +585,31 @@ void matchGraphs(StepModel& m, const std::vector<const Seen*>& figures) {
         }
     }
     if (f != figures.size()) {
-        m.fault("panels", "the step draws " + std::to_string(figures.size()) + " pages where its panels fill " +
-                              std::to_string(f));
-        return;
+        faults.push_back("the step draws " + std::to_string(figures.size()) + " pages where its panels fill " +
+                         std::to_string(f));
+        return faults;
     }
-    m.graphsKnown = true;
+    std::sort(everyPanel.begin(), everyPanel.end());
+    for (Graph& g : m.graphs) g.panelRows = everyPanel;
+    return faults;
+}
+
+// Matches the figures with the graphs: over every row, else over the rows a summary keeps;
+// the faults of the first reading when none matches.
+void matchGraphs(StepModel& m, const std::vector<const Seen*>& figures) {
+    std::vector<std::string> first;
+    for (int level = 0; level <= 2; ++level) {
+        std::vector<std::string> faults = matchGraphs(m, figures, level);
+        if (faults.empty()) {
+            m.graphsKnown = true;
+            m.count("panels", m.graphs.size());
+            return;
+        }
+        if (level == 0) first = std::move(faults);
+    }
+    m.graphs.clear();
+    for (const std::string& f : first)
+        if (!f.empty()) m.fault("panels", f);
 }
 
 std::optional<long> maxRowsOf(const Value& v) {

@@ -41,6 +41,10 @@ struct Plot {
     int group = -1;            // GROUP=
     std::string stat;          // the statistic of a summary (FREQ, SUM, MEAN ...)
     bool discreteX = false;    // a point plot whose X axis is discrete
+    bool summarised = false;   // the module summarises its response per category (not VBARBASIC, HBARBASIC)
+    // The variables each row must hold to be drawn (category, response, X, Y, group, and the
+    // other roles the statement names).
+    std::vector<int> roles;
     std::string name;          // NAME=
 };
 
@@ -56,6 +60,11 @@ struct Graph {
     std::size_t by = 0;                 // the BY group
     std::vector<std::size_t> rows;      // its rows (in a panel: in some cell of the BY group)
     std::vector<std::size_t> allRows;   // the BY group's rows in panels (every page)
+    std::vector<std::size_t> panelRows; // QVPANEL: the rows in panels of every BY group
+    // The rows in the order the data bring them (QVPANEL: the BY group's rows in some panel),
+    // and QVPANEL's rows panel by panel in the panels' order (the data sorted by the classes):
+    // "the order the data come in" reads either way there.
+    std::vector<std::size_t> dataOrder, panelOrder;
     std::vector<Cell> cells;            // QVPANEL: the cells of this page, in order
     const Seen* seen = nullptr;
 };
@@ -108,6 +117,9 @@ const SeenAxis* axisOf(const Seen& s, int index);
 const SeenAxis* readAxis(const Seen& s, int index);
 // The plots of a figure drawn for a statement (by the statement it becomes), area by area.
 std::vector<std::size_t> figurePlots(const Seen& s, const Plot& p);
+// Whether a row holds every variable a plot draws it by (a missing value of the group or the
+// category counts as one where the plot gives MISSING).
+bool complete(const StepModel& m, const Plot& p, std::size_t row);
 // A value of a row as the plot shows it: the variable's formatted text.
 std::string shownValue(const StepModel& m, int column, std::size_t row);
 

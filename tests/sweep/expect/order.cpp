@@ -33,15 +33,6 @@ struct Category {
     std::size_t count = 0;
 };
 
-// The rows a plot draws a category of: those whose variables are all present.
-bool complete(const StepModel& m, const Plot& p, std::size_t r) {
-    const Data& d = *m.data;
-    if (p.category < 0 || d.missing(p.category, r)) return false;
-    for (int c : {p.response, p.x, p.y})
-        if (c >= 0 && d.missing(c, r) && !(p.family == Family::Category && p.stat == "FREQ")) return false;
-    return true;
-}
-
 // The expected categories of a plot over `rows`, in order; empty when the model cannot say.
 std::vector<std::string> expectedOrder(const StepModel& m, const Plot& p, const std::string& axis,
                                        const std::vector<std::size_t>& rows, std::string& rule) {
@@ -104,11 +95,10 @@ std::vector<std::string> expectedOrder(const StepModel& m, const Plot& p, const 
         std::sort(out.begin(), out.end());
         return out;
     }
-    const bool chart = p.family != Family::Points;
-    if (!d.numeric(c) && order.empty() && !chart) {
-        rule = "the order the texts come in (no DISCRETEORDER=)";
-        return out;
-    }
+    // Without DISCRETEORDER=, the texts of a plot the module does not summarise (or box) keep
+    // an order the options leave open.
+    const bool sorted = p.summarised || p.family == Family::Box;
+    if (!d.numeric(c) && order.empty() && !sorted) return {};
     rule = order.empty() ? "ascending values (no DISCRETEORDER=)" : "DISCRETEORDER=UNFORMATTED";
     if (d.numeric(c))
         std::stable_sort(out.begin(), out.end(),
@@ -146,14 +136,24 @@ void checkAxisOrder(const StepModel& m, const Plot& p, const Graph& g) {
     const std::string axis = categoryAxis(p);
     // The rows the order is worked out over: DATA order over the whole data (QVPLOT: first
     // appearance across BY groups) or the BY group's rows in panels.
-    std::vector<std::size_t> orderRows = g.allRows;
-    if (!m.panel()) {
-        orderRows.clear();
-        for (std::size_t r = 0; r < m.data->rows(); ++r) orderRows.push_back(r);
+    // Only the rows the plot draws count; QVPANEL's data come in either order (model_parts.h).
+    std::vector<std::size_t> orderRows, panelRows;
+    if (m.panel()) {
+        for (std::size_t r : g.dataOrder)
+            if (complete(m, p, r)) orderRows.push_back(r);
+        for (std::size_t r : g.panelOrder)
+            if (complete(m, p, r)) panelRows.push_back(r);
+    } else {
+        for (std::size_t r = 0; r < m.data->rows(); ++r)
+            if (complete(m, p, r)) orderRows.push_back(r);
     }
     std::string rule;
     const std::vector<std::string> expected = expectedOrder(m, p, axis, orderRows, rule);
-    if (expected.empty()) return;
+    std::vector<std::string> alternative;
+    if (m.panel()) {
+        std::string other;
+        alternative = expectedOrder(m, p, axis, panelRows, other);
+    }
     const Seen& s = *g.seen;
     const bool fromBottom = m.panel() && m.panelby->word("START") == "BOTTOMLEFT";
     const std::vector<std::size_t> areas = areasInOrder(s, fromBottom);
@@ -166,16 +166,29 @@ void checkAxisOrder(const StepModel& m, const Plot& p, const Graph& g) {
         std::vector<std::string> drawn;
         for (const SeenTick& t : a->ticks) drawn.push_back(t.text);
         drawn = present(drawn);
+        // The categories the axis holds: its tick texts, and (ticks may be thinned) its
+        // categories, numbers as the variable's format shows them.
+        std::vector<std::string> held = drawn;
+        const Data& d = *m.data;
+        for (const std::string& key : a->categories) {
+            held.push_back(trim(key));
+            if (d.numeric(p.category))
+                if (const auto v = numberIn(key))
+                    held.push_back(shownNumber(d.format(p.category), d.formatWidth(p.category),
+                                               d.formatDecimals(p.category), *v));
+        }
         // Each category of the rows this area draws is on its axis.
         const std::vector<std::size_t>& rows = m.panel() && ai < g.cells.size() ? g.cells[ai].rows : g.rows;
         std::set<std::string> wanted;
         for (std::size_t r : rows)
-            if (complete(m, p, r)) wanted.insert(trim(m.data->shown(p.category, r)));
+            if (complete(m, p, r) && !d.missing(p.category, r)) wanted.insert(trim(d.shown(p.category, r)));
         for (const std::string& w : wanted) {
             m.count("order");
-            if (std::none_of(drawn.begin(), drawn.end(), [&](const std::string& d) { return sameCategory(d, w); }))
+            if (std::none_of(held.begin(), held.end(), [&](const std::string& h) { return sameCategory(h, w); })) {
                 m.fault("order", p.keyword + ": category \"" + w + "\" of the data is not on the " + axis +
                                      " axis (" + listText(drawn) + ")");
+                return;
+            }
         }
         // The categories drawn that the order names, in the order drawn, against that order.
         std::vector<std::string> a1, b1;
@@ -185,10 +198,18 @@ void checkAxisOrder(const StepModel& m, const Plot& p, const Graph& g) {
         for (const std::string& e : expected)
             if (std::any_of(drawn.begin(), drawn.end(), [&](const std::string& d) { return sameCategory(d, e); }))
                 b1.push_back(e);
-        if (a1.size() < 2) continue;
+        if (a1.size() < 2 || expected.empty()) continue;
         m.count("order");
-        bool same = a1.size() == b1.size();
-        for (std::size_t i = 0; same && i < a1.size(); ++i) same = sameCategory(a1[i], b1[i]);
+        const auto sameAs = [&](const std::vector<std::string>& order) {
+            std::vector<std::string> b;
+            for (const std::string& e : order)
+                if (std::any_of(drawn.begin(), drawn.end(), [&](const std::string& x) { return sameCategory(x, e); }))
+                    b.push_back(e);
+            bool same = a1.size() == b.size();
+            for (std::size_t i = 0; same && i < a1.size(); ++i) same = sameCategory(a1[i], b[i]);
+            return same;
+        };
+        const bool same = sameAs(expected) || (!alternative.empty() && sameAs(alternative));
         if (!same) {
             m.fault("order", p.keyword + ": the " + axis + " axis reads " + listText(a1) + " where " + rule +
                                  " gives " + listText(b1));
@@ -241,7 +262,7 @@ void checkOrder(const StepModel& m) {
         for (const Graph& g : m.graphs) {
             if (!g.seen) continue;
             if (first) checkAxisOrder(m, p, g);
-            if (p.drawnAs == "SERIESPLOT" || p.drawnAs == "STEPPLOT") checkJoins(m, p, g);
+            if (p.keyword == "VLINE" || p.keyword == "HLINE" || p.keyword == "SERIES") checkJoins(m, p, g);
         }
     }
 }

@@ -41,6 +41,8 @@ bool markerPerRow(const Plot& p) {
     if (p.keyword != "SCATTER" || p.x < 0 || p.y < 0 || p.discreteX) return false;
     for (const char* o : {"JITTER", "COLORRESPONSE", "MARKERCHAR", "FREQ", "DATASKIN"})
         if (p.st->has(o)) return false;
+    // Groups side by side over numeric axes are overlaid, each a little off its value.
+    if (p.st->word("GROUPDISPLAY") == "CLUSTER") return false;
     return true;
 }
 
@@ -133,7 +135,8 @@ void checkExtent(const StepModel& m, const Graph& g) {
             if (other.keyword == "INSET" || other.keyword.find("AXISTABLE") != std::string::npos) known = false;
         if (!known || vars.empty() || m.step->proc.has("QVANNO")) continue;
         if (std::any_of(vars.begin(), vars.end(), [&](int c) { return c < 0 || !d.numeric(c); })) continue;
-        const std::vector<std::size_t>& rows = m.panel() ? g.allRows : g.rows;
+        // Panels share their axes across BY groups.
+        const std::vector<std::size_t>& rows = m.panel() ? g.panelRows : g.rows;
         double lo = HUGE_VAL, hi = -HUGE_VAL;
         for (std::size_t r : rows)
             for (int c : vars)

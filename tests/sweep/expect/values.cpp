@@ -395,6 +395,7 @@ void checkHistogramBinRule(const StepModel& m, const Plot& p, const Graph& g) {
         for (const SeenMark& mk : sp.marks)
             if (mk.cls == "bin" && !mk.points.empty() && !mk.points[0].first.category) mids.push_back(mk.points[0].first.number);
         std::sort(mids.begin(), mids.end());
+        mids.erase(std::unique(mids.begin(), mids.end()), mids.end());  // the groups' bars share their bins
         if (mids.size() < 2) continue;
         const double width = mids[1] - mids[0];
         m.count("values");
