@@ -332,6 +332,7 @@ int main(int argc, char** argv) {
     for (const sweep::Program& p : programs) {
         used.insert(p.data);
         if (!p.map.empty()) used.insert(p.map);
+        if (!p.anno.empty()) used.insert(p.anno);
     }
     for (const std::string& name : used) {
         const sweep::DataSet& d = whole.data.at(name);
@@ -447,7 +448,7 @@ int main(int argc, char** argv) {
             v.folder = s.out / folderName(invariant) / std::to_string(++n);
             fs::create_directories(v.folder);
             sweep::writeOutFile(s.out, v.folder / "program.qv", p.text);
-            for (const std::string& name : {p.data, p.map}) {
+            for (const std::string& name : {p.data, p.map, p.anno}) {
                 if (name.empty()) continue;
                 const sweep::DataSet& d = whole.data.at(name);
                 sweep::writeOutFile(s.out, v.folder / (d.name + ".csv"), d.csv);

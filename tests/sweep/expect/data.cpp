@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
 
 #include "minihost/data/data_sets.h"
 #include "minihost/data/formats.h"
@@ -35,22 +37,48 @@ std::optional<Data> Data::read(const fs::path& folder, std::string_view name, st
     const std::string want = lower(name) + ".csv";
     fs::path file;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec))
-        if (lower(e.path().filename().string()) == want) file = e.path();
+    if (fs::is_regular_file(folder / want, ec))
+        file = folder / want;
+    else
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            if (lower(e.path().filename().string()) == want) file = e.path();
     if (file.empty()) {
         if (why) *why = "no file " + want + " in " + folder.string();
         return std::nullopt;
     }
     Data d;
-    try {
-        d.table_ = data::loadCsv(file, name);
-    } catch (const std::exception& e) {
-        if (why) *why = std::string("cannot read ") + file.string() + ": " + e.what();
-        return std::nullopt;
+    // A file read before, unchanged since, is read once (a sweep runs many programs over the
+    // same data sets).
+    struct Loaded {
+        fs::file_time_type when;
+        std::uintmax_t size = 0;
+        std::shared_ptr<const data::Table> table;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Loaded> loaded;
+    const fs::file_time_type when = fs::last_write_time(file, ec);
+    const std::uintmax_t size = fs::file_size(file, ec);
+    const std::string key = file.string() + "|" + std::string(name);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = loaded.find(key);
+        if (it != loaded.end() && it->second.when == when && it->second.size == size) d.table_ = it->second.table;
+    }
+    if (!d.table_) {
+        try {
+            std::shared_ptr<data::Table> t = data::loadCsv(file, name);
+            for (std::size_t c = 0; c < t->columns.size(); ++c) t->ensureValues(c);
+            d.table_ = t;
+        } catch (const std::exception& e) {
+            if (why) *why = std::string("cannot read ") + file.string() + ": " + e.what();
+            return std::nullopt;
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        if (loaded.size() > 256) loaded.clear();
+        loaded[key] = {when, size, d.table_};
     }
     d.rows_ = d.table_->rows;
     if (maxRows && *maxRows >= 0 && static_cast<std::size_t>(*maxRows) < d.rows_) d.rows_ = static_cast<std::size_t>(*maxRows);
-    for (std::size_t c = 0; c < d.table_->columns.size(); ++c) d.table_->ensureValues(c);
     return d;
 }
 

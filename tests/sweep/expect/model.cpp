@@ -258,7 +258,8 @@ Plot plotOf(const StepModel& m, const Statement& st, const Kind& k) {
             if (p.x >= 0 && (k.family == Family::Points)) {
                 const Statement* ax = m.axisStatement("x");
                 p.discreteX = !m.data->numeric(p.x) || (ax && ax->word("TYPE") == "DISCRETE");
-                if (p.discreteX) p.category = p.x;
+                // A heat map bins its values: the axis shows its bins, not the values.
+                if (p.discreteX && st.keyword != "HEATMAP") p.category = p.x;
             }
             break;
         case Family::Other: break;
@@ -485,6 +486,22 @@ bool rowCounts(const StepModel& m, std::size_t r, int level) {
     return true;
 }
 
+// Whether a header drawn reads as the header of a cell: a missing value shows as "." or as
+// nothing.
+bool sameHeader(const std::string& drawn, const std::string& cell) {
+    if (drawn == cell) return true;
+    std::string a = drawn, b = cell;
+    for (std::string* t : {&a, &b}) {
+        std::string out;
+        for (std::size_t i = 0; i < t->size(); ++i) {
+            const bool dotAlone = (*t)[i] == '.' && (i + 1 == t->size() || (*t)[i + 1] == ',') && i > 0 && (*t)[i - 1] == ' ';
+            if (!dotAlone) out += (*t)[i];
+        }
+        *t = trim(out);
+    }
+    return a == b;
+}
+
 // Matches the figures of a step with the graphs it must draw over the rows that count at
 // `level`; the faults found, none when they match.
 std::vector<std::string> matchGraphs(StepModel& m, const std::vector<const Seen*>& figures, int level) {
@@ -562,13 +579,13 @@ std::vector<std::string> matchGraphs(StepModel& m, const std::vector<const Seen*
                 }
                 // Cells tied on the statistic SORT= orders by may come in either order.
                 std::size_t take = next;
-                if (h->text != cells[next].header)
+                if (!sameHeader(h->text, cells[next].header))
                     for (std::size_t k = next + 1; k < cells.size() && tied[k]; ++k)
-                        if (cells[k].header == h->text) {
+                        if (sameHeader(h->text, cells[k].header)) {
                             take = k;
                             break;
                         }
-                if (h->text != cells[take].header) {
+                if (!sameHeader(h->text, cells[take].header)) {
                     faults.push_back("panel header \"" + h->text + "\" where the data and SORT= give \"" +
                                      cells[next].header + "\"");
                     return faults;

@@ -314,7 +314,8 @@ void checkLabels(const StepModel& m, const Seen& s) {
         const bool axis = st.keyword == "XAXIS" || st.keyword == "YAXIS" || st.keyword == "COLAXIS" || st.keyword == "ROWAXIS";
         if (!table && !axis) continue;
         const Value* label = st.option("LABEL");
-        if (!label || !label->quoted || trim(label->text).empty() || st.has("DISPLAY")) continue;
+        // With CLASS= the class values head the rows of the table.
+        if (!label || !label->quoted || trim(label->text).empty() || st.has("DISPLAY") || st.has("CLASS")) continue;
         const std::string want = trim(label->text);
         m.count("texts");
         bool drawn = false;
