@@ -157,7 +157,12 @@ void runProgram(const sweep::Program& program, const fs::path& data, const fs::p
                 std::size_t index) {
     const Checked c = runChecked(program.text, data, scratch, false, true);
     std::fprintf(record, "F\t%zu\t%zu\n", index, c.figures);
-    for (const auto& [check, n] : c.compared) std::fprintf(record, "C\t%zu\t%s\t%zu\n", index, check.c_str(), n);
+    if (!c.compared.empty()) {
+        // One line: check=count, ...
+        std::string counts;
+        for (const auto& [check, n] : c.compared) counts += (counts.empty() ? "" : ",") + check + "=" + std::to_string(n);
+        std::fprintf(record, "C\t%zu\t%s\n", index, counts.c_str());
+    }
     for (const auto& [invariant, what] : c.faults)
         std::fprintf(record, "V\t%zu\t%s\t%s\n", index, field(invariant).c_str(), field(what).c_str());
     std::fprintf(record, "E\t%zu\n", index);
@@ -219,8 +224,15 @@ void readRecord(const fs::path& file, std::vector<Outcome>& outcomes, std::size_
             outcomes[i].figures = std::stoul(parts[2]);
         else if (parts[0] == "V" && parts.size() >= 4)
             outcomes[i].faults.emplace_back(parts[2], parts[3]);
-        else if (parts[0] == "C" && parts.size() >= 4)
-            outcomes[i].compared[parts[2]] += std::stoul(parts[3]);
+        else if (parts[0] == "C" && parts.size() >= 3)
+            for (std::size_t at = 0; at < parts[2].size();) {
+                std::size_t end = parts[2].find(',', at);
+                if (end == std::string::npos) end = parts[2].size();
+                const std::string item = parts[2].substr(at, end - at);
+                const std::size_t eq = item.find('=');
+                if (eq != std::string::npos) outcomes[i].compared[item.substr(0, eq)] += std::strtoul(item.c_str() + eq + 1, nullptr, 10);
+                at = end + 1;
+            }
         else if (parts[0] == "E")
             open = false, outcomes[i].ended = true;
     }
@@ -426,12 +438,13 @@ int main(int argc, char** argv) {
         byInvariant["generator"].push_back({"generator - " + field(p), programs.size(), {p}, {}});
         ++count;
     }
-    // Each check of the model compared something over the run (a run narrowed by --filter or
-    // --limit may leave some without programs to compare).
+    // Each check of the model compared something over the run: the whole sweep or the sample
+    // (a run narrowed by --filter, --limit or a smaller sample may leave some without programs
+    // to compare).
     std::map<std::string, std::size_t> compared;
     for (const Outcome& o : outcomes)
         for (const auto& [check, n] : o.compared) compared[check] += n;
-    if (s.filter.empty() && s.limit == 0)
+    if (s.filter.empty() && s.limit == 0 && (!s.sample || s.perStatement >= Settings{}.perStatement))
         for (const std::string& check : expect::checkNames())
             if (compared[check] == 0) {
                 const std::string what = "the check " + check + " of the model compared nothing in the whole run";
