@@ -723,15 +723,14 @@ std::string programText(const Procedure& proc, const Look& look, const AxisKind&
 // order, a panel class with a missing value and two classes tied on their count, date-time
 // values, attribute maps with their keywords and an annotation data set.
 
-// Days from 1 January 1960 to a date.
+// The day number of a date (day 0: 1 January 1970).
 double daysOf(int y, int m, int d) {
-    // Days from the civil epoch 1970-01-01, then moved to 1960.
     y -= m <= 2;
     const int era = (y >= 0 ? y : y - 399) / 400;
     const int yoe = y - era * 400;
     const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<double>(era * 146097 + doe - 719468 + 3653);
+    return static_cast<double>(era * 146097 + doe - 719468);
 }
 
 constexpr int kThemeRows = 18;

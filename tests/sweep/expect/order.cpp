@@ -64,6 +64,8 @@ std::vector<std::string> expectedOrder(const StepModel& m, const Plot& p, const 
         return listed;
     }
     const std::string categoryOrder = p.st->word("CATEGORYORDER");
+    // Over panels, which cell's statistic orders the shared axis is left open.
+    if (!categoryOrder.empty() && m.panel()) return {};
     if (!categoryOrder.empty() && p.family == Family::Category) {
         rule = "CATEGORYORDER=" + categoryOrder;
         std::vector<double> stat;
