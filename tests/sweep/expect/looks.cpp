@@ -404,6 +404,8 @@ void checkGroupLegend(const StepModel& m, const Plot& p, const Graph& g, const O
         if (std::any_of(asked.begin(), asked.end(), [&](const auto& a) { return a != asked.front(); })) continue;
         const std::string first = joined(asked.front());
         const bool agrees = (attrmapOrder ? labels : mine) == asked.front();
+        // A note that GROUPORDER= is not drawn excuses the order.
+        if (!agrees && !attrmapOrder && m.noted("GROUPORDER", p.keyword)) continue;
         if (!agrees) {
             m.fault("legend", "the legend \"" + title + "\" lists " + joined(labels) + " where " + p.keyword + "'s groups" +
                                   (attrmapOrder ? " (Show=ATTRMAP: the map's values)" : "") + " give " + first);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <variant>
 
 #include "minihost/output/colour/colours.h"
 #include "tests/sweep/expect/model_parts.h"
@@ -174,6 +175,20 @@ const Statement* StepModel::axisStatement(const std::string& axis) const {
     for (const Statement& s : step->statements)
         if (s.keyword == want) found = &s;
     return found;
+}
+
+bool StepModel::noted(const std::string& option, const std::string& statement) const {
+    for (const minihost::LoggedMessage& x : messages) {
+        if (x.set != 990 || x.number != 60 || x.inserts.size() < 2) continue;
+        const auto* o = std::get_if<std::string>(&x.inserts[0]);
+        const auto* st = std::get_if<std::string>(&x.inserts[1]);
+        if (!o || !st) continue;
+        std::string name = upperCase(trim(*o));
+        name = name.substr(0, name.find('='));
+        name = name.substr(0, name.find('('));
+        if (name == option && upperCase(trim(*st)) == statement) return true;
+    }
+    return false;
 }
 
 bool StepModel::logged(int set, int number) const {

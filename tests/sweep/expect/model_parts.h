@@ -87,6 +87,9 @@ struct StepModel {
     const Statement* axisStatement(const std::string& axis) const;
     // Whether the step logged the message set/number.
     bool logged(int set, int number) const;
+    // Whether a NOTE 990/60 says that `option` (as "GROUPORDER") of `statement` (as "VBAR") is not
+    // drawn: the picture is then excused from it.
+    bool noted(const std::string& option, const std::string& statement) const;
     void fault(const std::string& check, const std::string& what) const { report->fault(check, what); }
     void count(const std::string& check, std::size_t n = 1) const { report->count(check, n); }
 };

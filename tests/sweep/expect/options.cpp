@@ -90,7 +90,7 @@ std::string lookDiffers(const TextLook& want, const SeenText& t) {
 bool headersAsAsked(const StepModel& m, bool report) {
     if (!m.panelby) return true;
     const TextLook want = textLookOf(m.panelby->option("HEADERATTRS"));
-    if (!want.any()) return true;
+    if (!want.any() || (report && m.noted("HEADERATTRS", "PANELBY"))) return true;
     for (const Seen* f : m.figures) {
         for (const SeenText& t : f->texts) {
             if (t.part != "header") continue;
@@ -150,7 +150,8 @@ void checkInsets(const StepModel& m, const Graph& g) {
     });
     for (const Statement& st : m.step->statements) {
         if (st.keyword != "INSET") continue;
-        const TextLook look = textLookOf(st.option("TEXTATTRS"));
+        TextLook look = textLookOf(st.option("TEXTATTRS"));
+        if (m.noted("TEXTATTRS", "INSET")) look = TextLook{};
         const std::string position = st.word("POSITION");
         for (std::size_t ci = 0; ci < areas.size(); ++ci) {
             if (m.panel() && (ci >= g.cells.size() || m.panelby->word("START") == "BOTTOMLEFT")) break;
@@ -316,6 +317,7 @@ void checkLabels(const StepModel& m, const Seen& s) {
         const Value* label = st.option("LABEL");
         // With CLASS= the class values head the rows of the table.
         if (!label || !label->quoted || trim(label->text).empty() || st.has("DISPLAY") || st.has("CLASS")) continue;
+        // (A note that LABEL= is not drawn does not excuse another text heading the column.)
         const std::string want = trim(label->text);
         m.count("texts");
         bool drawn = false;

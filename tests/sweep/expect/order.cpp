@@ -150,7 +150,12 @@ void checkAxisOrder(const StepModel& m, const Plot& p, const Graph& g) {
             if (complete(m, p, r)) orderRows.push_back(r);
     }
     std::string rule;
-    const std::vector<std::string> expected = expectedOrder(m, p, axis, orderRows, rule);
+    std::vector<std::string> expected = expectedOrder(m, p, axis, orderRows, rule);
+    // A note that the option giving the order is not drawn excuses the order.
+    const Statement* ax = m.axisStatement(axis);
+    const std::string axisKeyword = ax ? ax->keyword : std::string();
+    if (m.noted("DISCRETEORDER", axisKeyword) || m.noted("VALUES", axisKeyword) || m.noted("CATEGORYORDER", p.keyword))
+        expected.clear();
     std::vector<std::string> alternative;
     if (m.panel()) {
         std::string other;
