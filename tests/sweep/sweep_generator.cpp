@@ -866,6 +866,7 @@ public:
         axisTables();
         legends();
         insets();
+        axisLabels();
         annotations();
         byLines();
     }
@@ -1103,6 +1104,19 @@ private:
                 for (const char* novarname : {"", " novarname"})
                     add("HEADERS", idOf(attrs) + (*novarname ? "-novarname" : ""),
                         "panelby p / headerattrs=" + std::string(attrs) + novarname + ";\n" + plot("SCATTER", "x", "") + ";\n");
+    }
+
+    // Axis labels in a look of their own.
+    void axisLabels() {
+        const std::string classes = panel() ? "panelby p;\n" : "";
+        for (const char* k : {"SCATTER", "SERIES", "VBAR", "HBAR", "VBOX", "HISTOGRAM"}) {
+            if (!shapes_.count(k)) continue;
+            const bool bars = std::string(k) == "VBAR" || std::string(k) == "HBAR" || std::string(k) == "VBOX";
+            for (const char* attrs : {"(size=12pt color=red weight=bold)", "(size=7pt style=italic)"})
+                add("AXISLABEL", lower(k) + "-" + idOf(attrs),
+                    classes + plot(k, bars ? "c" : "x", "") + ";\n" + axis(std::string("xaxis label='Across' labelattrs=") + attrs) +
+                        ";\n" + axis(std::string("yaxis label='Up' labelattrs=") + attrs) + ";\n");
+        }
     }
 
     void annotations() {

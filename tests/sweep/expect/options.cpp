@@ -331,6 +331,28 @@ void checkLabels(const StepModel& m, const Seen& s) {
             return;
         }
     }
+    // An axis's label in the look LABELATTRS= gives: the texts along the axis that are no tick's.
+    for (const Statement& st : m.step->statements) {
+        const bool x = st.keyword == "XAXIS" || st.keyword == "COLAXIS", y = st.keyword == "YAXIS" || st.keyword == "ROWAXIS";
+        if (!x && !y) continue;
+        const TextLook want = textLookOf(st.option("LABELATTRS"));
+        if (!want.any() || m.noted("LABELATTRS", st.keyword)) continue;
+        const std::string part = x ? "axis x" : "axis y";
+        for (const SeenAxis& a : s.axes) {
+            if (a.name != (x ? "x" : "y") || !a.used || a.hidden) continue;
+            for (const SeenText& t : s.texts) {
+                if (t.part != part) continue;
+                const bool tick = std::any_of(a.ticks.begin(), a.ticks.end(), [&](const SeenTick& k) { return trim(k.text) == trim(t.text); });
+                if (tick || trim(t.text).empty()) continue;
+                m.count("texts");
+                const std::string d = lookDiffers(want, t);
+                if (!d.empty()) {
+                    m.fault("texts", st.keyword + " LABELATTRS=: the axis label \"" + t.text + "\" is drawn in " + d);
+                    return;
+                }
+            }
+        }
+    }
     for (const Statement& st : m.step->statements) {
         if (st.keyword != "KEYLEGEND") continue;
         const Value* title = st.option("TITLE");
