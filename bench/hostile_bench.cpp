@@ -27,8 +27,8 @@
 #include <string>
 
 #include "minihost/data/data_sets.h"
-#include "minihost/output/draw/text_check.h"
-#include "minihost/output/draw/text_fit.h"
+#include "minihost/output/draw/check/text_check.h"
+#include "minihost/output/draw/texts/text_fit.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "minihost/supervisor/host.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "minihost/objects/text_origins.h"
-#include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/figure/figure.h"
 #include "minihost/parser/user_statements.h"
 #include "minihost/supervisor/host.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
 
 namespace minihost::files {
 class Folder;

@@ -14,8 +14,8 @@
 
 #include "host/page_layout.h"
 #include "minihost/data/table.h"
-#include "minihost/output/draw/parallel.h"
-#include "minihost/output/draw/value_text.h"
+#include "minihost/output/draw/base/parallel.h"
+#include "minihost/output/draw/values/value_text.h"
 #include "minihost/output/json_text.h"
 #include "minihost/output/settings.h"
 #include "minihost/support/text_util.h"

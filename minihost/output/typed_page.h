@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/panel_page.h"
+#include "minihost/output/draw/context/panel_page.h"
 #include "minihost/output/table/output_table.h"
 #include "minihost/output/render_dynamics.h"
 #include "minihost/output/template/template_compiler.h"

@@ -14,7 +14,7 @@
 
 #include "minihost/support/large_buffer.h"
 #include "minihost/data/table.h"
-#include "minihost/output/draw/value_text.h"
+#include "minihost/output/draw/values/value_text.h"
 #include "minihost/output/settings.h"
 #include "minihost/stats/statistics.h"
 #include "minihost/supervisor/host.h"

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/figure.h"
-#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/table/output_table.h"
 #include "minihost/output/template/template_compiler.h"
 #include "tests/draw/draw_runner.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/figure.h"
-#include "minihost/output/draw/picture_check.h"
+#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/check/picture_check.h"
 #include "tests/draw/draw_runner.h"
 
 namespace {

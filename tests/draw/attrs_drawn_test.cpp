@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "minihost/output/draw/figure_audit.h"
-#include "minihost/output/draw/picture_check.h"
+#include "minihost/output/draw/figure/figure_audit.h"
+#include "minihost/output/draw/check/picture_check.h"
 #include "tests/draw/draw_runner.h"
 #include "tests/draw/figure_check.h"
 

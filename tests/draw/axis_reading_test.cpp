@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/figure.h"
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/picture_check.h"
+#include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/check/picture_check.h"
 #include "tests/draw/draw_runner.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/axis.h"
-#include "minihost/output/draw/axis_text.h"
+#include "minihost/output/draw/scales/axis.h"
+#include "minihost/output/draw/values/axis_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/picture_check.h"
+#include "minihost/output/draw/check/picture_check.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/text_check.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/check/text_check.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 

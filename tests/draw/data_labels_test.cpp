@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/marker_label.h"
-#include "minihost/output/draw/text_check.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/layers/marker_label.h"
+#include "minihost/output/draw/check/text_check.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 

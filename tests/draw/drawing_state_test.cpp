@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "minihost/output/draw/parallel.h"
-#include "minihost/output/draw/style.h"
+#include "minihost/output/draw/base/parallel.h"
+#include "minihost/output/draw/looks/style.h"
 #include "minihost/output/template/template_compiler.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The check of a drawn figure's texts, for any test that draws: the host's own check
-// (minihost/output/draw/text_check.h), one line per fault.
+// (minihost/output/draw/check/text_check.h), one line per fault.
 #pragma once
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/text_check.h"
+#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/check/text_check.h"
 
 namespace draw_tests {
 

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/figure.h"
-#include "minihost/output/draw/svg_writer.h"
+#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/backends/svg_writer.h"
 
 namespace draw = minihost::output::draw;
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "minihost/output/draw/figure.h"
-#include "minihost/output/draw/grid_layout.h"
+#include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/pages/grid_layout.h"
 #include "tests/draw/draw_runner.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/style.h"
+#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/looks/style.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 #include "tests/draw/figure_check.h"

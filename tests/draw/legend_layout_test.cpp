@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/auto_align.h"
-#include "minihost/output/draw/legend_drawer.h"
+#include "minihost/output/draw/legends/auto_align.h"
+#include "minihost/output/draw/legends/legend_drawer.h"
 
 namespace {
 

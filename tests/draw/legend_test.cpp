@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/picture_check.h"
+#include "minihost/output/draw/check/picture_check.h"
 #include "tests/draw/draw_runner.h"
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/figure.h"
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/text_measure.h"
+#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/fonts/text_measure.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
 #include "tests/draw/draw_runner.h"
 
 namespace {

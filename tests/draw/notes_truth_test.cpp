@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 #include "tests/draw/figure_check.h"

@@ -29,9 +29,9 @@
 
 #include "description.h"
 #include "minihost/output/manager.h"
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/marker_label.h"
-#include "minihost/output/draw/not_drawn.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/layers/marker_label.h"
+#include "minihost/output/draw/pages/not_drawn.h"
 #include "minihost/output/template/template_compiler.h"
 #include "tests/draw/draw_runner.h"
 #include "tests/draw/figure_check.h"

@@ -1,4 +1,4 @@
-// The picture check (minihost/output/draw/picture_check.h): for each invariant, a right figure
+// The picture check (minihost/output/draw/check/picture_check.h): for each invariant, a right figure
 // passes it and a figure made wrong on purpose fails it by that invariant's name; programs drawn
 // end to end pass every invariant.
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/picture_check.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/check/picture_check.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "minihost/output/draw/axis.h"
-#include "minihost/output/draw/parallel.h"
-#include "minihost/output/draw/row_set.h"
+#include "minihost/output/draw/scales/axis.h"
+#include "minihost/output/draw/base/parallel.h"
+#include "minihost/output/draw/base/row_set.h"
 
 namespace draw = minihost::output::draw;
 using draw::RowSet;

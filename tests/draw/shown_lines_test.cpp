@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/figure/figure.h"
 #include "tests/draw/painted_bytes.h"
 
 namespace draw = minihost::output::draw;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/draw_context.h"
+#include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/template/template_compiler.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/draw_context.h"
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/marker_shape.h"
+#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/context/draw_context.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/looks/marker_shape.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "plot/qvplot_entry.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "minihost/output/draw/text_measure.h"
+#include "minihost/output/draw/fonts/text_measure.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <tuple>
 #include <vector>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/text_check.h"
+#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/check/text_check.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"
 #include "tests/draw/png_pixel.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/axis.h"
-#include "minihost/output/draw/value_text.h"
+#include "minihost/output/draw/scales/axis.h"
+#include "minihost/output/draw/values/value_text.h"
 #include "minihost/output/table/output_table.h"
 
 namespace {

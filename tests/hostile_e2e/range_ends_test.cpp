@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/figure.h"
-#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"

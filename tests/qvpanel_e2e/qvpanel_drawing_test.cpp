@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/text_check.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/check/text_check.h"
 #include "tests/qvpanel_e2e/panel_steps.h"
 
 namespace {

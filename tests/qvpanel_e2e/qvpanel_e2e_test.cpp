@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "minihost/data/data_sets.h"
-#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "host/page_layout.h"

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "minihost/output/draw/graph_drawer.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "panel/qvpanl_entry.h"

@@ -40,8 +40,8 @@
 #include <thread>
 #include <vector>
 
-#include "minihost/output/draw/graph_drawer.h"
-#include "minihost/output/draw/picture_check.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/draw/check/picture_check.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
 #include "minihost/support/executor.h"

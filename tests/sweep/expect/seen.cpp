@@ -4,8 +4,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "minihost/output/draw/cairo_backend.h"
-#include "minihost/output/draw/figure.h"
+#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
 
 namespace expect {
 

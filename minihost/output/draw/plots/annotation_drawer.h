@@ -1,0 +1,58 @@
+// Annotations: the drawing statements (texts, lines, arrows, rectangles, ovals, polygons and
+// polylines) placed in the graph, layout, wall or data space their options name.
+#pragma once
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "minihost/output/draw/base/draw_box.h"
+#include "minihost/output/draw/context/draw_context.h"
+#include "minihost/output/draw/figure/figure.h"
+
+namespace minihost::output::draw::drawer {
+
+class AnnotationDrawer {
+public:
+    // The areas an annotation's coordinates can be given in.
+    struct Spaces {
+        Box graph, layout, wall;
+        const Scale* sx;  // data values (null outside an overlay)
+        const Scale* sy;
+        bool withinWall = false;  // a point in data values outside the wall is not drawn
+    };
+
+    AnnotationDrawer(const DrawContext& ctx, Figure& fig) : ctx_(ctx), fig_(fig) {}
+
+    // Whether a drawing statement places a point in data values (its own space options or
+    // drawSpace=): it is drawn in the plot areas of the graph, not on the graph itself.
+    bool inDataValues(const tmpl::Statement& s) const;
+
+    // Draws the drawing statements `notes` in their spaces.
+    void draw(const std::vector<const tmpl::Statement*>& notes, const Spaces& sp);
+    // Whether a statement drew anything so far.
+    bool drewAnything(const tmpl::Statement& s) const { return drawn_.count(&s) != 0; }
+
+private:
+    const DrawContext& ctx_;
+    Figure& fig_;
+    std::unordered_set<const tmpl::Statement*> drawn_;
+
+    // A number in the graph, layout or wall space `space` (upper case) names, in the picture.
+    static double inSpace(double n, const std::string& space, bool isX, const Spaces& sp);
+    std::optional<double> coordinate(const tmpl::Statement& s, const char* option, const char* spaceOption, bool isX,
+                                     const Spaces& sp) const;
+    double extent(const tmpl::Statement& s, const char* option, const char* unitOption, bool isX, const Spaces& sp) const;
+    Paint annotationPaint(const tmpl::Statement& s, const char* lineOption, const char* fillOption, bool fillWanted) const;
+
+    void drawText(const tmpl::Statement& s, const Spaces& sp);
+    void placeText(double x, double y, const std::string& text, TextStyle st, const std::string& anchor);
+    void drawLine(const tmpl::Statement& s, const Spaces& sp);
+    void placeLine(double x1, double y1, double x2, double y2, const Paint& p, bool arrow, const std::string& direction);
+    // The rows a drawing statement carries (tmpl::DrawRow), in their order.
+    void drawRows(const tmpl::DrawRows& rows, const Spaces& sp);
+    void drawBox(const tmpl::Statement& s, const Spaces& sp);
+    void drawPoly(const tmpl::Statement& s, const Spaces& sp);
+};
+
+}  // namespace minihost::output::draw::drawer

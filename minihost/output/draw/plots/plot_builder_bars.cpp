@@ -1,0 +1,420 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <unordered_set>
+
+#include "minihost/output/draw/context/draw_context.h"
+#include "minihost/output/draw/plots/colour_response.h"
+#include "minihost/output/draw/plots/error_bars.h"
+#include "minihost/data/table.h"
+#include "minihost/output/draw/plots/plot_builder.h"
+#include "minihost/output/draw/values/value_text.h"
+
+namespace minihost::output::draw::plots {
+
+// The columns a bar plot reads (-1: none).
+struct BarPlots::BarColumns {
+    int category = -1, response = -1, group = -1, freq = -1;
+    int lower = -1, upper = -1;  // limits given by parameters
+    int colour = -1;             // a colour response
+};
+
+struct BarPlots::BarTotals {
+    using Key = std::pair<std::string, std::string>;  // (category, group)
+    std::vector<std::string> cats;
+    std::map<Key, double> sums, weights;
+    std::map<Key, std::pair<double, double>> limits;   // (lower, upper) of each bar's row
+    std::map<Key, std::pair<double, double>> colours;  // sum and count of the colour response
+};
+
+BarPlots::BarTotals BarPlots::totalBars(const BarColumns& cols, const GroupKeys& keys) const {
+    BarTotals t;
+    std::unordered_set<std::string> catSeen;
+    const int yc2 = cols.response, gc = cols.group, fc = cols.freq, colourCol = cols.colour;
+    for (const int64_t r : taken()) {
+        const std::optional<std::string> category = ctx.categoryOf(cols.category, r);
+        if (!category) continue;
+        double v = 1;
+        if (yc2 >= 0) {
+            if (ctx.cellMissing(yc2, r)) continue;
+            v = ctx.cellNumber(yc2, r);
+        }
+        if (fc >= 0 && !ctx.cellMissing(fc, r)) v *= ctx.cellNumber(fc, r);
+        const std::string& c = *category;
+        const std::string group = gc >= 0 ? ctx.cellText(gc, r) : "";
+        // A group left out (missing values under includeMissingGroup=false) draws no bar.
+        if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;
+        if (catSeen.insert(c).second) t.cats.push_back(c);
+        const BarTotals::Key key{c, group};
+        t.sums[key] += v;
+        if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) {
+            t.colours[key].first += ctx.cellNumber(colourCol, r);
+            t.colours[key].second += 1;
+        }
+        if (cols.lower >= 0 || cols.upper >= 0)
+            t.limits[key] = {cols.lower >= 0 ? ctx.cellNumber(cols.lower, r) : missingDouble(),
+                             cols.upper >= 0 ? ctx.cellNumber(cols.upper, r) : missingDouble()};
+        t.weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
+    }
+    return t;
+}
+
+// Bars: category -> (group -> value), stacked or clustered.
+void BarPlots::bars(bool parm) {
+    const int cc = ctx.roleColumn(s, ctx.option(s, "category") ? "category" : "x");
+    if (cc < 0) return;
+    const int yc = ctx.roleColumn(s, parm ? "y" : "response");
+    const int yc2 = yc >= 0 ? yc : (parm ? -1 : ctx.roleColumn(s, "y"));
+    if (parm && yc2 < 0) return;
+    const int gc = ctx.roleColumn(s, "group");
+    const int fc = ctx.roleColumn(s, "freq");
+    const bool horiz = horizontal();
+    const bool cluster = upperText(ctx.word(ctx.option(s, "groupdisplay"))) == "CLUSTER";
+    const GroupKeys keys = groupKeys(gc);
+    // stat=mean: the mean response of a bar; otherwise the sum (the count without a response).
+    const bool mean = yc2 >= 0 && upperText(ctx.word(ctx.option(s, "stat"))) == "MEAN";
+    // Limits of bars given by parameters: (lower, upper) of each bar's row.
+    const auto [lowerCol, upperCol] = parm ? errorColumns(ctx, s, "errorlower", "errorupper") : std::pair{-1, -1};
+    // A colour response: each bar's sum and count of the column (its colour the mean, or the
+    // sum under colorstat=sum).
+    const int colourCol = colourResponseColumn(ctx, s);
+    BarTotals totals = totalBars({cc, yc2, gc, fc, lowerCol, upperCol, colourCol}, keys);
+    const std::vector<std::string>& cats = totals.cats;
+    auto& sums = totals.sums;
+    auto& weights = totals.weights;
+    const auto& limits = totals.limits;
+    auto& colours = totals.colours;
+    const bool colourSum = upperText(ctx.word(ctx.option(s, "colorstat"))) == "SUM";
+    for (auto& [key, c] : colours) c.first = colourSum ? c.first : c.first / c.second;
+    ColourRamp ramp;
+    ramp.colours = rampColours(ctx, s, false);
+    ramp.ranges = responseRanges(ctx, s);
+    ramp.format = ctx.columnFormat(colourCol);
+    // Bars given by parameters share one range over every row (each panel the same).
+    if (parm && colourCol >= 0)
+        for (int64_t r = 0; r < ctx.table().rows(); ++r) ramp.add(ctx.cellNumber(colourCol, r));
+    else
+        for (const auto& [key, c] : colours) ramp.add(c.first);
+    const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.8), 0.05, 1.0);
+    const Value* attrs = ctx.option(s, "fillattrs");
+    // Data labels: each bar's value (the stack's total for stacked groups), or the text of the
+    // datalabel= column; segment labels: each segment's value inside it.
+    const int labelCol = ctx.roleColumn(s, "datalabel");
+    const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel") || labelCol >= 0;
+    // SegmentLabelType= (summarised bars) or SegmentLabel=true (bars of the data as given).
+    const bool segLabels = labelsAsked("segmentlabeltype", "seglabel") || labelsAsked("", "segmentlabel");
+    // The labels' values in SegmentLabelFormat= and BarLabelFormat=, else in the response's
+    // format. A format the host does not know is left unread: the log notes it as not drawn.
+    const auto labelFormat = [&](const char* option) {
+        for (auto it = s.items.rbegin(); it != s.items.rend(); ++it)
+            if (it->isOption() && tmpl::equalsIgnoreCase(it->name, option)) {
+                if (const std::optional<ValueFormat> f = parseValueFormat(ctx.word(&it->value))) {
+                    ctx.option(s, option);
+                    return *f;
+                }
+                break;
+            }
+        return ctx.columnFormat(yc2);
+    };
+    const ValueFormat segmentFormat = labelFormat("segmentlabelformat"), barFormat = labelFormat("barlabelformat");
+    // A mean worked out here or by the procedure, without a format, reads as other statistics do.
+    const bool workedOut = barFormat.empty() && yc2 >= 0 && ctx.numericColumn(yc2) &&
+                           (mean || workedOutStatistic(ctx.table().columns()[static_cast<std::size_t>(yc2)]));
+    const auto barText = [&](double v) { return workedOut ? computedNumber(v) : valueText(barFormat, v); };
+    std::map<std::pair<std::string, std::string>, std::string> labelTexts;
+    if (labelCol >= 0)
+        for (const int64_t r : taken())
+            if (const std::optional<std::string> category = ctx.categoryOf(cc, r); category && !ctx.cellMissing(labelCol, r))
+                labelTexts[{*category, gc >= 0 ? ctx.cellText(gc, r) : ""}] = ctx.shownText(labelCol, r);
+    const std::vector<std::string> gl = keys.empty() ? std::vector<std::string>{""} : keys.texts();
+    const std::size_t firstShape = out.shapes.size();
+    std::vector<bool> drawn(keys.size(), false);  // the groups a bar is drawn for
+    // Bars stand on BaselineIntercept= (0 by default); stacks start there.
+    double base = ctx.number(s, "baselineintercept").value_or(0);
+    if (!std::isfinite(base)) base = 0;
+    for (const std::string& c : cats) {
+        // A stack grows away from the base on each side: values at or above zero upwards from
+        // the base, negative values downwards from it, so no segment covers another.
+        double stackUp = base, stackDown = base;
+        const bool stacked = !(cluster && gl.size() > 1) && gl.size() > 1;
+        bool anyInStack = false;
+        for (std::size_t g = 0; g < gl.size(); ++g) {
+            auto it = sums.find({c, gl[g]});
+            if (it == sums.end()) continue;
+            if (mean) it->second = weights[it->first] > 0 ? it->second / weights[it->first] : 0;
+            double lo = base, hi = it->second;
+            double left = -width / 2, right = width / 2;
+            if (cluster && gl.size() > 1) {
+                const auto slot = clusterSlot(width, gl.size(), g);
+                left = slot.first;
+                right = slot.second;
+            } else if (gl.size() > 1) {
+                double& stack = it->second < 0 ? stackDown : stackUp;
+                lo = stack;
+                hi = stack + it->second;
+                stack = hi;
+            }
+            Shape bar;
+            bar.kind = Shape::Rect;
+            AxisValue c0 = AxisValue::cat(c, left), c1 = AxisValue::cat(c, right);
+            if (horiz) bar.points = {{AxisValue::num(lo), c0}, {AxisValue::num(hi), c1}};
+            else bar.points = {{c0, AxisValue::num(lo)}, {c1, AxisValue::num(hi)}};
+            StyleElement st = styleFor(keys, gl[g], attrs, true);
+            if (auto c = colours.find(it->first); c != colours.end()) st.fill = ramp.at(c->second.first);
+            bar.style = st;
+            bar.cssClass = "bar";
+            bar.standsOnBase = true;
+            out.shapes.push_back(std::move(bar));
+            if (g < drawn.size()) drawn[g] = true;
+            // The data label stands beyond the bar's end, or beyond its limit on that side.
+            double labelEnd = hi;
+            if (auto l = limits.find(it->first); l != limits.end()) {
+                addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement(ctx, "GraphError") : st),
+                             AxisValue::cat(c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
+                const double limit = hi < lo ? l->second.first : l->second.second;
+                if (std::isfinite(limit) && (hi < lo ? limit < hi : limit > hi)) labelEnd = limit;
+            }
+            const AxisValue mid = AxisValue::cat(c, (left + right) / 2);
+            if (segLabels) barLabel(mid, lo, hi, horiz, valueText(segmentFormat, it->second), true);
+            anyInStack = true;
+            if (labels && !stacked) {
+                auto text = labelTexts.find(it->first);
+                barLabel(mid, lo, labelEnd, horiz, text != labelTexts.end() ? text->second : barText(it->second), false);
+            }
+        }
+        // A stack's label: its total beyond the end of the side the total lies on.
+        if (labels && stacked && anyInStack) {
+            const double total = (stackUp - base) + (stackDown - base);
+            barLabel(AxisValue::cat(c, 0), base, total < 0 ? stackDown : stackUp, horiz, valueText(barFormat, total), false);
+        }
+    }
+    placeBarLabels(firstShape, horiz);
+    (horiz ? out.zeroOnX : out.zeroOnY) = base == 0;
+    (horiz ? out.categoryY : out.categoryX) = true;
+    const std::string catTitle = columnTitle(cc);
+    const std::string valueTitle = yc2 >= 0 ? columnTitle(yc2) : "Frequency";
+    out.xLabel = horiz ? valueTitle : catTitle;
+    out.yLabel = horiz ? catTitle : valueTitle;
+    if (colourCol >= 0 && ramp.any) out.legend.push_back(ramp.legend());
+    else legendForGroups(keys, LegendEntry::FillSwatch, attrs, true, &drawn);
+}
+
+void BarPlots::placeBarLabels(std::size_t from, bool horiz) {
+    const auto place = textPlaceOf(ctx.word(ctx.option(s, "datalabelposition")));
+    if (!place) return;  // Data (or none): at each bar's end
+    std::vector<Shape*> labels;
+    for (std::size_t i = from; i < out.shapes.size(); ++i)
+        if (out.shapes[i].kind == Shape::Text && out.shapes[i].cssClass == "datalabel") labels.push_back(&out.shapes[i]);
+    if (labels.empty()) return;
+    auto value = [&](Shape* t) -> AxisValue& { return horiz ? t->points[0].first : t->points[0].second; };
+    // Center: in the middle of the bar; Top and Bottom (Right and Left across): every label in
+    // one row beyond the highest (lowest) bar end or zero.
+    if (*place == TextPlace::Center) {
+        for (std::size_t i = from; i < out.shapes.size(); ++i) {
+            const Shape& bar = out.shapes[i];
+            if (bar.kind != Shape::Rect || bar.points.size() < 2) continue;
+            for (Shape* t : labels) {
+                const AxisValue& at = horiz ? t->points[0].second : t->points[0].first;
+                const AxisValue& lo = horiz ? bar.points[0].second : bar.points[0].first;
+                const AxisValue& hi = horiz ? bar.points[1].second : bar.points[1].first;
+                if (at.text != lo.text || at.number < std::min(lo.number, hi.number) || at.number > std::max(lo.number, hi.number)) continue;
+                const double a = horiz ? bar.points[0].first.number : bar.points[0].second.number;
+                const double z = horiz ? bar.points[1].first.number : bar.points[1].second.number;
+                value(t).number = (a + z) / 2;
+                t->markerSize = 0;
+                t->anchor = Anchor::Middle;
+                t->place = TextPlace::Center;
+                t->placeGap = 0;
+            }
+        }
+        return;
+    }
+    const bool high = horiz ? *place == TextPlace::Right || *place == TextPlace::TopRight || *place == TextPlace::BottomRight
+                            : *place == TextPlace::Top || *place == TextPlace::TopLeft || *place == TextPlace::TopRight;
+    double edge = 0;
+    for (std::size_t i = from; i < out.shapes.size(); ++i)
+        if (out.shapes[i].kind == Shape::Rect)
+            for (const auto& [x, y] : out.shapes[i].points) edge = high ? std::max(edge, horiz ? x.number : y.number) : std::min(edge, horiz ? x.number : y.number);
+    for (Shape* t : labels) {
+        value(t).number = edge;
+        if (horiz) t->anchor = high ? Anchor::Start : Anchor::End;
+        else t->markerSize = high ? -6 : 6;
+    }
+}
+
+void BarPlots::histogram() {
+    const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
+    if (xc < 0 || yc < 0) return;
+    std::vector<double> mids;
+    for (const int64_t r : taken())
+        if (!ctx.cellMissing(xc, r)) mids.push_back(ctx.cellNumber(xc, r));
+    std::vector<double> sorted = mids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // The bins' width: BINWIDTH=, unless the bins are further apart than it (a width that would
+    // pass the bin limit gives the limit's bins over the data); else the closest two midpoints.
+    double gap = 0;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (const double d = sorted[i] - sorted[i - 1]; std::isfinite(d) && (gap == 0 || d < gap)) gap = d;
+    double width = ctx.number(s, "binwidth").value_or(0);
+    if (!(width > 0) || !std::isfinite(width) || gap > width * 1.001) width = gap > 0 ? gap : 1;
+    const GroupKeys keys = groupKeys(gc);
+    const Value* attrs = ctx.option(s, "fillattrs");
+    // Labels show the bins' heights: on the scale the bins are drawn in (auto), or the one the
+    // label type names when it is that scale.
+    const std::string scale = upperText(ctx.word(ctx.option(s, "scale")));
+    // A label type of another scale is not drawn: the option stays unread, so the step's notes
+    // name it as not drawn.
+    const tmpl::Item* typeItem = tmpl::peekOption(s.items, "datalabeltype");
+    const std::string labelType = typeItem ? upperText(ctx.word(&typeItem->value)) : std::string();
+    const bool labels = labelType == "AUTO" || (!labelType.empty() && labelType == (scale.empty() ? "PERCENT" : scale));
+    if (labels) ctx.option(s, "datalabeltype");
+    std::vector<bool> drawn(keys.size(), false);  // the groups a bin is drawn for
+    for (const int64_t r : taken()) {
+        if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
+        const double m = ctx.cellNumber(xc, r), h = ctx.cellNumber(yc, r);
+        const std::size_t g = gc >= 0 ? keys.indexOf(ctx.cellText(gc, r)) : 0;
+        if (gc >= 0 && g == keys.size()) continue;
+        if (g < drawn.size()) drawn[g] = true;
+        Shape bar;
+        bar.kind = Shape::Rect;
+        // The bin's edges half its width from its midpoint: the axis collects the midpoint as
+        // the value and the edges as the reach of its mark.
+        bar.points = {{AxisValue::numOn(m, 0, -width / 2), AxisValue::num(0)}, {AxisValue::numOn(m, 0, width / 2), AxisValue::num(h)}};
+        bar.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs, true);
+        if (!keys.empty()) bar.opacity = 0.6;
+        bar.cssClass = "bin";
+        bar.standsOnBase = true;
+        out.shapes.push_back(std::move(bar));
+        if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, shownNumber(-1, h), false);
+    }
+    // binaxis=true: the X axis ticks at the bins' midpoints (endlabels=true: at their edges).
+    if (upperText(ctx.word(ctx.option(s, "binaxis"))) == "TRUE")
+        out.binTicksX = binTicks(sorted, width, upperText(ctx.word(ctx.option(s, "endlabels"))) == "TRUE");
+    out.zeroOnY = true;
+    out.xLabel = columnTitle(analysedColumn());
+    out.yLabel = scale == "COUNT" ? "Count" : scale == "PROPORTION" ? "Proportion" : scale == "DENSITY" ? "Density" : "Percent";
+    legendForGroups(keys, LegendEntry::FillSwatch, attrs, true, &drawn);
+}
+
+// Each category's response as a bar from the running total to the new total. InitialBarValue=
+// starts the total there with a bar of its own from 0 (at InitialBarTickValue=); a final bar
+// from 0 to the total closes the chart when FinalBarTickValue= or Display=(Finalbar) asks.
+// Display=(Connect) joins each bar's end to the next bar's start.
+void BarPlots::waterfall() {
+    const int cc = ctx.roleColumn(s, "category"), yc = ctx.roleColumn(s, "response");
+    if (cc < 0 || yc < 0) return;
+    out.categoryX = true;
+    out.zeroOnY = true;
+    out.xLabel = columnTitle(cc);
+    out.yLabel = columnTitle(yc);
+    const double width = std::clamp(ctx.number(s, "barwidth").value_or(0.7), 0.05, 1.0);
+    const Value* attrs = ctx.option(s, "fillattrs");
+    // The responses of a category are summed; categories keep their order of appearance.
+    const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel");
+    std::vector<std::pair<std::string, double>> sums;
+    for (const int64_t r : taken()) {
+        const std::optional<std::string> category = ctx.categoryOf(cc, r);
+        if (!category || ctx.cellMissing(yc, r)) continue;
+        const std::string& c = *category;
+        auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == c; });
+        if (it == sums.end()) sums.emplace_back(c, ctx.cellNumber(yc, r));
+        else it->second += ctx.cellNumber(yc, r);
+    }
+    const Value* display = ctx.option(s, "display");
+    const std::string shown = display ? upperText(tmpl::toText(*display)) : std::string();
+    auto displays = [&](const char* item) { return shown.find(item) != std::string::npos; };
+    const bool filled = !display || displays("FILL"), outlined = !display || displays("OUTLINE") || !filled;
+    const StyleElement ends = groupStyle(ctx, 8);
+    auto bar = [&](const std::string& c, double from, double to, StyleElement st, const char* cls) {
+        Shape b;
+        b.kind = Shape::Rect;
+        b.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(from)}, {AxisValue::cat(c, width / 2), AxisValue::num(to)}};
+        b.style = std::move(st);
+        b.filled = filled;
+        b.outlined = outlined;
+        b.cssClass = cls;
+        b.standsOnBase = true;
+        out.shapes.push_back(std::move(b));
+        if (labels) barLabel(AxisValue::cat(c, 0), from, to, false, shownNumber(yc, to - from), false);
+    };
+    // Display=(Connect): a line at the running total from the end of one bar to the next.
+    const bool connect = displays("CONNECT");
+    std::optional<std::string> previous;
+    auto join = [&](const std::string& c, double total) {
+        if (connect && previous) {
+            Shape l;
+            l.kind = Shape::Line;
+            l.points = {{AxisValue::cat(*previous, width / 2), AxisValue::num(total)}, {AxisValue::cat(c, -width / 2), AxisValue::num(total)}};
+            l.style = *styleElement(ctx, "GraphReference");
+            l.cssClass = "waterfall-connect";
+            out.shapes.push_back(std::move(l));
+        }
+        previous = c;
+    };
+    double total = 0;
+    if (const auto initial = ctx.number(s, "initialbarvalue"); initial && std::isfinite(*initial)) {
+        const Value* tick = ctx.option(s, "initialbartickvalue");
+        const std::string c = tick ? ctx.word(tick) : "Initial";
+        bar(c, 0, *initial, applyAttrs(ctx, ends, ctx.option(s, "initialbarattrs"), true), "waterfall-initial");
+        total = *initial;
+        previous = c;
+    }
+    // colorGroup=: each bar in the colour of its category's group (its first row's), the
+    // legend one entry a group; without it every step bar takes the plot's one look, the look
+    // of its legend entry.
+    const int cg = ctx.roleColumn(s, "colorgroup");
+    const GroupKeys keys = groupKeys(cg, true);
+    std::vector<std::pair<std::string, std::string>> groupOf;  // category, group
+    if (!keys.empty())
+        for (const int64_t r : taken()) {
+            const std::optional<std::string> category = ctx.categoryOf(cc, r);
+            if (!category || ctx.cellMissing(yc, r)) continue;
+            const std::string& c = *category;
+            if (std::none_of(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; }))
+                groupOf.emplace_back(c, ctx.cellText(cg, r));
+        }
+    // ColorResponse=: each category's bar in the ramp's colour of its rows' summed colour
+    // response (as its response is summed), the legend the ramp; a category whose colour
+    // responses are all missing keeps its colour.
+    const int rc = colourResponseColumn(ctx, s);
+    std::map<std::string, double> colourSums;
+    ColourRamp ramp;
+    if (rc >= 0) {
+        ramp = responseRamp(ctx, s, rc);
+        for (const int64_t r : taken()) {
+            const std::optional<std::string> category = ctx.categoryOf(cc, r);
+            if (!category || ctx.cellMissing(yc, r) || ctx.cellMissing(rc, r)) continue;
+            colourSums[*category] += ctx.cellNumber(rc, r);
+        }
+        for (const auto& [category, sum] : colourSums) ramp.add(sum);
+    }
+    for (const auto& sum : sums) {
+        const auto& c = sum.first;
+        const auto& v = sum.second;
+        join(c, total);
+        auto group = std::find_if(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; });
+        StyleElement look = group != groupOf.end() ? styleFor(keys, group->second, attrs, true)
+                                                   : applyAttrs(ctx, base, attrs, true);
+        if (const auto coloured = colourSums.find(c); coloured != colourSums.end())
+            look.color = look.fill = ramp.at(coloured->second);
+        bar(c, total, total + v, look, "bar");
+        total += v;
+    }
+    const Value* finalTick = ctx.option(s, "finalbartickvalue");
+    if (finalTick || displays("FINALBAR")) {
+        const std::string c = finalTick ? ctx.word(finalTick) : "Final";
+        join(c, total);
+        bar(c, 0, total, applyAttrs(ctx, ends, ctx.option(s, "finalbarattrs"), true), "waterfall-final");
+    }
+    if (rc >= 0) {
+        if (ramp.any) out.legend.push_back(ramp.legend());
+    } else if (!keys.empty()) {
+        legendForGroups(keys, LegendEntry::FillSwatch, attrs, true);
+    } else {
+        out.legend.push_back({LegendEntry::FillSwatch, legendLabel(), applyAttrs(ctx, base, attrs, true)});
+    }
+}
+
+}  // namespace minihost::output::draw::plots

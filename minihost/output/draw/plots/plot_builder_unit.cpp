@@ -1,0 +1,365 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "minihost/output/draw/context/draw_context.h"
+#include "minihost/output/draw/base/parallel.h"
+#include "minihost/data/table.h"
+#include "minihost/output/table/computed_names.h"
+#include "minihost/output/draw/plots/plot_builder.h"
+#include "minihost/output/draw/values/value_text.h"
+
+// The helpers every plot unit shares.
+namespace minihost::output::draw::plots {
+
+namespace {
+
+// The rows of a mask below some row whose values of some columns are all present (none when
+// they lie scattered), by the columns, the row they lie below and the mask's runs (none: every
+// row).
+struct RowsWithValuesKey {
+    std::vector<int> columns;
+    int64_t past = 0;
+    bool every = false;
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    auto operator<=>(const RowsWithValuesKey&) const = default;
+};
+struct RowsWithValuesKind {
+    using Key = RowsWithValuesKey;
+    using Value = RowSet;
+};
+
+// The smallest gap between distinct values of a column over every row of its table.
+struct SmallestGapKind {
+    using Key = int;
+    using Value = double;
+};
+
+}  // namespace
+
+RowSet::Rows PlotUnit::taken() const { return mask.within(0, ctx.table().rows()); }
+RowSet::Rows PlotUnit::taken(int64_t past) const { return mask.within(0, past); }
+
+std::shared_ptr<const RowSet> PlotUnit::rowsWithValues(const std::vector<int>& columns, int64_t past) const {
+    RowsWithValuesKey key{columns, past, mask.every(), {}};
+    if (!key.every)
+        for (const RowSet::Run& run : mask.runs()) key.runs.emplace_back(run.first, run.past);
+    return memoised<RowsWithValuesKind>(ctx.table(), key, [&]() -> std::shared_ptr<const RowSet> {
+        std::vector<NumberColumn> read;
+        read.reserve(columns.size());
+        for (const int c : columns) read.emplace_back(ctx.table(), c);
+        // Many rows are looked at in parts at once, each part keeping at most a run for every
+        // 16 of its rows: more would keep more than a scan costs.
+        const std::vector<int64_t> bounds = partBounds(mask, past, kRowsPerScalePart);
+        std::vector<std::vector<RowSet::Run>> partRuns(bounds.size() - 1);
+        std::vector<char> scattered(bounds.size() - 1, 0);
+        inParts(bounds, [&](int part, int64_t from, int64_t to) {
+            const int64_t most = std::max<int64_t>(mask.countBelow(to) - mask.countBelow(from), 1024) / 16;
+            std::vector<RowSet::Run>& runs = partRuns[static_cast<std::size_t>(part)];
+            for (const int64_t r : mask.within(from, to)) {
+                if (std::any_of(read.begin(), read.end(), [r](const NumberColumn& n) { return isMissing(n(r)); })) continue;
+                if (!runs.empty() && runs.back().past == r) {
+                    ++runs.back().past;
+                    continue;
+                }
+                if (static_cast<int64_t>(runs.size()) >= most) {
+                    scattered[static_cast<std::size_t>(part)] = 1;
+                    return;
+                }
+                runs.push_back({r, r + 1});
+            }
+        });
+        if (std::find(scattered.begin(), scattered.end(), 1) != scattered.end()) return nullptr;
+        std::vector<RowSet::Run> runs;
+        for (auto& part : partRuns) runs.insert(runs.end(), part.begin(), part.end());
+        return std::make_shared<const RowSet>(RowSet::ofRuns(std::move(runs)));
+    });
+}
+
+std::string PlotUnit::columnTitle(int col) const {
+    if (col < 0) return {};
+    const TableColumn& c = ctx.table().columns()[static_cast<std::size_t>(col)];
+    return c.label.empty() ? c.name : c.label;
+}
+
+std::string PlotUnit::legendLabel() const {
+    if (const Value* v = ctx.option(s, "legendlabel")) return ctx.word(v);
+    if (const int y = ctx.roleColumn(s, "y"); y >= 0) return columnTitle(y);
+    if (const Value* v = ctx.option(s, "name")) return ctx.word(v);
+    return std::string(s.info().name);
+}
+
+bool PlotUnit::horizontal() const { return upperText(ctx.word(ctx.option(s, "orient"))) == "HORIZONTAL"; }
+
+std::vector<std::string> PlotUnit::distinctTexts(int col, bool useMask, bool blanks, bool missingNumbers) const {
+    if (col < 0) return {};
+    std::vector<std::string> texts;
+    if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
+        if (!useMask || mask.every()) {
+            texts = index->texts;
+            if (blanks && index->firstEmpty >= 0)
+                texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(std::min(index->emptyPlace, texts.size())), std::string());
+            return texts;
+        }
+        // The texts of the rows taken, in the order they first appear.
+        std::vector<bool> seen(index->texts.size(), false);
+        bool blankSeen = !blanks;
+        for (const int64_t r : taken(static_cast<int64_t>(index->rowText.size()))) {
+            const uint16_t k = index->rowText[static_cast<std::size_t>(r)];
+            if (k == DrawContext::TextColumnIndex::kNoText) {
+                if (!blankSeen) texts.emplace_back();
+                blankSeen = true;
+                continue;
+            }
+            if (seen[k]) continue;
+            seen[k] = true;
+            texts.push_back(index->texts[k]);
+        }
+        return texts;
+    }
+    TextIndex keys;
+    for (const int64_t r : (useMask ? mask : RowSet::all()).within(0, ctx.rowsOf(col))) {
+        if (auto view = ctx.textView(col, r)) {
+            if (!view->empty() || blanks) keys.add(*view);
+            continue;
+        }
+        if (ctx.cellMissing(col, r)) {
+            // The empty text as a view of a real (empty) string: its bytes are copied.
+            if (ctx.numericColumn(col) ? missingNumbers : blanks) keys.add(std::string_view(""));
+            continue;
+        }
+        keys.add(ctx.cellText(col, r));
+    }
+    return keys.texts();
+}
+
+std::vector<std::string> PlotUnit::groups(int col, bool useMask) const { return distinctTexts(col, useMask, false, true); }
+
+GroupKeys::GroupKeys(std::vector<std::string> texts, std::vector<std::size_t> cyclePlaces)
+    : texts_(std::move(texts)), cycle_(std::move(cyclePlaces)) {
+    index_.reserve(texts_.size());
+    for (std::size_t g = 0; g < texts_.size(); ++g) index_.try_emplace(texts_[g], g);
+}
+
+std::size_t GroupKeys::indexOf(std::string_view text) const {
+    const auto it = index_.find(text);
+    return it == index_.end() ? texts_.size() : it->second;
+}
+
+std::string groupLabel(const std::string& key) { return key.empty() ? missingValueText() : key; }
+
+namespace {
+// The role a plot's groups come in: Group=, or a waterfall's colorGroup=.
+const char* groupRole(const DrawingState& ctx, const Statement& s) { return ctx.option(s, "group") || !ctx.option(s, "colorgroup") ? "group" : "colorgroup"; }
+}  // namespace
+
+namespace {
+// Charts by category whose bars or boxes stand for the rows of a category and group: a missing
+// group value (a blank text, or a missing number) is left out as a missing category is, unless
+// missing categories are shown (or includeMissingGroup= says otherwise).
+bool groupsFollowCategories(Keyword keyword) {
+    return keyword == Keyword::BoxPlot || keyword == Keyword::BarChart || keyword == Keyword::BarChartParm ||
+           keyword == Keyword::WaterfallChart;
+}
+}  // namespace
+
+GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
+    if (col < 0) return {};
+    const Value* given = ctx.option(s, "includemissinggroup");
+    const bool withMissing = given ? upperText(ctx.word(given)) != "FALSE"
+                                   : !groupsFollowCategories(s.keyword) || ctx.missingCategoriesShown();
+    std::vector<std::string> texts = distinctTexts(col, useMask, withMissing, withMissing);
+    // An attribute map cycling the data looks over its entries: its values in its order, each
+    // in its entry's look; values it does not list follow in their own order.
+    const char* role = groupRole(ctx, s);
+    const std::size_t entries = ctx.cyclingEntries(s, role);
+    if (entries == 0) return GroupKeys(std::move(texts));
+    std::vector<std::pair<std::size_t, std::string>> placed;
+    placed.reserve(texts.size());
+    std::size_t unlisted = 0;
+    for (std::string& t : texts) {
+        std::size_t entry = 0;
+        placed.emplace_back(ctx.attrLook(s, role, t, &entry) ? entry : entries + unlisted++, std::move(t));
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> cycle;
+    texts.clear();
+    for (auto& [place, t] : placed) {
+        cycle.push_back(place);
+        texts.push_back(std::move(t));
+    }
+    return GroupKeys(std::move(texts), std::move(cycle));
+}
+
+std::vector<std::vector<int64_t>> PlotUnit::rowsByGroup(const GroupKeys& keys, int gc, RowSet::Rows rows) const {
+    std::vector<std::vector<int64_t>> out(std::max<std::size_t>(keys.size(), 1));
+    for (const int64_t r : rows) {
+        if (gc < 0) {
+            out[0].push_back(r);
+            continue;
+        }
+        const std::optional<std::string_view> view = ctx.textView(gc, r);
+        const std::size_t g = view ? keys.indexOf(*view) : keys.indexOf(ctx.cellText(gc, r));
+        if (g < out.size()) out[g].push_back(r);
+    }
+    return out;
+}
+
+StyleElement PlotUnit::styleFor(const GroupKeys& keys, std::string_view key, const Value* attrs, bool fill) const {
+    // A group's look wins over a style element; what a list gives (also one after a style
+    // element's name) still applies.
+    if (keys.empty()) return applyAttrs(ctx, base, attrs, fill);
+    const std::size_t g = keys.indexOf(key);
+    StyleElement st = groupStyle(ctx, g < keys.size() ? keys.cyclePlace(g) : g);
+    st.thickness = base.thickness;
+    st = applyAttrMembers(ctx, st, attrs, fill);
+    // An attribute map's look for the value wins over both.
+    if (const DrawContext::AttrLook* look = ctx.attrLook(s, groupRole(ctx, s), key)) {
+        if (fill) return applyAttrs(ctx, applyAttrs(ctx, st, look->line), look->fill, true);
+        return applyAttrs(ctx, applyAttrs(ctx, st, look->line), look->marker);
+    }
+    return st;
+}
+
+void PlotUnit::legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill,
+                               const std::vector<bool>* drawn) {
+    if (keys.empty()) {
+        out.legend.push_back({kind, legendLabel(), applyAttrs(ctx, base, attrs, fill)});
+        return;
+    }
+    // Each group as its value is shown: a number through the group variable's format, a
+    // missing value as the missing mark.
+    int col = ctx.roleColumn(s, "group");
+    if (col < 0) col = ctx.roleColumn(s, "colorgroup");
+    out.legend.reserve(out.legend.size() + keys.size());
+    for (std::size_t g = 0; g < keys.size(); ++g) {
+        if (drawn && (g >= drawn->size() || !(*drawn)[g])) continue;
+        const std::string& k = keys[g];
+        out.legend.push_back({kind, groupLabel(col >= 0 ? ctx.keyShown(col, k) : k), styleFor(keys, k, attrs, fill)});
+    }
+}
+
+std::vector<bool> PlotUnit::groupsWithPoints(const GroupKeys& keys, int gc, int xc, int yc, std::size_t least,
+                                             int sizeColumn) const {
+    std::vector<bool> drawn(keys.size(), false);
+    std::vector<std::size_t> points(keys.size(), 0);
+    std::size_t groupsDrawn = 0;
+    if (gc < 0) return drawn;
+    for (const int64_t r : taken()) {
+        if (groupsDrawn == keys.size()) break;
+        const std::size_t g = keys.indexOf(ctx.cellText(gc, r));
+        if (g >= drawn.size() || drawn[g] || !ctx.axisPlace(xc, r) || !ctx.axisPlace(yc, r)) continue;
+        if (sizeColumn >= 0 && ctx.cellMissing(sizeColumn, r)) continue;
+        if (++points[g] < least) continue;
+        drawn[g] = true;
+        ++groupsDrawn;
+    }
+    return drawn;
+}
+
+// The analysed data column: X=, or the first positional value of histograms and density plots.
+int PlotUnit::analysedColumn() const {
+    if (const int x = ctx.roleColumn(s, "x"); x >= 0) return x;
+    const Value* v = s.positional(0);
+    if (v && (v->kind == ValueKind::Identifier || v->kind == ValueKind::NameLiteral))
+        return ctx.columnNamed(v->kind == ValueKind::Identifier ? ctx.word(v) : v->text);
+    return -1;
+}
+
+int PlotUnit::computed(const std::string& role) const {
+    for (const ComputedColumn& c : computedColumns(s, ctx.optionReads()))
+        if (c.role == role) return ctx.columnNamed(c.name);
+    return -1;
+}
+
+// The smallest gap between distinct values of a numeric column (1 without two values).
+double PlotUnit::smallestGap(int col, bool rowsTaken) const {
+    // Over every row: worked out once per table and column (each cell of a panel page asks).
+    if (!rowsTaken)
+        return *memoised<SmallestGapKind>(ctx.table(), col, [&] { return std::make_shared<const double>(gapOf(col, RowSet::all())); });
+    return gapOf(col, mask);
+}
+
+double PlotUnit::gapOf(int col, const RowSet& rows) const {
+    std::vector<double> v;
+    for (const int64_t r : rows.within(0, ctx.table().rows()))
+        if (!ctx.cellMissing(col, r)) v.push_back(ctx.cellNumber(col, r));
+    std::sort(v.begin(), v.end());
+    double gap = 0;
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (v[i] > v[i - 1] && (gap == 0 || v[i] - v[i - 1] < gap)) gap = v[i] - v[i - 1];
+    return gap > 0 ? gap : 1;
+}
+
+bool displayOutlineOnly(const DrawingState& ctx, const tmpl::Statement& s) {
+    const Value* d = ctx.option(s, "display");
+    if (!d) return false;
+    std::string all = upperText(tmpl::toText(*d));
+    return all.find("OUTLINE") != std::string::npos && all.find("FILL") == std::string::npos;
+}
+
+std::vector<double> PlotUnit::clusterOffsets(std::size_t groupCount) const {
+    if (upperText(ctx.word(ctx.option(s, "groupdisplay"))) != "CLUSTER" || groupCount < 2) return {};
+    const double width = std::clamp(ctx.number(s, "clusterwidth").value_or(0.8), 0.0, 1.0);
+    std::vector<double> offsets;
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const auto [left, right] = clusterSlot(width, groupCount, g);
+        offsets.push_back((left + right) / 2);
+    }
+    return offsets;
+}
+
+void PlotUnit::toClusterSlot(std::pair<AxisValue, AxisValue>& point, bool xNumeric, bool yNumeric, double offset) const {
+    if (!xNumeric) {
+        point.first.number = offset;
+    } else if (!yNumeric) {
+        point.second.number = offset;
+    } else {
+        point.first.offset = offset;
+        point.second.offset = offset;
+    }
+}
+
+bool PlotUnit::labelsAsked(const char* typeOption, const char* flagOption) const {
+    if (*typeOption && ctx.option(s, typeOption) && upperText(ctx.word(ctx.option(s, typeOption))) != "NONE") return true;
+    return upperText(ctx.word(ctx.option(s, flagOption))) == "TRUE";
+}
+
+void PlotUnit::barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside) {
+    Shape t;
+    t.kind = Shape::Text;
+    const AxisValue end = AxisValue::num(inside ? (from + to) / 2 : to);
+    t.points = {horiz ? std::make_pair(end, at) : std::make_pair(at, end)};
+    t.text = std::move(text);
+    t.style = *styleElement(ctx, "GraphDataText");
+    const bool down = to < from;
+    // Text shapes: a negative marker size lifts the text above its point, a positive one puts it below.
+    t.markerSize = horiz || inside ? 0 : down ? 6 : -6;
+    if (horiz && !inside) t.anchor = down ? Anchor::End : Anchor::Start;
+    t.cssClass = inside ? "seglabel" : "datalabel";
+    out.shapes.push_back(std::move(t));
+}
+
+// A cell as it is shown: numbers in their variable's format when it has one.
+std::string PlotUnit::shownText(int col, int64_t r) const { return ctx.shownText(col, r); }
+
+std::string PlotUnit::shownNumber(int col, double v) const { return valueText(ctx.columnFormat(col), v); }
+
+std::vector<double> binTicks(const std::vector<double>& centres, double width, bool edges) {
+    if (!edges) return centres;
+    std::vector<double> out;
+    for (double m : centres) {
+        // An edge shared by two bins is one tick.
+        if (out.empty() || out.back() < binEdge(m, -width / 2) - width * 1e-6) out.push_back(binEdge(m, -width / 2));
+        out.push_back(binEdge(m, width / 2));
+    }
+    return out;
+}
+
+double binEdge(double centre, double offset) {
+    constexpr double largest = std::numeric_limits<double>::max();
+    return std::clamp(centre + offset, -largest, largest);
+}
+
+}  // namespace minihost::output::draw::plots

@@ -1,0 +1,24 @@
+// The look of a text from a text attribute list (TextAttrs=, LabelAttrs=, ValueAttrs=).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "minihost/output/draw/context/draw_context.h"
+
+namespace minihost::output::draw {
+
+// What the members of `attrs` (TextAttrs=(Size=14pt ...) or LabelAttrs=GraphDataText(...)) set
+// of a text in `colour` (the caller resolves the colour, element and Color= alike): its size
+// (8 px unless Size= says, bounded), weight, style and family. Null attrs: 8 px in `colour`.
+TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t colour);
+
+// The look DataLabelAttrs= of statement `s` gives its data labels (its colour, else the data
+// text's), or nullopt when the statement sets none.
+std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s);
+
+// The option `name` among `opts` or inside any option list it holds, the last one met (null:
+// none): TextAttrs=(Color=red) or InsetOpts=(Title="..." ...).
+const tmpl::Value* optionWithin(const DrawingState& ctx, const tmpl::Value* opts, std::string_view name);
+
+}  // namespace minihost::output::draw
