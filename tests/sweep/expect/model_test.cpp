@@ -278,6 +278,48 @@ TEST_F(ExpectModel, ANoteThatAnOptionIsNotDrawnIsTrue) {
     EXPECT_FALSE(has(flagged(program, {s}, {note}), "notes"));
 }
 
+TEST_F(ExpectModel, AnInsetStandsAtItsPositionWithItsTexts) {
+    file("d.csv", "x,y\n1,1\n2,2\n");
+    const auto figure = [](double x, double y, const std::string& text) {
+        Seen s = categories("x", {}, "SCATTERPLOT");
+        s.axes[0].kind = SeenAxis::Linear;
+        s.axes[0].ticks = {{40, "0", 0}, {620, "4", 4}};
+        SeenText t;
+        t.part = "inset";
+        t.text = text;
+        t.x = x;
+        t.y = y;
+        t.left = x - 20;
+        t.right = x + 20;
+        t.top = y - 5;
+        t.bottom = y + 5;
+        t.size = 8.5;
+        s.texts.push_back(t);
+        return s;
+    };
+    // The plot area runs from (40, 30) to (620, 430): TOP is centred across it near its top.
+    const std::string top = "proc qvplot data=d; scatter x=x y=y; inset 'Note' / position=top; run;";
+    EXPECT_FALSE(has(flagged(top, {figure(330, 45, "Note")}), "texts"));
+    EXPECT_TRUE(has(flagged(top, {figure(590, 45, "Note")}), "texts"));
+    EXPECT_TRUE(has(flagged(top, {figure(330, 45, "Other")}), "texts"));
+    const std::string left = "proc qvplot data=d; scatter x=x y=y; inset 'Note' / position=left; run;";
+    EXPECT_FALSE(has(flagged(left, {figure(65, 230, "Note")}), "texts"));
+    EXPECT_TRUE(has(flagged(left, {figure(65, 45, "Note")}), "texts"));
+}
+
+TEST_F(ExpectModel, ANoteThatAnOptionIsNotDrawnExcusesThePicture) {
+    file("d.csv", "c,y\nGamma,1\nAlpha,2\n");
+    const std::string program = "proc qvplot data=d; vbar c / response=y; xaxis discreteorder=data; run;";
+    const Seen wrong = categories("x", {"Alpha", "Gamma"}, "BARCHARTPARM");
+    EXPECT_TRUE(has(flagged(program, {wrong}), "order"));
+    minihost::LoggedMessage note;
+    note.set = 990;
+    note.number = 60;
+    note.level = 'N';
+    note.inserts = {std::string("DISCRETEORDER="), std::string("XAXIS")};
+    EXPECT_FALSE(has(flagged(program, {wrong}, {note}), "order"));
+}
+
 TEST_F(ExpectModel, AStepThatDrawsNothingSaysWhy) {
     file("d.csv", "x,y\n1,1\n");
     const std::string program = "proc qvplot data=d; scatter x=x y=y; run;";
