@@ -134,8 +134,11 @@ std::optional<std::string> outFolderProblem(const fs::path& out) {
         const fs::path relative = fs::relative(it->path(), out);
         if (relative == kList && names) continue;
         if (names && (names->count(relative.generic_string()) || underWork(relative))) continue;
-        return out.string() + " holds files the sweep did not write (" + relative.generic_string() +
-               "); name another --out";
+        return out.string() + " holds files the sweep did not write (" + relative.generic_string() + ")" +
+               (names && names->count("written by the sweep; removed by its next run")
+                    ? ": it was written by an older sweep that kept no list of its files; remove it by hand or"
+                    : ";") +
+               " name another --out";
     }
     if (ec) return "cannot read " + out.string() + ": " + ec.message();
     return std::nullopt;
