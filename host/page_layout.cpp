@@ -1,7 +1,6 @@
 #include "host/page_layout.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace zor {
@@ -17,63 +16,73 @@ int32_t cellsOfPage(int64_t rows, int64_t columns) {
     return cells > INT32_MAX ? INT32_MAX : static_cast<int32_t>(cells);
 }
 
-int32_t panelPageGrid(int32_t cells, int32_t* rows, int32_t* columns) {
-    if (*rows != 0 && *columns != 0) return cellsOfPage(*rows, *columns);
-    if (*rows == 0 && *columns == 0) {
-        if (cells <= 0) return 0;
-        if (cells <= 6) {
-            static constexpr int32_t kRows[] = {1, 1, 2, 2, 2, 2};
-            static constexpr int32_t kColumns[] = {1, 2, 2, 2, 3, 3};
-            *rows = kRows[cells - 1];
-            *columns = kColumns[cells - 1];
-            return cells <= 2 ? *rows * *columns : std::min(*rows * *columns, cells);
-        }
-        int32_t page = 0;
-        if (cells % 4 == 0) {
-            page = 4;
-        } else if (cells % 6 == 0) {
-            page = 6;
-        } else if (cells % 2 == 0) {
-            page = 2;
-        } else {
-            const int32_t w4 = 4 - cells % 4;
-            const int32_t w6 = 6 - cells % 6;
-            const int32_t w2 = 1;
-            if (w6 == w4)
-                page = w4 == w2 ? 6 : 2;
-            else if (w4 < w6)
-                page = w4 < w2 ? 4 : 2;
-            else
-                page = w6 < w2 && w6 < w4 ? 6 : 2;
-        }
-        *rows = page == 2 ? 1 : 2;
-        *columns = page == 6 ? 3 : 2;
-        return *rows * *columns;
+namespace {
+
+// Both counts open, the panels over pages: a page of 1, 2, 4 or 6 panels leaving the fewest blank.
+PageGrid pagedGrid(int64_t cells) {
+    if (cells <= 0) return {0, 0};
+    if (cells <= 6) {
+        static constexpr int64_t kRows[] = {1, 1, 2, 2, 2, 2};
+        static constexpr int64_t kColumns[] = {1, 2, 2, 2, 3, 3};
+        return {kColumns[cells - 1], kRows[cells - 1]};
     }
-    // In 64 bits: a given count may be as large as an int32 holds.
-    const int64_t g = *rows != 0 ? *rows : *columns;
-    auto leftOver = [cells, g](int64_t k) { return cells < k * g ? int64_t{cells} : cells % (k * g); };
-    const int64_t m1 = leftOver(1), m2 = leftOver(2), m3 = leftOver(3);
-    int32_t k = 1;
-    if (m2 == 0) {
-        k = 2;
-    } else if (m3 == 0) {
-        k = 3;
-    } else if (m1 == 0) {
-        k = 1;
+    int64_t page = 0;
+    if (cells % 4 == 0) {
+        page = 4;
+    } else if (cells % 6 == 0) {
+        page = 6;
+    } else if (cells % 2 == 0) {
+        page = 2;
     } else {
-        const int64_t w1 = g - m1, w2 = 2 * g - m2, w3 = 3 * g - m3;
-        if (w3 == w2)
-            k = w2 == w1 ? 3 : 1;
-        else if (w2 < w1 && w2 < w3)
-            k = 2;
-        else if (w3 < w1 && w3 < w2)
-            k = 3;
+        const int64_t w4 = 4 - cells % 4;
+        const int64_t w6 = 6 - cells % 6;
+        const int64_t w2 = 1;
+        if (w6 == w4)
+            page = w4 == w2 ? 6 : 2;
+        else if (w4 < w6)
+            page = w4 < w2 ? 4 : 2;
         else
-            k = 1;
+            page = w6 < w2 && w6 < w4 ? 6 : 2;
     }
-    (*rows != 0 ? *columns : *rows) = k;
-    return cellsOfPage(*rows, *columns);
+    return {page == 6 ? 3 : 2, page == 2 ? 1 : 2};
+}
+
+// One count `g` given, the panels over pages: 1, 2 or 3 of the other, leaving the fewest blank.
+int64_t pagedOther(int64_t cells, int64_t g) {
+    auto leftOver = [cells, g](int64_t k) { return cells < k * g ? cells : cells % (k * g); };
+    const int64_t m1 = leftOver(1), m2 = leftOver(2), m3 = leftOver(3);
+    if (m2 == 0) return 2;
+    if (m3 == 0) return 3;
+    if (m1 == 0) return 1;
+    const int64_t w1 = g - m1, w2 = 2 * g - m2, w3 = 3 * g - m3;
+    if (w3 == w2) return w2 == w1 ? 3 : 1;
+    if (w2 < w1 && w2 < w3) return 2;
+    if (w3 < w1 && w3 < w2) return 3;
+    return 1;
+}
+
+// The side of the smallest square that holds `cells` panels (1 for none).
+int64_t squareSide(int64_t cells) {
+    int64_t side = 1;
+    while (side * side < cells) ++side;
+    return side;
+}
+
+}  // namespace
+
+PageGrid pageGrid(int64_t cells, int64_t rows, int64_t columns, PageFill fill) {
+    const bool hasRows = rows >= 1, hasColumns = columns >= 1;
+    if (hasRows && hasColumns) return {columns, rows};
+    if (fill == PageFill::Pages) {
+        if (!hasRows && !hasColumns) return pagedGrid(cells);
+        return hasRows ? PageGrid{pagedOther(cells, rows), rows} : PageGrid{columns, pagedOther(cells, columns)};
+    }
+    if (!hasRows && !hasColumns) {
+        const int64_t side = squareSide(cells);
+        return {side, side};
+    }
+    return hasRows ? PageGrid{std::max<int64_t>(1, ceilDiv(cells, rows)), rows}
+                   : PageGrid{columns, std::max<int64_t>(1, ceilDiv(cells, columns))};
 }
 
 int32_t latticePageGrid(int32_t latticeRows, int32_t latticeColumns, int32_t* rows, int32_t* columns, bool* cut) {
@@ -130,17 +139,6 @@ int64_t latticePages(int64_t latticeColumns, int64_t latticeRows, int64_t column
     const int64_t down = ceilDiv(latticeRows, std::max<int64_t>(rows, 1));
     // Both counts are at most the lattice's value counts: their product fits 64 bits.
     return std::max<int64_t>(1, across * down);
-}
-
-PageGrid templatePageGrid(int64_t cells, int64_t givenRows, int64_t givenColumns) {
-    const int64_t side = cells > 0 ? static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(cells)))) : 1;
-    PageGrid g{side, side};
-    const bool hasColumns = givenColumns >= 1, hasRows = givenRows >= 1;
-    if (hasColumns) g.columns = givenColumns;
-    if (hasRows) g.rows = givenRows;
-    if (hasColumns && !hasRows) g.rows = std::max<int64_t>(1, ceilDiv(cells, g.columns));
-    if (hasRows && !hasColumns) g.columns = std::max<int64_t>(1, ceilDiv(cells, g.rows));
-    return g;
 }
 
 }  // namespace zor

@@ -111,8 +111,9 @@ bool countCells(Run& run) {
             return false;
         }
     }
-    computeCells(run.manager, &run.state, lattice, &c.latticeColumns, &c.latticeRows, byFlag, everyCombination ? 1 : 0);
-    return true;
+    // Cells the engine could not summarise end the step (the host has said why).
+    return computeCells(run.manager, &run.state, lattice, &c.latticeColumns, &c.latticeRows, byFlag,
+                        everyCombination ? 1 : 0);
 }
 
 // False, after the message, when a graph has more cells than the output cell limit.
@@ -178,21 +179,24 @@ int32_t largestCellCount(const zor::ProcedureState& st) {
 
 }  // namespace
 
+void choosePanelPage(PanelCensus& c, int32_t cells) {
+    const zor::PageGrid page = zor::pageGrid(cells, c.panelRows, c.panelColumns, zor::PageFill::Pages);
+    c.panelRows = static_cast<int32_t>(page.rows);
+    c.panelColumns = static_cast<int32_t>(page.columns);
+}
+
 void settleOnePanelDesign(PanelCensus& c, int32_t cells) {
     c.designKind = 0;
     if (c.panelLayout == kLayoutLattice) return;
-    if (c.panelColumns > 0) {
-        const int64_t rows = ceilDiv(cells, c.panelColumns);
-        c.designKind = rows == c.panelColumns ? 3 : rows > c.panelColumns ? 1 : 0;
-    } else if (c.panelRows > 0) {
-        const int64_t columns = ceilDiv(cells, c.panelRows);
-        c.designKind = columns == c.panelRows ? 3 : columns < c.panelRows ? 1 : 0;
-    } else if (cells >= 2) {
-        int32_t side = 2;
-        while (side * side < cells) ++side;
-        c.panelColumns = side;
-        c.designKind = side * (side - 1) < cells ? 3 : 0;
+    // Neither count given: the template gives the columns of the square that holds every panel,
+    // and the host gives it the rows they need (one panel: no count, a page of one).
+    if (c.panelColumns <= 0 && c.panelRows <= 0) {
+        if (cells < 2) return;
+        c.panelColumns = static_cast<int32_t>(zor::pageGrid(cells, 0, 0, zor::PageFill::OnePage).columns);
     }
+    // The page the host lays out for the count the template gives: square, or taller than wide.
+    const zor::PageGrid page = zor::pageGrid(cells, c.panelRows, c.panelColumns, zor::PageFill::OnePage);
+    c.designKind = page.rows == page.columns ? 3 : page.rows > page.columns ? 1 : 0;
 }
 
 int32_t calcLatticeCellsPerGraph(int32_t latticeRows, int32_t latticeColumns, int32_t* rows, int32_t* columns) {
@@ -272,27 +276,32 @@ void addKey(KxObject* map, const ClassTable::Slot& slot, const char* rowBytes) {
 // Walks the rows of the table in every BY group: row(copied row) for each, then group() at the
 // group's end.
 template <class Row, class Group>
-void walkClassTable(zor::ProcedureState* state, const ClassTable& t, const Row& row, const Group& group) {
+bool walkClassTable(zor::ProcedureState* state, const ClassTable& t, const Row& row, const Group& group) {
+    bool summarised = true;
     while (zor::xbynext(state->inputDataSet, 0) != 0) {
-        zor::kxCall(t.engine, zor::M_nextGroup);
+        // An engine that could not summarise (memory refused) has no group: nothing to walk.
+        if (zor::kxCall(t.engine, zor::M_nextGroup) < 0) {
+            summarised = false;
+            break;
+        }
         zor::MethodArg select[] = {zor::argInt(0, t.table)};
         zor::kxCall(t.engine, zor::M_selectTable, select);
         double rowValue = 0;
         zor::MethodArg first[] = {zor::argInt(0, t.table), zor::argIntOut(0), zor::argBuffer(zor::A_rowValue, &rowValue)};
-        zor::kxCall(t.engine, zor::M_firstRow, first);
-        bool more = zor::cellInt(first[1]) == 0;
+        // A row step that fails leaves its end flag unwritten: the walk ends there too.
+        bool more = zor::kxCall(t.engine, zor::M_firstRow, first) == zor::kStatusOk && zor::cellInt(first[1]) == 0;
         while (more && t.row != nullptr) {
             zor::MethodArg copy[] = {zor::argInt(0, t.table), zor::argBuffer(0, t.row)};
             zor::kxCall(t.engine, zor::M_copyRow, copy);
             row(t.row);
             zor::MethodArg next[] = {zor::argInt(0, t.table), zor::argIntOut(0), zor::argBuffer(zor::A_rowValue, &rowValue)};
-            zor::kxCall(t.engine, zor::M_nextRow, next);
-            more = zor::cellInt(next[1]) == 0;
+            more = zor::kxCall(t.engine, zor::M_nextRow, next) == zor::kStatusOk && zor::cellInt(next[1]) == 0;
         }
         group();
         zor::kxCall(t.engine, zor::M_endGroup);
     }
     zor::xbyrwnd(state->inputDataSet, zor::kRewindFirstGroup);
+    return summarised;
 }
 
 }  // namespace
@@ -326,11 +335,11 @@ int64_t everyCombinationCells(zor::ProcedureState* state) {
     return largest;
 }
 
-void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount, int32_t* rowCount,
+bool computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount, int32_t* rowCount,
                   int32_t, int32_t tableOption) {
     KxObject* root = kx::rootOf(state->classVars);
     ClassTable t = runClassTable(state, tableOption);
-    if (t.engine == nullptr) return;
+    if (t.engine == nullptr) return true;
     KxObject* firstAll = nullptr;
     KxObject* firstGroup = nullptr;
     KxObject* secondAll = nullptr;
@@ -345,7 +354,7 @@ void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_
     }
     const bool latticePair = lattice && t.slots.size() >= 2 && t.row != nullptr;
     int32_t rows = 0;
-    walkClassTable(
+    const bool summarised = walkClassTable(
         state, t,
         [&](const char* row) {
             if (latticePair) {
@@ -375,6 +384,7 @@ void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_
     kx::release(secondGroup);
     kx::clearAndRelease(firstAll);
     kx::clearAndRelease(secondAll);
+    return summarised;
 }
 
 bool orderClassData(Run& run) {
@@ -402,7 +412,7 @@ bool orderClassData(Run& run) {
             if (c.panelLayout == kLayoutLattice)
                 calcLatticeCellsPerGraph(c.latticeRows, c.latticeColumns, &c.panelRows, &c.panelColumns);
             else
-                zor::panelPageGrid(cells, &c.panelRows, &c.panelColumns);
+                choosePanelPage(c, cells);
             c.designKind = 0;
         } else {
             settleOnePanelDesign(c, cells);

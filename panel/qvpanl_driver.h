@@ -172,13 +172,18 @@ int32_t calcLatticeCellsPerGraph(int32_t latticeRows, int32_t latticeColumns, in
 // panels; without COLUMNS= and ROWS= it also chooses the columns (the rounded-up square root).
 void settleOnePanelDesign(PanelCensus& census, int32_t cells);
 
+// Without ONEPANEL: the rows and columns of a page of `cells` panels, the counts COLUMNS= and
+// ROWS= leave open chosen so that the pages leave the fewest panels blank (host/page_layout.h).
+void choosePanelPage(PanelCensus& census, int32_t cells);
+
 // The panels of the largest BY group in a table of every combination of the class values: the
 // product of the counts of the values each class variable takes in the group, read from the
 // combinations present (no table of every combination is made); at most INT64_MAX.
 int64_t everyCombinationCells(zor::ProcedureState* state);
 // Counts the panels of every BY group into cellsPerGraph (and, for a lattice, the distinct
-// values of its two variables per group and over all groups).
-void computeCells(KxObject* manager, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount,
+// values of its two variables per group and over all groups). False when the summary engine
+// could not summarise the classes (memory refused; the host has said so): no panel is counted.
+bool computeCells(KxObject* manager, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount,
                   int32_t* rowCount, int32_t byFlag, int32_t tableOption);
 
 // The default option group of one axis of the panel layout (1 row, 2 column, 3 second row,

@@ -180,17 +180,11 @@ void statementPath(StatementNode* statement, zor::ProcedureState* st, KxObject* 
     } else {
         toggle = horizontalLinearBox == 1 || (mode == axismode::kHorizontal && y);
     }
-    bool reverseBefore = zor::stateFlag(st, cells::axis::flag::REVERSE);
-    if (toggle) flipFlag(st->stmtFlags, cells::axis::flag::REVERSE);
     if (axisTableOutside) zor::setStateFlag(st, zor::kFlagAxisTableOutside);
-    parseAxes(statement, st, out, mode);
-    if (toggle) {
-        if (reverseBefore) {
-            zor::setStateFlag(st, cells::axis::flag::REVERSE);
-        } else {
-            zor::clearStateFlag(st, cells::axis::flag::REVERSE);
-        }
-    }
+    if (toggle)
+        parseAxesReversed(statement, st, out, mode);
+    else
+        parseAxes(statement, st, out, mode);
 }
 
 void resetPair(double& minimum, double& maximum) { zor::startRange(minimum, maximum); }
@@ -203,6 +197,17 @@ void swapPairs(zor::AxisRanges& r) {
 }
 
 }  // namespace
+
+int32_t parseAxesReversed(StatementNode* statement, zor::ProcedureState* st, KxObject* axisOptionStream, int32_t mode) {
+    const bool reverse = zor::stateFlag(st, cells::axis::flag::REVERSE);
+    flipFlag(st->stmtFlags, cells::axis::flag::REVERSE);
+    const int32_t status = parseAxes(statement, st, axisOptionStream, mode);
+    if (reverse)
+        zor::setStateFlag(st, cells::axis::flag::REVERSE);
+    else
+        zor::clearStateFlag(st, cells::axis::flag::REVERSE);
+    return status;
+}
 
 UniformPlan planUniformStep(const Run& run) {
     const StatementCensus& c = run.census;

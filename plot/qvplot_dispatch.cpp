@@ -460,18 +460,11 @@ bool writeAxisDefaults(Run& run) {
                 bool responseAxis = c.horizontalChart ? !ySide : ySide;
                 if (c.integerResponse && (c.histogramOrDensity || c.summarisedCategory) && responseAxis)
                     zor::setStateFlag(&st, zor::kFlagIntegerResponse);
-                bool toggled = false;
-                if (ySide && c.horizontalChart) {
-                    toggled = zor::stateFlag(&st, cells::axis::flag::REVERSE);
-                    if (toggled) {
-                        zor::clearStateFlag(&st, cells::axis::flag::REVERSE);
-                    } else {
-                        zor::setStateFlag(&st, cells::axis::flag::REVERSE);
-                    }
-                }
                 if (axis == kY && c.dotChart) zor::setStateFlag(&st, cells::axis::flag::GRID);
-                parseAxes(statement, &st, options, 0);
-                if (toggled) zor::setStateFlag(&st, cells::axis::flag::REVERSE);
+                if (ySide && c.horizontalChart)
+                    parseAxesReversed(statement, &st, options, 0);
+                else
+                    parseAxes(statement, &st, options, 0);
             } else if (categoryOrBox) {
                 writeThroughTemporary(run, axis, categoryDefaults(run, axis));
             } else if (ySide && c.histogramOrDensity && c.integerResponse) {

@@ -19,6 +19,9 @@ int32_t parseGradLegend(StatementNode* statement, zor::ProcedureState* state, Kx
 int32_t parseInset(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream);
 using zor::parseSymbolStmt;
 int32_t parseAxes(StatementNode* statement, zor::ProcedureState* state, KxObject* axisOptionStream, int32_t mode);
+// parseAxes with the statement's REVERSE flag read the other way (the axis a horizontal chart
+// draws its categories or response along), then set back as the statement gave it.
+int32_t parseAxesReversed(StatementNode* statement, zor::ProcedureState* state, KxObject* axisOptionStream, int32_t mode);
 void parseAxisTable(StatementNode* statement, zor::ProcedureState* state, KxObject* plotStream,
                     KxObject* cellStreams, int32_t categoryChart, int32_t horizontal, int32_t* leftCount,
                     int32_t* rightCount);

@@ -250,7 +250,8 @@ int32_t FlatFileStream::open(Cells& cells) {
     // that fails on the way leaves the old file whole.
     std::error_code ec;
     pending_ = newFile();
-    if (!pending_->open() || std::filesystem::is_directory(path_, ec)) {
+    const bool folder = folder_ ? files::isFolderAt(folder_->fd(), name_) : std::filesystem::is_directory(path_, ec);
+    if (!pending_->open() || folder) {
         fail();
         return zor::HOST_FILE_ERROR;
     }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "minihost/output/draw/backends/cairo_backend.h"
 #include "minihost/support/executor.h"
 #include "minihost/output/settings.h"
 #include "minihost/supervisor/files.h"
@@ -68,7 +69,7 @@ Failures drawPictures(const draw::GraphPicture& picture, const std::shared_ptr<c
                 if (fd >= 0) ::close(fd);
                 file.fail(files::reasonText(errno));
             } else {
-                const bool drawn = asPng ? picture.writePng(stream, resolution) : picture.writeSvg(stream, resolution);
+                const bool drawn = asPng ? draw::writePng(picture.figure(), stream, resolution) : draw::writeSvg(picture.figure(), stream, resolution);
                 const int drawError = errno;
                 const bool closed = std::fclose(stream) == 0;
                 const int error = !drawn ? drawError : closed ? 0 : errno;

@@ -421,12 +421,13 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
     if (absent.empty() && !vars.empty()) p.cells = panelCells(data, {cols, orders, lattice, sparse, dropMissing});
     const std::vector<std::vector<Level>>& cells = p.cells->cells;
     const int64_t n = static_cast<int64_t>(cells.size());
-    // The grid the template asks for; the rule the panel module chose its page by (host/page_layout.h).
+    // The grid the template asks for. A count it leaves open is one the panel module leaves to
+    // the host when every panel goes on one page (host/page_layout.h, the same rule both use).
     const auto given = [&](const char* option) {
         const auto v = dyn.number(*layout, option);
         return v && *v >= 1 ? static_cast<int64_t>(std::min(*v, 1e6)) : int64_t{0};
     };
-    const zor::PageGrid grid = zor::templatePageGrid(n, given("rows"), given("columns"));
+    const zor::PageGrid grid = zor::pageGrid(n, given("rows"), given("columns"), zor::PageFill::OnePage);
     const int64_t columns = grid.columns, rows = grid.rows;
     const int64_t perPage = std::max<int64_t>(columns * rows, 1);
     p.pageCount = static_cast<int32_t>(std::min<int64_t>(zor::panelPages(n, perPage), 1000000));

@@ -155,9 +155,17 @@ std::optional<FileId> idOfOpen(int fd) {
 
 }  // namespace
 
+bool isFolderAt(int dirFd, const std::filesystem::path& name) {
+    struct stat st {};
+    return ::fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool readRegularFileAt(int dirFd, const std::filesystem::path& name, std::string& text) {
     struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return true;
+    // Absent (no such entry, or a folder of its path is a file): nothing to read. Any other
+    // failure (a loop of links, a name too long, a folder that cannot be searched) cannot be read.
+    if (::fstatat(dirFd, name.c_str(), &st, 0) != 0) return errno == ENOENT || errno == ENOTDIR;
+    if (!S_ISREG(st.st_mode)) return true;
     // Not blocking: should something else have taken the name since, opening it never waits.
     OwnedFd in(::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.fd < 0) return false;

@@ -132,9 +132,13 @@ std::optional<std::string> writeWhole(std::shared_ptr<const Folder> folder, cons
 std::optional<std::string> temporaryTarget(std::string_view fileName);
 
 // Appends to `text` the bytes of the regular file `name` of the folder open at `dirFd`
-// (AT_FDCWD: the current folder; a link there is followed). Nothing is appended when no regular
-// file stands there; false when one does but cannot be read whole.
+// (AT_FDCWD: the current folder; a link there is followed). Nothing is appended when nothing
+// stands there, or something other than a regular file; false when the name cannot be looked
+// up (a loop of links, a name too long) or the file cannot be read whole.
 bool readRegularFileAt(int dirFd, const std::filesystem::path& name, std::string& text);
+
+// True when `name`, reached from the folder open at `dirFd` (a link followed), is a folder.
+bool isFolderAt(int dirFd, const std::filesystem::path& name);
 
 // True when the file `name`, reached from the folder open at `dirFd` (AT_FDCWD: the current
 // folder), is one of the entries `entries` of `folder`, another name of one (a link, a hard

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/line_geometry.h"
 #include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/check/picture_check.h"
 #include "tests/draw/draw_runner.h"

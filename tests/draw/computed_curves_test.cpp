@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/line_geometry.h"
 #include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/check/picture_check.h"
 #include "tests/draw/draw_runner.h"

@@ -27,6 +27,8 @@
 #include "minihost/output/draw/scales/axis.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/draw/looks/style.h"
+#include "minihost/output/draw/layers/marker_layout.h"
+#include "minihost/output/draw/layers/line_geometry.h"
 #include "minihost/output/draw/backends/cairo_backend.h"
 #include "minihost/output/draw/plots/colour_response.h"
 #include "minihost/output/draw/context/draw_context.h"
@@ -1918,9 +1920,9 @@ TEST(DrawInput, WithoutATemplateGivesTheEmptyFrame) {
     EXPECT_EQ(picture.figure().width, 640);
     ASSERT_EQ(picture.figure().ops.size(), 1u);
     const fs::path png = fs::temp_directory_path() / ("draw_empty_" + std::to_string(::getpid()) + ".png");
-    ASSERT_TRUE(picture.writePng(png.string(), 96));
+    ASSERT_TRUE(draw::writePng(picture.figure(), png.string(), 96));
     EXPECT_EQ(pngSize(png), std::make_pair(640, 480));
-    EXPECT_FALSE(picture.writePng("/nonexistent-folder/x.png", 96));
+    EXPECT_FALSE(draw::writePng(picture.figure(), "/nonexistent-folder/x.png", 96));
     fs::remove(png);
 }
 

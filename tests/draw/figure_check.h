@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 #include "minihost/output/draw/check/text_check.h"
 
 namespace draw_tests {

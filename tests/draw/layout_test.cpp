@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/draw/looks/style.h"
 #include "minihost/output/manager.h"

@@ -17,7 +17,7 @@
 
 #include "minihost/output/draw/check/picture_check.h"
 #include "tests/draw/draw_runner.h"
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/draw/fonts/text_measure.h"

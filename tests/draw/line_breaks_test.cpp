@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/line_geometry.h"
 #include "minihost/output/draw/figure/figure.h"
 #include "tests/draw/draw_runner.h"
 

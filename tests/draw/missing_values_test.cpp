@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/line_geometry.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"

@@ -29,6 +29,7 @@
 
 #include "description.h"
 #include "minihost/output/manager.h"
+#include "minihost/output/draw/layers/line_geometry.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/draw/layers/marker_label.h"
 #include "minihost/output/draw/pages/not_drawn.h"

@@ -97,7 +97,7 @@ Built rightFigure(bool categoriesOnX = false) {
         const double top = *f.audit.axes[1].scale.mapNumber(hi), bottom = *f.audit.axes[1].scale.mapNumber(lo);
         Audit::Mark m;
         m.kind = static_cast<int>(draw::Shape::Rect);
-        m.cls = "bar";
+        m.role = draw::ShapeRole::Bar;
         m.points = {{c0, draw::AxisValue::num(lo)}, {c1, draw::AxisValue::num(hi)}};
         m.colour = st.color;
         m.fill = st.fill;
@@ -304,7 +304,7 @@ TEST(PictureCheck, BarsThatDrawNothingNeedNoEntry) {
         SCOPED_TRACE(c.bar);
         Built b = rightFigure(false);
         draw::FigureAudit::Mark& bar = b.plot().marks[0];
-        ASSERT_EQ(bar.cls, "bar");
+        ASSERT_EQ(bar.role, draw::ShapeRole::Bar);
         bar.fill = 0x00FF00;
         bar.colour = 0x00AA00;
         if (!c.drawn) bar.ops.to = bar.ops.from;

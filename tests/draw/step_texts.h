@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/draw/layers/marker_label.h"
 #include "minihost/output/manager.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/draw/looks/marker_shape.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "tests/draw/draw_runner.h"

@@ -719,30 +719,20 @@ TEST(PanelsPerPage, DefaultGridsForOneToTwentyFiveCells) {
     const char* expected[] = {"1x1", "1x2", "2x2", "2x2", "2x3", "2x3", "1x2", "2x2", "1x2", "1x2", "2x3", "2x2", "1x2",
                               "1x2", "1x2", "2x2", "1x2", "2x3", "1x2", "2x2", "1x2", "1x2", "2x3", "2x2", "1x2"};
     for (int cells = 1; cells <= 25; ++cells) {
-        int32_t rows = 0;
-        int32_t columns = 0;
-        zor::panelPageGrid(cells, &rows, &columns);
-        EXPECT_EQ(std::to_string(rows) + "x" + std::to_string(columns), expected[cells - 1]) << cells << " cells";
+        const zor::PageGrid page = zor::pageGrid(cells, 0, 0, zor::PageFill::Pages);
+        EXPECT_EQ(std::to_string(page.rows) + "x" + std::to_string(page.columns), expected[cells - 1]) << cells << " cells";
     }
-    int32_t rows = 0;
-    int32_t columns = 0;
-    EXPECT_EQ(zor::panelPageGrid(0, &rows, &columns), 0);
-    EXPECT_EQ(rows, 0);
-    EXPECT_EQ(columns, 0);
+    const zor::PageGrid none = zor::pageGrid(0, 0, 0, zor::PageFill::Pages);
+    EXPECT_EQ(none.rows, 0);
+    EXPECT_EQ(none.columns, 0);
 }
 
 TEST(PanelsPerPage, OneCountGivenChoosesTheOther) {
     const int32_t rowsForThreeColumns[] = {1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 1, 2, 1, 1, 1};
     const int32_t columnsForTwoRows[] = {1, 1, 1, 2, 1, 3, 1, 2, 1, 1, 3, 2, 1, 1, 1};
     for (int cells = 1; cells <= 15; ++cells) {
-        int32_t rows = 0;
-        int32_t columns = 3;
-        zor::panelPageGrid(cells, &rows, &columns);
-        EXPECT_EQ(rows, rowsForThreeColumns[cells - 1]) << cells << " cells, COLUMNS=3";
-        rows = 2;
-        columns = 0;
-        zor::panelPageGrid(cells, &rows, &columns);
-        EXPECT_EQ(columns, columnsForTwoRows[cells - 1]) << cells << " cells, ROWS=2";
+        EXPECT_EQ(zor::pageGrid(cells, 0, 3, zor::PageFill::Pages).rows, rowsForThreeColumns[cells - 1]) << cells << " cells, COLUMNS=3";
+        EXPECT_EQ(zor::pageGrid(cells, 2, 0, zor::PageFill::Pages).columns, columnsForTwoRows[cells - 1]) << cells << " cells, ROWS=2";
     }
 }
 
@@ -757,11 +747,10 @@ TEST(PanelsPerPage, CountsAtTheInt32LimitDoNotOverflow) {
                           {7, kMost, kMost, kMost, kMost, kMost}, {2, 2, kMost, 2, kMost, kMost},
                           {9, 3, 0, 3, 3, 9}};
     for (const Case& c : cases) {
-        int32_t rows = c.rows;
-        int32_t columns = c.columns;
-        EXPECT_EQ(zor::panelPageGrid(c.cells, &rows, &columns), c.wantCells) << c.rows << "x" << c.columns;
-        EXPECT_EQ(rows, c.wantRows) << c.rows << "x" << c.columns;
-        EXPECT_EQ(columns, c.wantColumns) << c.rows << "x" << c.columns;
+        const zor::PageGrid page = zor::pageGrid(c.cells, c.rows, c.columns, zor::PageFill::Pages);
+        EXPECT_EQ(zor::cellsOfPage(page.rows, page.columns), c.wantCells) << c.rows << "x" << c.columns;
+        EXPECT_EQ(page.rows, c.wantRows) << c.rows << "x" << c.columns;
+        EXPECT_EQ(page.columns, c.wantColumns) << c.rows << "x" << c.columns;
     }
     int32_t rows = kMost;
     int32_t columns = 0;

@@ -9,7 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/line_geometry.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 #include "minihost/output/draw/values/display_text.h"
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/legends/drawn_looks.h"
@@ -461,7 +462,7 @@ static void checkStacks(const Figure& f, Faults& faults) {
         // Segments by their bar: category and slot, and which axis holds the values.
         std::map<std::tuple<std::string, double, double, bool>, std::vector<std::pair<double, double>>> bars;
         for (const Audit::Mark& m : p.marks) {
-            if (m.cls != "bar" || m.points.size() < 2) continue;
+            if (m.role != ShapeRole::Bar || m.points.size() < 2) continue;
             const auto& [a, b] = std::pair{m.points[0], m.points[1]};
             const bool horiz = !a.first.category && a.second.category;
             const AxisValue& c0 = horiz ? a.second : a.first;
@@ -593,7 +594,7 @@ static void checkLegends(const Figure& f, Faults& faults) {
         // A bar that draws nothing (its value off a log axis) shows no look, though its plot made it.
         for (const Audit::Plot* p : named)
             for (const Audit::Mark& m : p->marks)
-                if ((m.cls == "bar" || m.cls == "bin") && m.ops.to > m.ops.from && !shown.count(m.fill) && !shown.count(m.colour)) {
+                if ((m.role == ShapeRole::Bar || m.role == ShapeRole::Bin) && m.ops.to > m.ops.from && !shown.count(m.fill) && !shown.count(m.colour)) {
                     faults.add("legend-look", name, svgColour(m.fill), "bar drawn by " + p->statement + ", not in the legend");
                     break;
                 }

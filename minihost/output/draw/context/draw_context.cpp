@@ -455,7 +455,7 @@ void applyDataTransparency(const DrawContext& ctx, const Statement& s, PlotShape
         for (StyleElement& st : layer.styles) st.alpha *= keep;
     // The texts of a text plot fade with it; labels of other plots stay whole.
     for (Shape& shape : shapes.shapes)
-        if (shape.kind != Shape::Text || shape.cssClass == "text") shape.style.alpha *= keep;
+        if (shape.kind != Shape::Text || shape.role == ShapeRole::Text) shape.style.alpha *= keep;
 }
 
 }  // namespace minihost::output::draw

@@ -292,7 +292,7 @@ struct Shape {
                               // Fringe: its height in pixels, minus a fraction of the plot area's (0: as by default)
     std::string text;         // Text
     Anchor anchor = Anchor::Middle;  // Text: Start sets it just right of its point
-    std::string cssClass;     // group class in the picture
+    ShapeRole role = ShapeRole::None;  // what the shape stands for in its plot
     std::string pattern;      // Rect/Area: this fill pattern drawn over the fill (fill_pattern.h), "" none
     // Text: where it stands against its point, `placeGap` pixels off (nullopt: as `anchor` and
     // `markerSize` say), and its whole look (nullopt: 8 px in the style's colour).

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "minihost/support/large_buffer.h"
+#include "minihost/output/draw/base/point.h"
 #include "minihost/output/draw/scales/axis.h"
 #include "minihost/output/draw/figure/figure_audit.h"
 #include "minihost/output/draw/base/row_set.h"
@@ -28,11 +29,6 @@
 namespace minihost::output::draw {
 
 class DrawContext;
-
-struct Point {
-    double x = 0;
-    double y = 0;
-};
 
 struct Paint {
     bool fill = false;
@@ -182,6 +178,9 @@ struct TextBox {
         return x + slack < o.x + o.w && o.x + slack < x + w && y + slack < o.y + o.h && o.y + slack < y + h;
     }
 };
+// The box a text drawn by Figure::text at (x, y) in look `st` covers: its width by the
+// measure the back ends draw by, from the top of its capitals to the bottom of its descenders,
+// turned with it (any angle: the box around the turned text).
 TextBox textBox(double x, double y, const std::string& content, const TextStyle& st);
 // The corners of the box a text drawn at (x, y) fills, `pad` pixels out on every side, turned
 // with the text (top left, top right, bottom right, bottom left in the text's own frame).
@@ -479,7 +478,7 @@ struct Figure {
     void text(double x, double y, std::string content, const TextStyle& st);
     void clip(double x, double y, double w, double h);
     void endClip();
-    // A marker layer, then its data labels as text ops (markerLabels) when it has a label column.
+    // A marker layer (its data labels, if any, are placed after it: placeMarkerLabels).
     void markers(MarkerLayer layer);
     void lines(LineLayer layer);
 };
@@ -515,8 +514,17 @@ void placeText(Figure& fig, double x, double y, std::string content, TextStyle s
 // The point placeText draws the text at; sets st.anchor.
 Point placedAt(double x, double y, TextStyle& st, TextPlace place, double gap);
 
-// The box a text drawn by Figure::text at (x, y) in look `st` covers: its width by the back
-// end's measure, from the top of its capitals to the bottom of its descenders, turned with it
-// (any angle: the box around the turned text).
+// Resolution limits: below or above, the nearer one is used.
+inline constexpr double kMinResolution = 24;
+inline constexpr double kMaxResolution = 1200;
+// An image holds at most this many pixels; a larger request is drawn at the highest
+// resolution that fits.
+inline constexpr double kMaxImagePixels = 100e6;
+// ... and at most this many on a side.
+inline constexpr double kMaxImageSide = 32000;
+
+// Device pixels per design pixel for a resolution in dots per inch (96 = design size), bounded
+// as above for a figure of that design size.
+double deviceScale(const Figure& figure, double resolution);
 
 }  // namespace minihost::output::draw

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "minihost/output/draw/figure/shape_role.h"
 #include "minihost/output/draw/scales/axis.h"
 #include "minihost/output/draw/looks/style.h"
 
@@ -56,7 +57,7 @@ struct FigureAudit {
     // A sampled shape of a plot in data values, with the ops it was drawn as.
     struct Mark {
         int kind = 0;  // the shape's kind (Shape::Kind)
-        std::string cls;
+        ShapeRole role = ShapeRole::None;  // the shape's role (Shape::role)
         // Its points (x, y): every one of a line or an area (within kFigurePointsKept over the
         // figure), the first two of other shapes.
         std::vector<std::pair<AxisValue, AxisValue>> points;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
 #include "minihost/output/draw/context/draw_context.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 #include "minihost/output/draw/looks/style.h"
 
 namespace minihost::output::draw {
@@ -78,6 +78,14 @@ void placeMarkerLabels(Figure& figure, std::size_t layer, const TextBox& area) {
         labels.push_back(std::move(op));
     });
     figure.ops.insert(figure.ops.end(), std::make_move_iterator(labels.begin()), std::make_move_iterator(labels.end()));
+}
+
+void addMarkers(Figure& figure, MarkerLayer layer) {
+    figure.markers(std::move(layer));
+    // Its data labels, where the layer shows (nowhere: none).
+    const std::optional<TextBox> area =
+        figure.clipsShown.empty() ? std::optional<TextBox>(TextBox{0, 0, figure.width, figure.height}) : figure.clipsShown.back();
+    if (area && figure.layers.back().labelColumn >= 0) placeMarkerLabels(figure, figure.layers.size() - 1, *area);
 }
 
 void forEachMarkerLabel(const Figure& figure, std::size_t layer, const std::function<void(const Point&, const FigureOp&)>& fn) {

@@ -22,6 +22,10 @@ int labelStepAway(std::optional<TextPlace> place);
 // room a line or two aside, is left out (Figure::labelsLeftOut names the first hundred).
 void placeMarkerLabels(Figure& figure, std::size_t layer, const TextBox& area);
 
+// Adds a marker layer to the figure (Figure::markers), then its data labels where the layer
+// shows (within the clips open around it).
+void addMarkers(Figure& figure, MarkerLayer layer);
+
 // The data labels of marker layer `layer` as placed, each with the place of its marker.
 void forEachMarkerLabel(const Figure& figure, std::size_t layer, const std::function<void(const Point&, const FigureOp&)>& fn);
 

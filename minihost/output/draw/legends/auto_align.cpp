@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 
 namespace minihost::output::draw::drawer {
 

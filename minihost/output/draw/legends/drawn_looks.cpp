@@ -1,6 +1,7 @@
 #include "minihost/output/draw/legends/drawn_looks.h"
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/line_geometry.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 #include "minihost/output/draw/context/draw_context.h"
 
 namespace minihost::output::draw {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/base/point.h"
 #include "minihost/output/draw/looks/style.h"
 
 namespace minihost::output::draw {

@@ -11,7 +11,7 @@
 #include "minihost/output/draw/plots/colour_response.h"
 #include "minihost/output/draw/plots/error_bars.h"
 #include "minihost/output/draw/plots/fill_pattern.h"
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 #include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/pages/panel_cells.h"
 #include "minihost/supervisor/host.h"
@@ -243,36 +243,37 @@ std::string failureText(const std::exception_ptr& error) {
 
 void setDrawerFault(std::function<void()> fault) { drawerFault() = std::move(fault); }
 
-GraphPicture::GraphPicture(const GraphInput& input)
-    : ctx_(std::make_unique<DrawContext>(input.table, input.dynamics ? *input.dynamics : std::vector<DynamicValue>{})) {
-    const Statement* graph = input.tree ? input.tree->graph() : nullptr;
-    if (graph) ctx_->indexStatements(*graph);
+GraphPicture::GraphPicture(const GraphInput& input) {
     // The options the drawing looks at, from the graph's own looks on: the others are listed
     // as not drawn.
     tmpl::OptionReadLog reads;
-    ctx_->logOptionReads(&reads);
-    if (graph) {
-        ctx_->readAttrVars(*graph);
-        if (const Value* missing = ctx_->option(*graph, "includemissingdiscrete"))
-            ctx_->showMissingCategories(upperText(ctx_->word(missing)) == "TRUE");
-        figure_.width = designSize(*ctx_, *graph, "designwidth", 640);
-        figure_.height = designSize(*ctx_, *graph, "designheight", 480);
-        // A page of panel cells too small to draw in is drawn larger: each cell gets room for
-        // its axes and a few marks (at most 8000 pixels each way; a larger design size stays).
-        if (input.panels) {
-            const double columns = std::clamp(static_cast<double>(input.panels->columns), 1.0, 100.0);
-            const double rows = std::clamp(static_cast<double>(input.panels->rows), 1.0, 100.0);
-            const double width = std::max(figure_.width, std::min(columns * kMinCellWidth + 40, 8000.0));
-            const double height = std::max(figure_.height, std::min(rows * kMinCellHeight + 80, 8000.0));
-            figure_.enlarged = width > figure_.width || height > figure_.height;
-            figure_.width = width;
-            figure_.height = height;
-        }
-    }
-    // The graph's data colours, symbols and patterns hold for every look resolved below.
-    styles_ = graph ? readGraphStyles(*ctx_, *graph) : GraphStyles{};
-    ctx_->useGraphStyles(&styles_);
+    // Everything that reads the render is inside: whatever fails gives the empty frame.
     try {
+        ctx_ = std::make_unique<DrawContext>(input.table, input.dynamics ? *input.dynamics : std::vector<DynamicValue>{});
+        const Statement* graph = input.tree ? input.tree->graph() : nullptr;
+        if (graph) ctx_->indexStatements(*graph);
+        ctx_->logOptionReads(&reads);
+        if (graph) {
+            ctx_->readAttrVars(*graph);
+            if (const Value* missing = ctx_->option(*graph, "includemissingdiscrete"))
+                ctx_->showMissingCategories(upperText(ctx_->word(missing)) == "TRUE");
+            figure_.width = designSize(*ctx_, *graph, "designwidth", 640);
+            figure_.height = designSize(*ctx_, *graph, "designheight", 480);
+            // A page of panel cells too small to draw in is drawn larger: each cell gets room for
+            // its axes and a few marks (at most 8000 pixels each way; a larger design size stays).
+            if (input.panels) {
+                const double columns = std::clamp(static_cast<double>(input.panels->columns), 1.0, 100.0);
+                const double rows = std::clamp(static_cast<double>(input.panels->rows), 1.0, 100.0);
+                const double width = std::max(figure_.width, std::min(columns * kMinCellWidth + 40, 8000.0));
+                const double height = std::max(figure_.height, std::min(rows * kMinCellHeight + 80, 8000.0));
+                figure_.enlarged = width > figure_.width || height > figure_.height;
+                figure_.width = width;
+                figure_.height = height;
+            }
+        }
+        // The graph's data colours, symbols and patterns hold for every look resolved below.
+        styles_ = graph ? readGraphStyles(*ctx_, *graph) : GraphStyles{};
+        ctx_->useGraphStyles(&styles_);
         if (!graph) throw std::invalid_argument("no graph");
         if (drawerFault()) drawerFault()();
         drawer::GraphDrawer drawer(input, *ctx_, figure_);
@@ -296,25 +297,11 @@ GraphPicture::GraphPicture(const GraphInput& input)
         figure_.rect(0.5, 0.5, w - 1, h - 1, frame);
     }
     // The log ends with this constructor (a failed drawing may leave it set).
-    ctx_->logOptionReads(nullptr);
+    if (ctx_) ctx_->logOptionReads(nullptr);
     placeMarkers(figure_);
     if (figureObserver()) figureObserver()(figure_);
 }
 
 GraphPicture::~GraphPicture() = default;
-
-
-
-bool GraphPicture::writePng(const std::string& path, double resolution) const {
-    return draw::writePng(figure_, path, resolution);
-}
-
-bool GraphPicture::writeSvg(const std::string& path, double resolution) const {
-    return draw::writeSvg(figure_, path, resolution);
-}
-
-bool GraphPicture::writePng(std::FILE* file, double resolution) const { return draw::writePng(figure_, file, resolution); }
-
-bool GraphPicture::writeSvg(std::FILE* file, double resolution) const { return draw::writeSvg(figure_, file, resolution); }
 
 }  // namespace minihost::output::draw

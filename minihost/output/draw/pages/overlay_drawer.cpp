@@ -11,7 +11,8 @@
 
 #include "minihost/output/draw/plots/arrow_head.h"
 #include "minihost/output/draw/axes/axis_table_look.h"
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/line_geometry.h"
+#include "minihost/output/draw/layers/marker_label.h"
 #include "minihost/output/draw/values/display_text.h"
 #include "minihost/output/draw/plots/shape_drawer.h"
 
@@ -834,7 +835,7 @@ OverlayDrawer::DataSpan OverlayDrawer::fitOverlayScales(OverlayScales& scales, c
         double needTop = 0, needBottom = 0;
         for (const PlotShapes& p : domain)
             for (const Shape& sh : p.shapes) {
-                const bool beyond = (sh.kind == Shape::Text && sh.cssClass == "datalabel") || sh.kind == Shape::Label;
+                const bool beyond = (sh.kind == Shape::Text && sh.role == ShapeRole::DataLabel) || sh.kind == Shape::Label;
                 if (!beyond || sh.markerSize == 0) continue;
                 const auto y = sy.map(sh.points[0].second);
                 if (!y) continue;
@@ -891,7 +892,7 @@ void OverlayDrawer::keepTextsInside(OverlayScales& scales, const OverlayAxes& ax
             if (axes.onX2[i] || axes.onY2[i]) continue;
             for (const Shape& sh : domain[i].shapes) {
                 if (sh.kind != Shape::Text || sh.text.empty() ||
-                    (sh.cssClass != "datalabel" && sh.cssClass != "box-stat" && sh.cssClass != "text"))
+                    (sh.role != ShapeRole::DataLabel && sh.role != ShapeRole::BoxStatistic && sh.role != ShapeRole::Text))
                     continue;
                 const auto x = sx.map(sh.points[0].first), y = sy.map(sh.points[0].second);
                 if (!x || !y) continue;
@@ -1002,7 +1003,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
             marksOff = marksOff || layerOffLogAxis(layer, maskPtr, px, py);
         }
         for (const MarkerLayer& layer : shown[i].markerLayers) {
-            fig_.markers(placed(layer));
+            addMarkers(fig_, placed(layer));
             marksOff = marksOff || layerOffLogAxis(layer, maskPtr, px, py);
         }
         if (marksOff && std::none_of(fig_.marksOffLogAxis.begin(), fig_.marksOffLogAxis.end(), named))
@@ -1148,7 +1149,7 @@ void OverlayDrawer::auditMark(FigureAudit& audit, FigureAudit::Plot& plot, const
     ++audit.marksKept;
     FigureAudit::Mark m;
     m.kind = static_cast<int>(s.kind);
-    m.cls = s.cssClass;
+    m.role = s.role;
     // A line or an area passes through each of its points' categories: all are kept.
     std::size_t keep = std::min<std::size_t>(2, s.points.size());
     if (s.kind == Shape::Line || s.kind == Shape::Area) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
+#include "minihost/output/draw/layers/line_geometry.h"
 
 namespace minihost::output::draw {
 

@@ -150,7 +150,7 @@ std::optional<Shape> layerLabel(const DrawContext& ctx, const MarkerLayer& layer
     t.text = ctx.shownText(layer.labelColumn, r);
     t.style = *styleElement(ctx, "GraphDataText");
     t.markerSize = -(marker.markerSize > 0 ? marker.markerSize : marker.style.markerSize);
-    t.cssClass = "datalabel";
+    t.role = ShapeRole::DataLabel;
     t.place = layer.labelPlace;
     t.placeGap = -t.markerSize / 2 + 2;
     t.look = layer.labelLook;
@@ -171,7 +171,7 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
         std::optional<Shape> m = layerMarker(ctx, layer, r, 0);
         if (!m) continue;
         m->style.color = m->style.fill = ramp.at(ctx.cellNumber(cc, r));
-        m->cssClass = "gradient";
+        m->role = ShapeRole::Gradient;
         std::optional<Shape> label = layerLabel(ctx, layer, *m, r);
         out.shapes.push_back(std::move(*m));
         if (label) out.shapes.push_back(std::move(*label));
@@ -269,7 +269,7 @@ void linesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const Row
             needle.style = layer.styles[std::min(g, layer.styles.size() - 1)];
             if (cc >= 0) needle.style.color = ramp.at(v);
             if (tc >= 0) needle.style.thickness = thicknessOf(g, w, w);
-            needle.cssClass = "gradient";
+            needle.role = ShapeRole::Gradient;
             needle.standsOnBase = true;  // from the low end of a log axis when the base is 0
             out.shapes.push_back(std::move(needle));
             continue;
@@ -283,7 +283,7 @@ void linesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const Row
             seg.style = layer.styles[std::min(g, layer.styles.size() - 1)];
             if (cc >= 0) seg.style.color = ramp.at((last[g]->colour + v) / 2);
             if (tc >= 0) seg.style.thickness = thicknessOf(g, last[g]->thick, w);
-            seg.cssClass = cc >= 0 ? "gradient" : "thickness";
+            seg.role = cc >= 0 ? ShapeRole::Gradient : ShapeRole::Thickness;
             if (firstSegment[g] == kNone) firstSegment[g] = out.shapes.size();
             lastSegment[g] = out.shapes.size();
             out.shapes.push_back(std::move(seg));

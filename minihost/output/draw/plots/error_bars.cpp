@@ -39,7 +39,7 @@ void addErrorBars(PlotShapes& out, const ErrorBarLook& look, const AxisValue& at
         bar.points = {point(value), point(limit)};
         bar.style = look.style;
         bar.markerSize = look.cap;
-        bar.cssClass = "errorbar";
+        bar.role = ShapeRole::ErrorBar;
         out.shapes.push_back(std::move(bar));
     }
 }

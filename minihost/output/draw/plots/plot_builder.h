@@ -172,7 +172,7 @@ public:
     // A needle plot: its needles, markers and data labels.
     void needlePlot();
     // Lines through (x, y) per group: series, step and fit-like lines.
-    void lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, const char* cls);
+    void lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, ShapeRole role);
 
 private:
     void lineLayer(int xc, int yc, int gc, const Value* attrs, bool step);
@@ -192,7 +192,7 @@ public:
     using PlotUnit::PlotUnit;
     // CurveLabel= at the chosen end of each group's curve through (x, y).
     void curveLabels(int xc, int yc, int gc, const Value* attrs);
-    void computedLine(const char* cls, bool closed);
+    void computedLine(ShapeRole role, bool closed);
     void ellipse();
     void modelBand(const std::vector<const Statement*>& siblings);
     void bandPlot();

@@ -163,7 +163,7 @@ void BarPlots::bars(bool parm) {
             StyleElement st = styleFor(keys, gl[g], attrs, true);
             if (auto c = colours.find(it->first); c != colours.end()) st.fill = ramp.at(c->second.first);
             bar.style = st;
-            bar.cssClass = "bar";
+            bar.role = ShapeRole::Bar;
             bar.standsOnBase = true;
             out.shapes.push_back(std::move(bar));
             if (g < drawn.size()) drawn[g] = true;
@@ -205,7 +205,7 @@ void BarPlots::placeBarLabels(std::size_t from, bool horiz) {
     if (!place) return;  // Data (or none): at each bar's end
     std::vector<Shape*> labels;
     for (std::size_t i = from; i < out.shapes.size(); ++i)
-        if (out.shapes[i].kind == Shape::Text && out.shapes[i].cssClass == "datalabel") labels.push_back(&out.shapes[i]);
+        if (out.shapes[i].kind == Shape::Text && out.shapes[i].role == ShapeRole::DataLabel) labels.push_back(&out.shapes[i]);
     if (labels.empty()) return;
     auto value = [&](Shape* t) -> AxisValue& { return horiz ? t->points[0].first : t->points[0].second; };
     // Center: in the middle of the bar; Top and Bottom (Right and Left across): every label in
@@ -284,7 +284,7 @@ void BarPlots::histogram() {
         bar.points = {{AxisValue::numOn(m, 0, -width / 2), AxisValue::num(0)}, {AxisValue::numOn(m, 0, width / 2), AxisValue::num(h)}};
         bar.style = styleFor(keys, gc >= 0 ? ctx.cellText(gc, r) : "", attrs, true);
         if (!keys.empty()) bar.opacity = 0.6;
-        bar.cssClass = "bin";
+        bar.role = ShapeRole::Bin;
         bar.standsOnBase = true;
         out.shapes.push_back(std::move(bar));
         if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, shownNumber(-1, h), false);
@@ -327,14 +327,14 @@ void BarPlots::waterfall() {
     auto displays = [&](const char* item) { return shown.find(item) != std::string::npos; };
     const bool filled = !display || displays("FILL"), outlined = !display || displays("OUTLINE") || !filled;
     const StyleElement ends = groupStyle(ctx, 8);
-    auto bar = [&](const std::string& c, double from, double to, StyleElement st, const char* cls) {
+    auto bar = [&](const std::string& c, double from, double to, StyleElement st, ShapeRole role) {
         Shape b;
         b.kind = Shape::Rect;
         b.points = {{AxisValue::cat(c, -width / 2), AxisValue::num(from)}, {AxisValue::cat(c, width / 2), AxisValue::num(to)}};
         b.style = std::move(st);
         b.filled = filled;
         b.outlined = outlined;
-        b.cssClass = cls;
+        b.role = role;
         b.standsOnBase = true;
         out.shapes.push_back(std::move(b));
         if (labels) barLabel(AxisValue::cat(c, 0), from, to, false, shownNumber(yc, to - from), false);
@@ -348,7 +348,7 @@ void BarPlots::waterfall() {
             l.kind = Shape::Line;
             l.points = {{AxisValue::cat(*previous, width / 2), AxisValue::num(total)}, {AxisValue::cat(c, -width / 2), AxisValue::num(total)}};
             l.style = *styleElement(ctx, "GraphReference");
-            l.cssClass = "waterfall-connect";
+            l.role = ShapeRole::WaterfallConnect;
             out.shapes.push_back(std::move(l));
         }
         previous = c;
@@ -357,7 +357,7 @@ void BarPlots::waterfall() {
     if (const auto initial = ctx.number(s, "initialbarvalue"); initial && std::isfinite(*initial)) {
         const Value* tick = ctx.option(s, "initialbartickvalue");
         const std::string c = tick ? ctx.word(tick) : "Initial";
-        bar(c, 0, *initial, applyAttrs(ctx, ends, ctx.option(s, "initialbarattrs"), true), "waterfall-initial");
+        bar(c, 0, *initial, applyAttrs(ctx, ends, ctx.option(s, "initialbarattrs"), true), ShapeRole::WaterfallInitial);
         total = *initial;
         previous = c;
     }
@@ -399,14 +399,14 @@ void BarPlots::waterfall() {
                                                    : applyAttrs(ctx, base, attrs, true);
         if (const auto coloured = colourSums.find(c); coloured != colourSums.end())
             look.color = look.fill = ramp.at(coloured->second);
-        bar(c, total, total + v, look, "bar");
+        bar(c, total, total + v, look, ShapeRole::Bar);
         total += v;
     }
     const Value* finalTick = ctx.option(s, "finalbartickvalue");
     if (finalTick || displays("FINALBAR")) {
         const std::string c = finalTick ? ctx.word(finalTick) : "Final";
         join(c, total);
-        bar(c, 0, total, applyAttrs(ctx, ends, ctx.option(s, "finalbarattrs"), true), "waterfall-final");
+        bar(c, 0, total, applyAttrs(ctx, ends, ctx.option(s, "finalbarattrs"), true), ShapeRole::WaterfallFinal);
     }
     if (rc >= 0) {
         if (ramp.any) out.legend.push_back(ramp.legend());

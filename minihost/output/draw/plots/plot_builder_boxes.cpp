@@ -125,7 +125,7 @@ void BoxPlots::boxes() {
         if (c.points.size() < 2) continue;
         c.kind = Shape::Line;
         c.joinAlong = look.horiz ? 2 : 1;
-        c.cssClass = "box-connect";
+        c.role = ShapeRole::BoxConnect;
         out.shapes.push_back(std::move(c));
     }
     (look.horiz ? out.categoryY : out.categoryX) = true;
@@ -226,7 +226,7 @@ void BoxPlots::box(const Box& b, const Look& look, const Slot& slot, const Style
     body.style = style;
     body.filled = look.fill;
     body.opacity = look.keys.empty() ? 0.8 : 0.7;
-    body.cssClass = "box";
+    body.role = ShapeRole::Box;
     // Quartiles and whisker ends at 0 or below stand at the low end of a log axis.
     body.toLogStart = true;
     if (notched) {
@@ -236,30 +236,30 @@ void BoxPlots::box(const Box& b, const Look& look, const Slot& slot, const Style
         body.kind = Shape::Area;
         body.points = {at(-half, *q1), at(-half, low), at(-half + inset, *med), at(-half, high), at(-half, *q3),
                        at(half, *q3),  at(half, high), at(half - inset, *med),  at(half, low),   at(half, *q1)};
-        body.cssClass = "box-notched";
+        body.role = ShapeRole::BoxNotched;
     } else {
         body.kind = Shape::Rect;
         body.points = {at(-half, *q1), at(half, *q3)};
     }
     out.shapes.push_back(body);
-    auto line = [&](std::pair<AxisValue, AxisValue> a, std::pair<AxisValue, AxisValue> z, const char* cls) {
+    auto line = [&](std::pair<AxisValue, AxisValue> a, std::pair<AxisValue, AxisValue> z, ShapeRole role) {
         Shape l;
         l.kind = Shape::Line;
         l.points = {a, z};
         l.style = style;
         l.style.thickness = 1;
-        l.cssClass = cls;
+        l.role = role;
         l.toLogStart = true;
         out.shapes.push_back(std::move(l));
     };
-    if (med && look.showMedian) line(at(-half + inset, *med), at(half - inset, *med), "box-median");
+    if (med && look.showMedian) line(at(-half + inset, *med), at(half - inset, *med), ShapeRole::BoxMedian);
     if (lo) {
-        line(at(0, *lo), at(0, *q1), "box-whisker");
-        if (look.caps) line(at(-half / 2, *lo), at(half / 2, *lo), "box-whisker");
+        line(at(0, *lo), at(0, *q1), ShapeRole::BoxWhisker);
+        if (look.caps) line(at(-half / 2, *lo), at(half / 2, *lo), ShapeRole::BoxWhisker);
     }
     if (hi) {
-        line(at(0, *q3), at(0, *hi), "box-whisker");
-        if (look.caps) line(at(-half / 2, *hi), at(half / 2, *hi), "box-whisker");
+        line(at(0, *q3), at(0, *hi), ShapeRole::BoxWhisker);
+        if (look.caps) line(at(-half / 2, *hi), at(half / 2, *hi), ShapeRole::BoxWhisker);
     }
     if (mean && look.showMean) {
         Shape m;
@@ -268,7 +268,7 @@ void BoxPlots::box(const Box& b, const Look& look, const Slot& slot, const Style
         m.style = style;
         m.style.symbol = "diamond";
         m.filled = false;
-        m.cssClass = "box-mean";
+        m.role = ShapeRole::BoxMean;
         out.shapes.push_back(std::move(m));
     }
     // A far-out point lies beyond 3 IQR from the box: marked so when computed, or told from the
@@ -283,7 +283,7 @@ void BoxPlots::box(const Box& b, const Look& look, const Slot& slot, const Style
         m.style = style;
         m.style.symbol = far ? "asterisk" : "circle";
         m.filled = false;
-        m.cssClass = "box-outlier";
+        m.role = ShapeRole::BoxOutlier;
         out.shapes.push_back(std::move(m));
     }
 }
@@ -332,7 +332,7 @@ void BoxPlots::statistics(const Box& b, const Look& look, const Slot& slot) {
             t.style = *styleElement(ctx, "GraphDataText");
             t.place = look.horiz ? TextPlace::Right : TextPlace::Bottom;
             t.placeGap = look.horiz ? 6 : 8 + kStatLine * line;
-            t.cssClass = "box-stat";
+            t.role = ShapeRole::BoxStatistic;
             out.shapes.push_back(std::move(t));
         };
         const double line = static_cast<double>(k) * (split ? 2 : 1);

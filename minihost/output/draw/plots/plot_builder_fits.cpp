@@ -69,7 +69,7 @@ void FitPlots::curveLabels(int xc, int yc, int gc, const Value* attrs) {
         t.style = styleFor(keys, order[g], attrs);
         t.anchor = before ? Anchor::End : Anchor::Start;
         t.outside = outside;
-        t.cssClass = "curvelabel";
+        t.role = ShapeRole::CurveLabel;
         // Its points are the curve's, which scale the axes in their own order: the label's way
         // back from the end must not put its categories first.
         t.scaled = false;
@@ -77,11 +77,11 @@ void FitPlots::curveLabels(int xc, int yc, int gc, const Value* attrs) {
     }
 }
 
-void FitPlots::computedLine(const char* cls, bool closed) {
+void FitPlots::computedLine(ShapeRole role, bool closed) {
     const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
     if (xc < 0 || yc < 0) return;
     const std::size_t before = out.shapes.size();
-    PointPlots(input(), out).lines(xc, yc, gc, ctx.option(s, "lineattrs"), false, !closed, cls);
+    PointPlots(input(), out).lines(xc, yc, gc, ctx.option(s, "lineattrs"), false, !closed, role);
     if (!closed) curveLabels(xc, yc, gc, ctx.option(s, "lineattrs"));
     for (std::size_t i = before; i < out.shapes.size(); ++i)
         if (closed && !out.shapes[i].points.empty()) out.shapes[i].points.push_back(out.shapes[i].points.front());
@@ -121,7 +121,7 @@ void FitPlots::ellipse() {
         if (pts.size() < 2) continue;
         if (g < drawn.size()) drawn[g] = true;
         pts.push_back(pts.front());
-        auto area = [&](StyleElement style, const FillPatternLook* hatch, const char* cls) {
+        auto area = [&](StyleElement style, const FillPatternLook* hatch, ShapeRole role) {
             Shape a;
             a.kind = Shape::Area;
             a.points = pts;
@@ -133,14 +133,14 @@ void FitPlots::ellipse() {
                 a.pattern = hatch->pattern;
                 a.patternColour = hatch->colour;
             }
-            a.cssClass = cls;
+            a.role = role;
             out.shapes.push_back(std::move(a));
         };
-        if (fill) area(styleFor(keys, key, fillAttrs, true), nullptr, "ellipse-fill");
+        if (fill) area(styleFor(keys, key, fillAttrs, true), nullptr, ShapeRole::EllipseFill);
         if (pattern) {
             const StyleElement lineStyle = styleFor(keys, key, lineAttrs);
             const FillPatternLook hatch = fillPatternLook(ctx, patternAttrs, lineStyle);
-            area(lineStyle, &hatch, "ellipse-pattern");
+            area(lineStyle, &hatch, ShapeRole::EllipsePattern);
         }
         if (outline) {
             Shape l;
@@ -148,7 +148,7 @@ void FitPlots::ellipse() {
             l.points = std::move(pts);
             l.style = styleFor(keys, key, lineAttrs);
             l.opacity = opacity;
-            l.cssClass = "ellipse";
+            l.role = ShapeRole::Ellipse;
             out.shapes.push_back(std::move(l));
         }
     }
@@ -217,7 +217,7 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
             a.style = keys.empty() ? applyAttrs(ctx, base, fillAttrs, true) : styleFor(keys, key, fillAttrs, true);
             a.outlined = false;
             a.opacity = keys.empty() ? 1 : 0.4;
-            a.cssClass = "band";
+            a.role = ShapeRole::Band;
             out.shapes.push_back(std::move(a));
         }
         if (parts.outline) {
@@ -227,7 +227,7 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
                 l.kind = Shape::Line;
                 for (const auto& [x, lo, hi] : rows) l.points.push_back(pt(x, side == 0 ? lo : hi));
                 l.style = st;
-                l.cssClass = "band-limit";
+                l.role = ShapeRole::BandLimit;
                 out.shapes.push_back(std::move(l));
             }
         }
@@ -333,7 +333,7 @@ void FitPlots::ellipseParm() {
             l.points.push_back({AxisValue::num(x0 + a * std::cos(t) * std::cos(angle) - b * std::sin(t) * std::sin(angle)),
                                 AxisValue::num(y0 + a * std::cos(t) * std::sin(angle) + b * std::sin(t) * std::cos(angle))});
         }
-        auto area = [&](const StyleElement& style, bool hatched, const char* cls) {
+        auto area = [&](const StyleElement& style, bool hatched, ShapeRole role) {
             Shape f;
             f.kind = Shape::Area;
             f.points = l.points;
@@ -344,11 +344,11 @@ void FitPlots::ellipseParm() {
                 f.pattern = hatch.pattern;
                 f.patternColour = hatch.colour;
             }
-            f.cssClass = cls;
+            f.role = role;
             out.shapes.push_back(std::move(f));
         };
-        if (fill) area(fillStyle, false, "ellipse-fill");
-        if (pattern) area(lineStyle, true, "ellipse-pattern");
+        if (fill) area(fillStyle, false, ShapeRole::EllipseFill);
+        if (pattern) area(lineStyle, true, ShapeRole::EllipsePattern);
         if (!outline) return;
         l.style = lineStyle;
         out.shapes.push_back(std::move(l));

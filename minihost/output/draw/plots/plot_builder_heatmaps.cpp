@@ -75,7 +75,7 @@ void HeatMapPlots::heatCells(int xc, int yc, int cr, double dx, double dy, int g
         if (cr >= 0) cell.style.fill = ramp.at(ctx.cellNumber(cr, r));
         else cell.style = styleFor(keys, ctx.cellText(gc, r), nullptr, true);
         cell.outlined = false;
-        cell.cssClass = "heat";
+        cell.role = ShapeRole::Heat;
         out.shapes.push_back(std::move(cell));
     }
     out.categoryX = out.categoryX || !numX;

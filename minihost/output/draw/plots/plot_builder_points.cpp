@@ -94,7 +94,7 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
 }
 
 // Lines through (x, y) per group: series, step and fit-like lines.
-void PointPlots::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, const char* cls) {
+void PointPlots::lines(int xc, int yc, int gc, const Value* attrs, bool step, bool sortByX, ShapeRole role) {
     if (xc < 0 || yc < 0) return;
     const GroupKeys keys = groupKeys(gc);
     const int64_t rows = std::min(ctx.rowsOf(xc), ctx.rowsOf(yc));
@@ -133,7 +133,7 @@ void PointPlots::lines(int xc, int yc, int gc, const Value* attrs, bool step, bo
         line.kind = Shape::Line;
         line.points = std::move(pts);
         line.style = styleFor(keys, key, attrs);
-        line.cssClass = cls;
+        line.role = role;
         out.shapes.push_back(std::move(line));
     }
     legendForGroups(keys, LegendEntry::LineSwatch, attrs, false, &drawn);
@@ -164,7 +164,7 @@ bool PointPlots::clusterLines(const LineLayer& layer) {
         l.style = layer.styles[std::min(g, layer.styles.size() - 1)];
         l.joinAlong = onX ? 1 : 2;  // in the axis order of the categories
         l.heads = layer.heads;
-        l.cssClass = "cluster-line";
+        l.role = ShapeRole::ClusterLine;
         out.shapes.push_back(std::move(l));
     }
     return true;
@@ -287,7 +287,7 @@ bool PointPlots::clusterMarkers(const MarkerLayer& layer) {
         if (!placed) continue;
         Shape& m = *placed;
         toClusterSlot(m.points[0], xNumeric, yNumeric, offsets[g]);
-        m.cssClass = "cluster";
+        m.role = ShapeRole::Cluster;
         const ErrorBarLook& look = looks[std::min(g, looks.size() - 1)];
         if (yLow >= 0 || yHigh >= 0)
             addErrorBars(out, look, m.points[0].first, ctx.cellNumber(layer.yColumn, r), limit(yLow, r), limit(yHigh, r), false);
@@ -317,7 +317,7 @@ bool PointPlots::clusterNeedles(const LineLayer& layer, double needleBase) {
         l.points = {{x, AxisValue::num(needleBase)}, {x, ctx.cellAxis(layer.yColumn, r)}};
         l.style = layer.styles[g];
         l.row = r;
-        l.cssClass = "needle";
+        l.role = ShapeRole::Needle;
         l.standsOnBase = true;  // from the low end of a log axis when the base is 0
         out.shapes.push_back(std::move(l));
     }

@@ -74,7 +74,7 @@ void PolygonPlots::polygons() {
                 t.markerSize = (position == "YMIN") == outside ? 6 : -6;
             }
             t.points = {{AxisValue::num(x), AxisValue::num(y)}};
-            t.cssClass = "polygon-label";
+            t.role = ShapeRole::PolygonLabel;
             labels.push_back(std::move(t));
         }
         out.shapes.push_back(std::move(a));

@@ -49,7 +49,7 @@ void ReferencePlots::referenceLines() {
             l.kind = axis[0] == 'x' ? Shape::RefX : Shape::RefY;
             l.points = {{a, a}};
             l.style = st;
-            l.cssClass = "refline";
+            l.role = ShapeRole::RefLine;
             out.shapes.push_back(std::move(l));
         }
         if (!entryLook) entryLook = st;

@@ -60,7 +60,7 @@ void SegmentPlots::highLow() {
                        : std::vector<std::pair<AxisValue, AxisValue>>{point(x, low), point(x, high)};
         l.style = st;
         l.row = r;
-        l.cssClass = "highlow";
+        l.role = ShapeRole::HighLow;
         out.shapes.push_back(std::move(l));
         // The ticks: from the line half the width out, or from the bar's sides a quarter out.
         for (const auto& [col, side] : {std::pair{oc, -1.0}, std::pair{cc, 1.0}}) {
@@ -72,7 +72,7 @@ void SegmentPlots::highLow() {
             tick.points = {point(along(x, from), v), point(along(x, to), v)};
             tick.style = st;
             tick.row = r;
-            tick.cssClass = side < 0 ? "highlow-open" : "highlow-close";
+            tick.role = side < 0 ? ShapeRole::HighLowOpen : ShapeRole::HighLowClose;
             out.shapes.push_back(std::move(tick));
         }
         if (highText >= 0 && !ctx.cellMissing(highText, r)) barLabel(x, low, high, horiz, shownText(highText, r), false);

@@ -211,13 +211,13 @@ PlotShapes plotShapes(const DrawContext& ctx, const Statement& s, const RowSet& 
         case Keyword::BoxPlot: BoxPlots(in, out).boxes(); break;
         case Keyword::DensityPlot:
             in.base = *styleElement(ctx, "GraphFit");
-            FitPlots(in, out).computedLine("density", false);
+            FitPlots(in, out).computedLine(ShapeRole::Density, false);
             break;
         case Keyword::RegressionPlot:
         case Keyword::LoessPlot:
         case Keyword::PBSplinePlot:
             in.base = *styleElement(ctx, "GraphFit");
-            FitPlots(in, out).computedLine("fit", false);
+            FitPlots(in, out).computedLine(ShapeRole::Fit, false);
             break;
         case Keyword::Ellipse:
             // Cycling attributes, an ellipse takes its rank's data colour as the other plots do.

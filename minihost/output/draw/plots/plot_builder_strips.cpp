@@ -119,7 +119,7 @@ void StripPlots::axisTable() {
             t.look->bold = t.bold;
             t.look->italic = t.italic;
         }
-        t.cssClass = "axistable";
+        t.role = ShapeRole::AxisTable;
         out.shapes.push_back(std::move(t));
     }
     for (const Place* place : order) {

@@ -79,7 +79,7 @@ void TextPlots::texts() {
             t.box = box;
         }
         t.place = place;
-        t.cssClass = "text";
+        t.role = ShapeRole::Text;
         t.row = r;
         out.shapes.push_back(std::move(t));
     }
@@ -94,7 +94,7 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
     for (const MarkerLayer& layer : out.markerLayers)
         if (layer.labelColumn >= 0) return;
     for (const Shape& sh : out.shapes)
-        if (sh.cssClass == "datalabel") return;
+        if (sh.role == ShapeRole::DataLabel) return;
     const std::optional<TextPlace> given = textPlaceOf(ctx.word(ctx.option(s, "datalabelposition")));
     const TextPlace place = given.value_or(TextPlace::Top);
     const StyleElement st = *styleElement(ctx, "GraphDataText");
@@ -121,7 +121,7 @@ void TextPlots::pointLabels(int xc, int yc, std::optional<double> base) {
         t.style = st;
         t.place = place;
         if (!given && base && !t.points[0].second.category && t.points[0].second.number < *base) t.place = TextPlace::Bottom;
-        t.cssClass = "datalabel";
+        t.role = ShapeRole::DataLabel;
         t.look = look;
         out.shapes.push_back(std::move(t));
     }

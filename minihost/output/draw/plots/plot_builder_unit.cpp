@@ -337,7 +337,7 @@ void PlotUnit::barLabel(const AxisValue& at, double from, double to, bool horiz,
     // Text shapes: a negative marker size lifts the text above its point, a positive one puts it below.
     t.markerSize = horiz || inside ? 0 : down ? 6 : -6;
     if (horiz && !inside) t.anchor = down ? Anchor::End : Anchor::Start;
-    t.cssClass = inside ? "seglabel" : "datalabel";
+    t.role = inside ? ShapeRole::SegmentLabel : ShapeRole::DataLabel;
     out.shapes.push_back(std::move(t));
 }
 

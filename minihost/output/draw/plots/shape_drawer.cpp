@@ -418,22 +418,21 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     st.italic = s.italic;
     st.anchor = s.anchor;
     if (s.look) st = *s.look;
-    if (s.cssClass == "text") st.alpha = s.style.alpha;
+    if (s.role == ShapeRole::Text) st.alpha = s.style.alpha;
     // Labels of the data; the texts of a text plot stand where the user puts them.
-    st.label = s.cssClass == "datalabel" || s.cssClass == "seglabel" || s.cssClass == "box-stat" || s.cssClass == "curvelabel" ||
-               s.cssClass == "polygon-label";
+    st.label = labelsData(s.role);
     // A label beyond a bar's end (above or below its point) steps further away from the bar.
-    if (st.label && s.cssClass == "datalabel") st.labelStep = s.markerSize < 0 ? -1 : s.markerSize > 0 ? 1 : 0;
+    if (st.label && s.role == ShapeRole::DataLabel) st.labelStep = s.markerSize < 0 ? -1 : s.markerSize > 0 ? 1 : 0;
     // A label beside its point (series, steps, needles, vectors: the labels of tied points
     // stand at one place) steps away from the point as a marker's label does.
-    if (st.label && s.cssClass == "datalabel" && s.markerSize == 0 && s.place) st.labelStep = labelStepAway(s.place);
+    if (st.label && s.role == ShapeRole::DataLabel && s.markerSize == 0 && s.place) st.labelStep = labelStepAway(s.place);
     if (s.place) return draw::placedAt(p.x, p.y, st, *s.place, s.placeGap);
     // Texts starting or ending at their point (a bar's label beyond its end, on either side),
     // and the values of axis tables (level with the ticks and markers of their row or column),
     // stand with their middle at the point's height; a bar's label a gap away from its end
     // (an axis table's value ends where its column ends).
-    const bool upright = s.anchor != Anchor::Middle || s.cssClass == "axistable";
-    const double dx = s.anchor == Anchor::Start ? 3 : s.anchor == Anchor::End && s.cssClass != "axistable" ? -3 : 0, dy = upright ? st.size * 0.35 : 0;
+    const bool upright = s.anchor != Anchor::Middle || s.role == ShapeRole::AxisTable;
+    const double dx = s.anchor == Anchor::Start ? 3 : s.anchor == Anchor::End && s.role != ShapeRole::AxisTable ? -3 : 0, dy = upright ? st.size * 0.35 : 0;
     return {p.x + dx, p.y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : s.markerSize > 0 ? s.markerSize / 2 + 8 : 0)};
 }
 
