@@ -245,7 +245,7 @@ TEST_F(ExpectModel, AWaterfallRunsItsTotalInTheAxisOrder) {
         Seen s = categories("x", {"A", "B"}, "WATERFALLCHART");
         SeenMark a, b;
         a.kind = b.kind = 3;
-        a.cls = b.cls = "bar";
+        a.role = b.role = "bar";
         a.points = {{{true, "A", -0.4}, {false, "", aFrom}}, {{true, "A", 0.4}, {false, "", aFrom + 1}}};
         b.points = {{{true, "B", -0.4}, {false, "", bFrom}}, {{true, "B", 0.4}, {false, "", bFrom + 2}}};
         s.plots[0].marks = {b, a};

@@ -4,14 +4,26 @@
 #include <cmath>
 #include <sstream>
 
-#include "minihost/output/draw/backends/cairo_backend.h"
 #include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/figure/figure_audit.h"
+#include "minihost/output/draw/layers/line_geometry.h"
+#include "minihost/output/draw/layers/marker_layout.h"
 
 namespace expect {
 
 namespace draw = minihost::output::draw;
 
 namespace {
+
+// The roles of shapes the model tells apart, by a name of its own.
+std::string roleOf(draw::ShapeRole r) {
+    switch (r) {
+        case draw::ShapeRole::Bar: return "bar";
+        case draw::ShapeRole::Bin: return "bin";
+        case draw::ShapeRole::Fit: return "fit";
+        default: return "";
+    }
+}
 
 SeenText textOf(const draw::FigureOp& op) {
     SeenText t;
@@ -156,7 +168,7 @@ Seen readFigure(const draw::Figure& f) {
         for (const auto& m : p.marks) {
             SeenMark k;
             k.kind = m.kind;
-            k.cls = m.cls;
+            k.role = roleOf(m.role);
             k.colour = m.colour;
             k.fill = m.fill;
             if (m.pointsCut) q.allMarks = false;
@@ -278,7 +290,7 @@ std::string describe(const Seen& s) {
                 o << "    ...\n";
                 break;
             }
-            o << "    mark kind " << m.kind << " cls '" << m.cls << "' colour " << hex(m.colour) << " fill " << hex(m.fill)
+            o << "    mark kind " << m.kind << " role '" << m.role << "' colour " << hex(m.colour) << " fill " << hex(m.fill)
               << " points";
             for (const auto& [x, y] : m.points) o << " (" << val(x) << ", " << val(y) << ")";
             for (const auto& b : m.boxes) o << " box " << b.x << "," << b.y << " " << b.w << "x" << b.h;

@@ -78,7 +78,7 @@ struct SeenValue {
 
 struct SeenMark {
     int kind = 0;            // 0 marker, 1 line, 2 area, 3 rect, 4 text, ... (the drawer's shape kinds)
-    std::string cls;         // the group class
+    std::string role;        // what the shape stands for: "bar", "bin", "fit" or ""
     std::vector<std::pair<SeenValue, SeenValue>> points;
     uint32_t colour = 0, fill = 0;
     // The boxes, paths and markers it was drawn as (picture units).

@@ -105,7 +105,7 @@ void checkBars(const StepModel& m, const Plot& p, const Graph& g) {
             byCategory[trim(d.shown(p.category, r))].push_back(r);
         }
         for (const SeenMark& mk : sp.marks) {
-            if (mk.cls != "bar" || mk.points.size() < 2) continue;
+            if (mk.role != "bar" || mk.points.size() < 2) continue;
             const SeenValue& c = p.horizontal ? mk.points[0].second : mk.points[0].first;
             if (!c.category) continue;
             // The category's rows: its text as the axis shows it.
@@ -199,7 +199,7 @@ void checkHistogramBins(const StepModel& m, const Plot& p, const Seen& s) {
         const SeenAxis* ax = axisOf(s, sp.xAxis);
         if (ax && ax->viewGiven) continue;
         for (const SeenMark& mk : sp.marks) {
-            if (mk.cls != "bin") continue;
+            if (mk.role != "bin") continue;
             for (const SeenBox& b : mk.boxes) {
                 if (b.h == 0 && b.w == 0) continue;
                 m.count("values");
@@ -323,7 +323,7 @@ void checkFit(const StepModel& m, const Plot& p, const Graph& g) {
         const bool logY = ay->kind == SeenAxis::Log;
         const SeenArea& a = s.areas[sp.area];
         for (const SeenMark& mk : sp.marks) {
-            if (mk.cls != "fit") continue;
+            if (mk.role != "fit") continue;
             for (const SeenPath& path : mk.paths) {
                 std::vector<std::pair<double, double>> pts = path.points;
                 // Vertices, and the middles of segments longer than 4 pixels.
@@ -393,7 +393,7 @@ void checkHistogramBinRule(const StepModel& m, const Plot& p, const Graph& g) {
         const SeenPlot& sp = s.plots[pi];
         std::vector<double> mids;
         for (const SeenMark& mk : sp.marks)
-            if (mk.cls == "bin" && !mk.points.empty() && !mk.points[0].first.category) mids.push_back(mk.points[0].first.number);
+            if (mk.role == "bin" && !mk.points.empty() && !mk.points[0].first.category) mids.push_back(mk.points[0].first.number);
         std::sort(mids.begin(), mids.end());
         mids.erase(std::unique(mids.begin(), mids.end()), mids.end());  // the groups' bars share their bins
         if (mids.size() < 2) continue;
