@@ -234,6 +234,14 @@ TEST_F(ExpectModel, TickTextsReadAsTheirValues) {
     const std::string program = "proc qvplot data=d; scatter x=t y=y; xaxis valuesformat=datetime9.; run;";
     EXPECT_FALSE(has(flagged(program, {figure({"04NOV24", "05NOV24", "06NOV24"}, {"04NOV24", "05NOV24", "06NOV24"})}), "ticks"));
     EXPECT_TRUE(has(flagged(program, {figure({"1,730,678,400", "1,730,764,800"}, {"1,730,678,400", "1,730,764,800"})}), "ticks"));
+    // A value no date-time can write (far beyond the calendar) may read as its number.
+    const auto far = [&](double value) {
+        Seen s = figure({"x"}, {"x"});
+        s.axes[0].ticks = {{60, "-5,000,000,000,000", value}};
+        s.axes[0].drawn = {"-5,000,000,000,000"};
+        return s;
+    };
+    EXPECT_FALSE(has(flagged(program, {far(-5e15)}), "ticks"));
     // Ticks thinned evenly from the first keep their texts; a text left out alone does not.
     EXPECT_FALSE(has(flagged(program, {figure({"04NOV24", "05NOV24", "06NOV24"}, {"04NOV24", "06NOV24"})}), "ticks"));
     EXPECT_TRUE(has(flagged(program, {figure({"04NOV24", "05NOV24", "06NOV24"}, {"05NOV24", "06NOV24"})}), "ticks"));

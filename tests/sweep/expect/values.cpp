@@ -528,7 +528,10 @@ void checkAxisTicks(const StepModel& m, const Seen& s, const SeenAxis& a) {
         m.count("ticks");
         if (timeAxis) {
             const std::string own = shownNumber(a.format, a.formatWidth, std::max(0, a.formatDecimals), t->value);
-            if (plainNumber(text) && !plainNumber(own) && std::fabs(t->value) >= 1000) {
+            // A value beyond the calendar (the format writes stars however wide) has no date to show.
+            const std::string wide = shownNumber(a.format, 40, std::max(0, a.formatDecimals), t->value);
+            const bool writable = wide.find_first_not_of("* ") != std::string::npos;
+            if (plainNumber(text) && writable && !plainNumber(own) && std::fabs(t->value) >= 1000) {
                 m.fault("ticks", "the " + a.name + " axis of " + a.format + std::to_string(a.formatWidth) +
                                      ". values shows the plain number \"" + text + "\" for " + num(t->value) +
                                      ", not a date or a time");
