@@ -631,6 +631,51 @@ std::string axisStatement(const Procedure& proc, const std::string& axis) {
     return axis;
 }
 
+// A plot statement's keyword and required values: the variables its roles take where `p` puts
+// them, literal numbers from the response of `rows`.
+std::string plotHead(const Look& look, const std::vector<Role>& roles, const Placement& p, const std::vector<Row>& rows,
+                     std::string& problem) {
+    std::string statement = lower(look.keyword);
+    for (const Role& r : roles) {
+        std::string value;
+        if (r.variable) {
+            value = variableOf(look, r, p, problem);
+        } else {
+            // Literal numbers: two values of the response, where the data hold them.
+            std::vector<double> ys;
+            for (const Row& row : rows)
+                if (!std::isnan(row.num.at("y"))) ys.push_back(row.num.at("y"));
+            if (ys.empty()) ys.push_back(1);
+            value = literal(ys[ys.size() / 3]);
+            if (ys.size() > 1) value += " " + literal(ys[ys.size() * 2 / 3]);
+        }
+        statement += " " + (r.keyword.empty() ? value : lower(r.keyword) + "=" + value);
+    }
+    return statement;
+}
+
+// The options a plot statement needs besides its required values (its response, its category,
+// an ellipse's origin), each with a blank before it.
+std::string plotOptions(const Look& look, const std::map<std::string, std::string>& options, const Placement& p,
+                        const std::vector<Row>& rows) {
+    std::string opts;
+    if (options.count("RESPONSE") && look.family == Family::Category) opts += " response=y";
+    if (options.count("CATEGORY") && look.family == Family::Box) opts += " category=" + p.categoryVariable;
+    if (look.family == Family::Reference && options.count("XORIGIN") && options.count("YORIGIN")) {
+        // An ellipse about the middle of the data.
+        double sx = 0, sy = 0;
+        int n = 0;
+        for (const Row& row : rows) {
+            if (std::isnan(row.num.at("x")) || std::isnan(row.num.at("y"))) continue;
+            sx += row.num.at("x");
+            sy += row.num.at("y");
+            ++n;
+        }
+        if (n > 0) opts += " xorigin=" + literal(sx / n) + " yorigin=" + literal(sy / n);
+    }
+    return opts;
+}
+
 // The program of a statement over an axis kind and a data shape, in one variant.
 std::string programText(const Procedure& proc, const Look& look, const AxisKind& kind, const std::vector<Role>& roles,
                         const std::map<std::string, std::string>& options, const Placement& p, const DataSet& data,
@@ -653,37 +698,8 @@ std::string programText(const Procedure& proc, const Look& look, const AxisKind&
         }
     }
     if (look.family == Family::Reference) s += "scatter x=" + p.axisVariable + " y=y;\n";
-    std::string statement = lower(look.keyword);
-    for (const Role& r : roles) {
-        std::string value;
-        if (r.variable) {
-            value = variableOf(look, r, p, problem);
-        } else {
-            // Literal numbers: two values of the response, where the data hold them.
-            std::vector<double> ys;
-            for (const Row& row : rows)
-                if (!std::isnan(row.num.at("y"))) ys.push_back(row.num.at("y"));
-            if (ys.empty()) ys.push_back(1);
-            value = literal(ys[ys.size() / 3]);
-            if (ys.size() > 1) value += " " + literal(ys[ys.size() * 2 / 3]);
-        }
-        statement += " " + (r.keyword.empty() ? value : lower(r.keyword) + "=" + value);
-    }
-    std::string opts;
-    if (options.count("RESPONSE") && look.family == Family::Category) opts += " response=y";
-    if (options.count("CATEGORY") && look.family == Family::Box) opts += " category=" + p.categoryVariable;
-    if (look.family == Family::Reference && options.count("XORIGIN") && options.count("YORIGIN")) {
-        // An ellipse about the middle of the data.
-        double sx = 0, sy = 0;
-        int n = 0;
-        for (const Row& row : rows) {
-            if (std::isnan(row.num.at("x")) || std::isnan(row.num.at("y"))) continue;
-            sx += row.num.at("x");
-            sy += row.num.at("y");
-            ++n;
-        }
-        if (n > 0) opts += " xorigin=" + literal(sx / n) + " yorigin=" + literal(sy / n);
-    }
+    std::string statement = plotHead(look, roles, p, rows, problem);
+    std::string opts = plotOptions(look, options, p, rows);
     for (const Needed& n : kNeeded)
         if (look.keyword == std::string(n.keyword) && kind.scale == n.scale) opts += std::string(" ") + n.options;
     if (!v.form.empty()) opts += " " + v.form;
@@ -697,6 +713,439 @@ std::string programText(const Procedure& proc, const Look& look, const AxisKind&
     s += "run;\n";
     return s;
 }
+
+// ---------------------------------------------------------------- themes: the rules of options
+
+// The programs that cross the rules of the options with the plots, each theme over data sets
+// made for it: categories whose order of appearance, values and formatted texts all differ
+// (a text, a number in 5.1, a date in DATE9., and dates in DOWNAME9. where several dates show
+// one weekday and the first of each in the data is not the earliest), groups that come out of
+// order, a panel class with a missing value and two classes tied on their count, date-time
+// values, attribute maps with their keywords and an annotation data set.
+
+// The day number of a date (day 0: 1 January 1970).
+double daysOf(int y, int m, int d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return static_cast<double>(era * 146097 + doe - 719468);
+}
+
+constexpr int kThemeRows = 18;
+const char* const kThemeNumeric[] = {"x", "y", "lo", "hi", "sz", "n", "nf", "cd", "wd", "dt"};
+const char* const kThemeCharacter[] = {"c", "g", "t", "p"};
+
+std::vector<Row> themeRows() {
+    static const char* const kCats[] = {"Gamma", "Alpha", "Delta", "Beta"};
+    static const double kNf[] = {20, 5, 100, 10};
+    const double kCd[] = {daysOf(2024, 4, 10), daysOf(2024, 6, 3), daysOf(2024, 3, 4), daysOf(2024, 5, 17)};
+    const double kWd[] = {daysOf(2025, 3, 11), daysOf(2025, 3, 3),  daysOf(2025, 3, 5),  daysOf(2025, 3, 6),
+                          daysOf(2025, 3, 4),  daysOf(2025, 3, 10), daysOf(2025, 3, 12), daysOf(2025, 3, 13)};
+    static const char* const kGroups[] = {"Zeta", "Alpha", "Mid"};
+    static const char* const kClasses[] = {"South", "North", "East"};
+    std::vector<Row> rows;
+    for (int i = 0; i < kThemeRows; ++i) {
+        Row r;
+        const int k = (i / 2) % 4;
+        r.num["x"] = 1 + 1.3 * i;
+        r.num["y"] = 1 + ((i * 7) % 11) + 0.1 * i;
+        r.num["lo"] = r.num["y"] - 0.5;
+        r.num["hi"] = r.num["y"] + 0.7;
+        r.num["sz"] = 1 + i % 4;
+        r.num["n"] = ((i * 3) % 7 - 3) * 0.25;
+        r.num["nf"] = i == 17 ? std::nan("") : kNf[k];
+        r.num["cd"] = kCd[k];
+        r.num["wd"] = kWd[i % 8];
+        r.num["dt"] = daysOf(2024, 11, 4) * 86400 + i * 10800;
+        r.text["c"] = i == 16 ? "" : kCats[k];
+        r.text["g"] = i == 15 ? "" : kGroups[i % 3];
+        r.text["t"] = "L" + std::to_string(i);
+        r.text["p"] = i == 17 ? "" : kClasses[i % 3];
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+DataSet themeData(const std::vector<Row>& rows) {
+    DataSet d;
+    d.name = "t_cats";
+    std::string head;
+    for (const char* v : kThemeNumeric) head += std::string(head.empty() ? "" : ",") + v;
+    for (const char* v : kThemeCharacter) head += std::string(",") + v;
+    d.csv = head + "\n";
+    for (const Row& r : rows) {
+        std::string line;
+        for (const char* v : kThemeNumeric) line += (line.empty() ? "" : ",") + numberText(r.num.at(v));
+        for (const char* v : kThemeCharacter) line += "," + csvText(r.text.at(v));
+        d.csv += line + "\n";
+    }
+    static const std::map<std::string, std::string> kFormats = {
+        {"nf", "5.1"}, {"cd", "DATE9."}, {"wd", "DOWNAME9."}, {"dt", "DATETIME16."}};
+    d.json = "{\"variables\": [";
+    bool first = true;
+    for (const char* v : kThemeNumeric) {
+        const auto f = kFormats.find(v);
+        d.json += std::string(first ? "" : ", ") + "{\"name\": \"" + v + "\", \"type\": \"num\"" +
+                  (f == kFormats.end() ? std::string() : ", \"format\": " + jsonText(f->second)) + "}";
+        first = false;
+    }
+    for (const char* v : kThemeCharacter)
+        d.json += std::string(", {\"name\": \"") + v + "\", \"type\": \"char\", \"length\": 40}";
+    d.json += "]}\n";
+    return d;
+}
+
+// A table of texts with a sidecar that declares every column as text.
+DataSet textTable(const std::string& name, const std::vector<std::string>& header,
+                  const std::vector<std::vector<std::string>>& rows) {
+    DataSet d;
+    d.name = name;
+    for (std::size_t i = 0; i < header.size(); ++i) d.csv += (i ? "," : "") + header[i];
+    d.csv += "\n";
+    for (const auto& r : rows) {
+        for (std::size_t i = 0; i < r.size(); ++i) d.csv += (i ? "," : "") + csvText(r[i]);
+        d.csv += "\n";
+    }
+    d.json = "{\"variables\": [";
+    for (std::size_t i = 0; i < header.size(); ++i)
+        d.json += std::string(i ? ", " : "") + "{\"name\": \"" + header[i] + "\", \"type\": \"char\", \"length\": 40}";
+    d.json += "]}\n";
+    return d;
+}
+
+// The attribute maps of the themes: one with Show=ATTRMAP on its first row, a value without
+// data, _OTHER_ and _MISSING_; one whose first row says NoCase=true, its values in other cases.
+std::vector<DataSet> themeMaps() {
+    return {textTable("t_map", {"ID", "Value", "Show", "FillColor", "LineColor", "MarkerColor", "MarkerSymbol"},
+                      {{"grp", "Mid", "ATTRMAP", "CXE0C000", "CXD01010", "CXD01010", "circlefilled"},
+                       {"grp", "Alpha", "", "CX00C0E0", "CX1010D0", "CX1010D0", "squarefilled"},
+                       {"grp", "Zulu", "", "CX20A020", "CX20A020", "CX20A020", "trianglefilled"},
+                       {"grp", "_OTHER_", "", "CX808080", "CX808080", "CX808080", "x"},
+                       {"grp", "_MISSING_", "", "CX404040", "CX404040", "CX404040", "plus"}}),
+            textTable("t_mapnc", {"ID", "Value", "NoCase", "FillColor", "LineColor", "MarkerColor"},
+                      {{"grp", "ZETA", "true", "CXE08000", "CXE08000", "CXE08000"},
+                       {"grp", "alpha", "", "CX8000E0", "CX8000E0", "CX8000E0"},
+                       {"grp", "_other_", "", "CX00A0A0", "CX00A0A0", "CX00A0A0"}})};
+}
+
+// An annotation data set: texts in every look, in wall percent and in data values.
+DataSet themeAnnotation() {
+    return textTable("t_anno",
+                     {"function", "label", "x1", "y1", "x1space", "y1space", "textsize", "textweight", "textstyle",
+                      "textfont", "textcolor", "anchor"},
+                     {{"TEXT", "Plain note", "10", "90", "wallpercent", "wallpercent", "10", "", "", "", "black", "left"},
+                      {"TEXT", "Bold note", "10", "75", "wallpercent", "wallpercent", "10", "bold", "", "", "black", "left"},
+                      {"TEXT", "Italic note", "10", "60", "wallpercent", "wallpercent", "10", "", "italic", "", "black", "left"},
+                      {"TEXT", "Serif note", "10", "45", "wallpercent", "wallpercent", "10", "", "", "DejaVu Serif", "black",
+                       "left"},
+                      {"TEXT", "Data note", "12", "6", "datavalue", "datavalue", "10", "", "", "", "black", "center"}});
+}
+
+// A plot statement of a procedure as its grammar writes it.
+struct StatementShape {
+    const Look* look = nullptr;
+    std::vector<Role> roles;
+    std::map<std::string, std::string> options;
+};
+
+// The theme programs of one procedure.
+class Themes {
+public:
+    Themes(const Procedure& proc, const std::map<std::string, StatementShape>& shapes, const std::vector<Row>& rows, Sweep& out)
+        : proc_(proc), shapes_(shapes), rows_(rows), out_(out) {}
+
+    void all() {
+        order();
+        groupOrder();
+        panels();
+        maps();
+        styleLists();
+        dateTimes();
+        axisTables();
+        legends();
+        insets();
+        axisLabels();
+        annotations();
+        byLines();
+    }
+
+private:
+    bool panel() const { return proc_.name == "QVPANEL"; }
+    std::string axis(const std::string& which) const { return axisStatement(proc_, which); }
+
+    // The plot statement `keyword` over the category variable `v` (a point plot's X), with
+    // further options; "" when the procedure has no such statement.
+    std::string plot(const std::string& keyword, const std::string& v, const std::string& more) {
+        auto it = shapes_.find(keyword);
+        if (it == shapes_.end()) return {};
+        const StatementShape& sh = it->second;
+        Placement p;
+        p.axisVariable = sh.look->family == Family::AnyX || sh.look->family == Family::Points ? v : "x";
+        p.categoryVariable = v;
+        std::string problem;
+        std::string text = plotHead(*sh.look, sh.roles, p, rows_, problem);
+        std::string opts = plotOptions(*sh.look, sh.options, p, rows_) + more;
+        if (!problem.empty()) out_.problems.push_back(proc_.name + " " + problem);
+        // Lines, drops and ellipses stand over a scatter of the data.
+        const std::string base = sh.look->family == Family::Reference ? "scatter x=x y=y;\n" : "";
+        return base + text + (opts.empty() ? "" : " /" + opts);
+    }
+
+    bool takes(const std::string& keyword, const char* option) const {
+        auto it = shapes_.find(keyword);
+        return it != shapes_.end() && it->second.options.count(option);
+    }
+
+    void add(const std::string& theme, const std::string& id, std::string body, const std::string& procOptions = "",
+             const std::string& map = "", const std::string& anno = "") {
+        Program p;
+        p.procedure = proc_.name;
+        p.statement = theme;
+        p.id = proc_.short_ + "-" + lower(theme) + "-" + id;
+        p.data = "t_cats";
+        p.map = map;
+        p.anno = anno;
+        p.text = "proc " + lower(proc_.name) + " data=t_cats" + procOptions + (map.empty() ? "" : " dattrmap=" + map) +
+                 (anno.empty() ? "" : " qvanno=" + anno) + ";\n" + body + "run;\n";
+        out_.programs.push_back(std::move(p));
+    }
+
+    // The statements of the plots that stand on a category axis, and those that put a point
+    // plot's X on a discrete one.
+    std::vector<std::string> categoryPlots(bool points) const {
+        std::vector<std::string> out;
+        for (const auto& [k, sh] : shapes_) {
+            const bool category = sh.look->family == Family::Category || sh.look->family == Family::Box;
+            if ((points ? sh.look->family == Family::AnyX : category) && k != "HEATMAPPARM") out.push_back(k);
+        }
+        return out;
+    }
+
+    static std::string idOf(std::string s) {
+        std::string out;
+        for (char c : lower(std::move(s)))
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                out += c;
+            else if (!out.empty() && out.back() != '_')
+                out += '_';
+        while (!out.empty() && out.back() == '_') out.pop_back();
+        return out.empty() ? "none" : out;
+    }
+
+    // Discrete axes: each category variable under each order the options give.
+    void order() {
+        const std::string classes = panel() ? "panelby p;\n" : "";
+        for (bool points : {false, true})
+            for (const std::string& k : categoryPlots(points)) {
+                const Look& look = *shapes_.at(k).look;
+                const std::string catAxis = look.horizontal ? "yaxis" : "xaxis";
+                for (const char* v : {"c", "nf", "cd", "wd"}) {
+                    std::vector<std::pair<std::string, std::string>> orders{  // plot option, axis option
+                        {"", ""}, {"", "discreteorder=data"}, {"", "discreteorder=formatted"}, {"", "discreteorder=unformatted"}};
+                    if (std::string(v) == "c") orders.push_back({"", "values=('Delta' 'Gamma' 'Beta' 'Alpha')"});
+                    if (takes(k, "CATEGORYORDER"))
+                        for (const char* o : {"categoryorder=respasc", "categoryorder=respdesc"}) orders.push_back({o, ""});
+                    for (const auto& [plotOption, axisOption] : orders)
+                        for (bool grouped : {false, true}) {
+                            if (grouped && (!takes(k, "GROUP") || !plotOption.empty())) continue;
+                            const std::string more = (plotOption.empty() ? "" : " " + plotOption) + (grouped ? " group=g" : "");
+                            const std::string statement = plot(k, v, more);
+                            if (statement.empty()) continue;
+                            std::string axes;
+                            if (points) axes += axis("xaxis type=discrete" + (axisOption.empty() ? "" : " " + axisOption)) + ";\n";
+                            else if (!axisOption.empty()) axes += axis(catAxis + " " + axisOption) + ";\n";
+                            add("ORDER", lower(k) + "-" + v + "-" + idOf(plotOption + axisOption) + (grouped ? "-g" : ""),
+                                classes + statement + ";\n" + axes);
+                        }
+                }
+            }
+    }
+
+    // Groups under each GROUPORDER=.
+    void groupOrder() {
+        const std::string classes = panel() ? "panelby p;\n" : "";
+        for (const auto& [k, sh] : shapes_) {
+            if (!sh.options.count("GROUP") || !sh.options.count("GROUPORDER")) continue;
+            for (const char* o : {"", "data", "ascending", "descending", "reversedata"}) {
+                const std::string statement =
+                    plot(k, "c", " group=g name='s1'" + (std::string(o).empty() ? "" : std::string(" grouporder=") + o));
+                add("GROUPORDER", lower(k) + "-" + (std::string(o).empty() ? "none" : o),
+                    classes + statement + ";\nkeylegend 's1';\n");
+            }
+        }
+    }
+
+    // Panels of a class with a missing value and a tie on its count, in every SORT= order,
+    // with and without MISSING, from either corner.
+    void panels() {
+        if (!panel()) return;
+        for (const char* k : {"SCATTER", "VBAR", "HISTOGRAM", "VBOX", "SERIES", "REG", "DENSITY"}) {
+            if (!shapes_.count(k)) continue;
+            for (const std::string& sort : proc_.sortValues)
+                for (const char* missing : {"", " missing"})
+                    for (const char* start : {"", " start=bottomleft"}) {
+                        if (*start && sort != "ASCENDING") continue;
+                        add("PANELS", lower(k) + "-" + lower(sort) + (*missing ? "-missing" : "") + (*start ? "-bottomleft" : ""),
+                            "panelby p / sort=" + lower(sort) + missing + start + ";\n" + plot(k, "c", "") + ";\n");
+                    }
+        }
+    }
+
+    // Attribute maps with their keywords, for every plot that takes one.
+    void maps() {
+        const std::string classes = panel() ? "panelby p;\n" : "";
+        for (const auto& [k, sh] : shapes_) {
+            if (!sh.options.count("GROUP") || !sh.options.count("ATTRID")) continue;
+            for (const char* map : {"t_map", "t_mapnc"})
+                add("ATTRMAP", lower(k) + "-" + map, classes + plot(k, "c", " group=g attrid=grp name='s1'") + ";\nkeylegend 's1';\n",
+                    "", map);
+        }
+    }
+
+    // STYLEATTRS lists the groups take in turn.
+    void styleLists() {
+        const std::string classes = panel() ? "panelby p;\n" : "";
+        static const char* const kLists[][2] = {
+            {"colors", "datacolors=(CXE08000 CX8000E0 CX00A0A0) datacontrastcolors=(CX603000 CX400070 CX005050)"},
+            {"symbols", "datasymbols=(square diamond triangle)"},
+            {"patterns", "datacolors=(white white white) datafillpatterns=(L1 R1 X1)"}};
+        for (const auto& [k, sh] : shapes_) {
+            if (!sh.options.count("GROUP")) continue;
+            for (const auto& list : kLists) {
+                const bool patterns = std::string(list[0]) == "patterns";
+                if (patterns && !sh.options.count("FILLPATTERN")) continue;
+                add("STYLEATTRS", lower(k) + "-" + list[0],
+                    classes + "styleattrs " + list[1] + ";\n" +
+                        plot(k, "c", std::string(" group=g name='s1'") + (patterns ? " fillpattern" : "")) + ";\nkeylegend 's1';\n");
+            }
+        }
+    }
+
+    // A date-time axis whose values are written in formats too narrow for them, and others.
+    void dateTimes() {
+        for (const char* k : {"SCATTER", "SERIES", "NEEDLE", "STEP"}) {
+            if (!shapes_.count(k)) continue;
+            for (const char* f : {"datetime7.", "datetime9.", "datetime10.", "datetime13.", "datetime16.", "date9.",
+                                  "dtdate9.", "tod5."})
+                for (const char* interval : {"", " interval=day"})
+                    add("DATETIME", lower(k) + "-" + idOf(f) + (*interval ? "-day" : ""),
+                        (panel() ? "panelby p;\n" : "") + plot(k, "dt", "") + ";\n" +
+                            axis(std::string("xaxis valuesformat=") + f + interval) + ";\n");
+        }
+    }
+
+    // Axis tables in every position, labelled, with and without classes.
+    void axisTables() {
+        const std::string x = panel() ? "colaxistable" : "xaxistable", y = panel() ? "rowaxistable" : "yaxistable";
+        const std::string classes = panel() ? "panelby p;\n" : "";
+        struct Base {
+            const char* keyword;
+            const char* var;
+            bool xTable;
+        };
+        static const Base kBases[] = {{"SCATTER", "c", true}, {"VBAR", "c", true}, {"HBAR", "c", false}, {"VBOX", "c", true}};
+        for (const Base& b : kBases) {
+            if (!shapes_.count(b.keyword)) continue;
+            const std::string table = b.xTable ? x : y;
+            for (const char* position : b.xTable ? std::vector<const char*>{"top", "bottom"} : std::vector<const char*>{"left", "right"})
+                for (const char* location : panel() ? std::vector<const char*>{""} : std::vector<const char*>{"outside", "inside"})
+                    for (const char* cls : {"", " class=g"}) {
+                        const std::string where = b.keyword == std::string("SCATTER") ? " x=x" : "";
+                        add("AXISTABLE",
+                            lower(b.keyword) + "-" + position + (*location ? std::string("-") + location : "") + (*cls ? "-class" : ""),
+                            classes + plot(b.keyword, b.var, "") + ";\n" + table + " y / stat=mean label='Mean of y' position=" +
+                                position + (*location ? std::string(" location=") + location : "") + cls + where + ";\n");
+                    }
+        }
+    }
+
+    // Legends: inside and outside, with and without a border and a background, titled.
+    void legends() {
+        const std::string classes = panel() ? "panelby p;\n" : "";
+        if (panel()) {
+            for (const char* look : {"border", "noborder"})
+                for (const char* position : {"bottom", "right", "top", "left"})
+                    add("KEYLEGEND", std::string(look) + "-" + position,
+                        classes + plot("SERIES", "x", " group=g name='s1'") + ";\nkeylegend 's1' / position=" + position +
+                            " " + look + " title='Groups';\n");
+            return;
+        }
+        for (const char* location : {"outside", "inside"})
+            for (const char* look : {"border", "noborder", "opaque", "noopaque"})
+                for (const char* position : {"bottom", "right", "topright"}) {
+                    if (std::string(location) == "outside" && std::string(position) == "topright") continue;
+                    add("KEYLEGEND", std::string(location) + "-" + look + "-" + position,
+                        plot("SERIES", "x", " group=g name='s1'") + ";\nkeylegend 's1' / location=" + location +
+                            " position=" + position + " " + look + " title='Groups';\n");
+                }
+    }
+
+    // Insets at every position, with and without a look for their texts: QVPLOT's texts and
+    // pairs, QVPANEL's variables; QVPANEL's headers in looks of their own.
+    void insets() {
+        const std::string classes = panel() ? "panelby p;\n" : "";
+        for (const char* position : {"top", "topright", "right", "bottomright", "bottom", "bottomleft", "left", "topleft"})
+            for (const char* look : {"", " textattrs=(size=7pt color=red)", " border"}) {
+                const std::string id = std::string(position) + (*look ? "-" + idOf(look) : "");
+                if (panel()) {
+                    add("INSET", "vars-" + id, classes + plot("SCATTER", "x", "") + ";\ninset p / position=" + position + look + ";\n");
+                    add("INSET", "nolabel-" + id,
+                        classes + plot("SCATTER", "x", "") + ";\ninset p / nolabel position=" + position + look + ";\n");
+                } else {
+                    add("INSET", "text-" + id, plot("SCATTER", "x", "") + ";\ninset 'Inset text' / position=" + position + look + ";\n");
+                    add("INSET", "pairs-" + id,
+                        plot("SCATTER", "x", "") + ";\ninset ('Rows' = '18' 'Source' = 'sweep') / position=" + position + look + ";\n");
+                }
+            }
+        if (panel())
+            for (const char* attrs : {"(size=14pt color=red)", "(size=8pt weight=bold)", "(style=italic)"})
+                for (const char* novarname : {"", " novarname"})
+                    add("HEADERS", idOf(attrs) + (*novarname ? "-novarname" : ""),
+                        "panelby p / headerattrs=" + std::string(attrs) + novarname + ";\n" + plot("SCATTER", "x", "") + ";\n");
+    }
+
+    // Axis labels in a look of their own.
+    void axisLabels() {
+        const std::string classes = panel() ? "panelby p;\n" : "";
+        for (const char* k : {"SCATTER", "SERIES", "VBAR", "HBAR", "VBOX", "HISTOGRAM"}) {
+            if (!shapes_.count(k)) continue;
+            const bool bars = std::string(k) == "VBAR" || std::string(k) == "HBAR" || std::string(k) == "VBOX";
+            for (const char* attrs : {"(size=12pt color=red weight=bold)", "(size=7pt style=italic)"})
+                add("AXISLABEL", lower(k) + "-" + idOf(attrs),
+                    classes + plot(k, bars ? "c" : "x", "") + ";\n" + axis(std::string("xaxis label='Across' labelattrs=") + attrs) +
+                        ";\n" + axis(std::string("yaxis label='Up' labelattrs=") + attrs) + ";\n");
+        }
+    }
+
+    void annotations() {
+        const std::string classes = panel() ? "panelby p;\n" : "";
+        for (const char* k : {"SCATTER", "SERIES", "NEEDLE", "STEP", "VBAR", "HBAR"})
+            if (shapes_.count(k)) {
+                const bool bars = std::string(k) == "VBAR" || std::string(k) == "HBAR";
+                add("ANNOTATION", lower(k), classes + plot(k, bars ? "c" : "x", "") + ";\n", "", "", "t_anno");
+            }
+    }
+
+    // BY groups with and without the BY line, with and without a title.
+    void byLines() {
+        for (const char* option : {"nobyline", "byline"})
+            for (const char* title : {"", "title 'Graphs by class';\n"})
+                for (const char* k : {"SCATTER", "VBAR", "HISTOGRAM"}) {
+                    if (!shapes_.count(k)) continue;
+                    Program p;
+                    const std::string body = std::string(panel() ? "panelby g;\n" : "") + plot(k, "c", "") + ";\n";
+                    add("BYLINE", std::string(option) + (*title ? "-title" : "") + "-" + lower(k), "by p notsorted;\n" + body);
+                    out_.programs.back().text = std::string("options ") + option + ";\n" + title + out_.programs.back().text;
+                }
+    }
+
+    const Procedure& proc_;
+    const std::map<std::string, StatementShape>& shapes_;
+    const std::vector<Row>& rows_;
+    Sweep& out_;
+};
 
 }  // namespace
 
@@ -804,6 +1253,28 @@ Sweep generateSweep(const std::string& root) {
                 }
             }
         }
+    }
+    // The themes: the rules of the options crossed with the plots of each procedure.
+    const std::vector<Row> themeRowsMade = themeRows();
+    out.data["t_cats"] = themeData(themeRowsMade);
+    for (DataSet& m : themeMaps()) out.data[m.name] = std::move(m);
+    out.data["t_anno"] = themeAnnotation();
+    for (const Procedure& proc : procs) {
+        std::map<std::string, StatementShape> shapes;
+        for (const grammargen::StatementInfo& info : proc.grammar.statements) {
+            if (info.space != "plot") continue;
+            for (const std::string& keyword : info.keywords) {
+                StatementShape sh;
+                sh.look = lookOf(keyword);
+                if (!sh.look) continue;
+                const Node& body = proc.grammar.rules.at(info.bodyRule).body;
+                std::string pending;
+                rolesOf(proc.grammar, body, pending, sh.roles);
+                optionKeywords(proc.grammar, body, sh.options);
+                shapes[keyword] = std::move(sh);
+            }
+        }
+        Themes(proc, shapes, themeRowsMade, out).all();
     }
     std::sort(out.problems.begin(), out.problems.end());
     out.problems.erase(std::unique(out.problems.begin(), out.problems.end()), out.problems.end());

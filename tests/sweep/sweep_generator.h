@@ -24,10 +24,14 @@ struct DataSet {
 struct Program {
     std::string id;         // stable: procedure, statement, axis kind, data shape, variant
     std::string procedure;  // "QVPLOT" or "QVPANEL"
-    std::string statement;  // the plot statement's keyword
+    // The plot statement's keyword; for the programs that cross an option's rules with the
+    // plots (themePrograms), the theme ("ORDER", "PANELS", "KEYLEGEND" ...): the sample takes
+    // its programs from each statement and each theme.
+    std::string statement;
     std::string text;       // the program
     std::string data;       // the data set it reads
     std::string map;        // the attribute map it reads, "" none
+    std::string anno;       // the annotation data set it reads, "" none
 };
 
 struct Sweep {

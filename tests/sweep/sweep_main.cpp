@@ -1,11 +1,18 @@
 // The sweep: runs the generated programs (sweep_generator.h) through the in-process runner,
-// holds every figure drawn to the picture check and reports what breaks it, per invariant,
-// each violation with its program saved so that `minihost run` runs it again. A step that
-// fails, a failure of the host or of the drawing, a crash and a program that does not end
-// count as violations of their own kinds.
+// holds every figure drawn to the picture check and to the expectation model (expect/model.h:
+// what the program and its data say the figure must show) and reports what breaks them, per
+// invariant (the model's checks as "model-<check>"), each violation with its program saved so
+// that `minihost run` runs it again. A step that fails, a failure of the host or of the
+// drawing, a crash, a program that does not end and a program that draws no figure without a
+// message saying why count as violations of their own kinds; so does a check of the model that
+// compared nothing in the whole run.
 //
 //   sweep [--sample] [--seed N] [--per-statement K] [--jobs N] [--out DIR] [--known FILE]
 //         [--write-known FILE] [--timeout SECONDS] [--filter TEXT] [--limit N] [--list]
+//   sweep --programs DIR... [--dump] [--out DIR]
+//
+// --programs runs the program.qv of each folder over the data beside it through the same
+// checks and prints, per folder, the checks that flag it (--dump: what each figure shows).
 //
 // The programs run in worker processes (--jobs), one program after another in each, so that a
 // crash or a program that hangs loses only itself: the worker is started again after it. The
@@ -40,27 +47,17 @@
 #include "minihost/support/executor.h"
 #include "panel/qvpanl_entry.h"
 #include "plot/qvplot_entry.h"
+#include "tests/sweep/expect/model.h"
+#include "tests/sweep/expect/seen.h"
 #include "tests/sweep/sweep_generator.h"
+#include "tests/sweep/sweep_options.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace draw = minihost::output::draw;
 
-struct Settings {
-    bool sample = false;
-    std::uint64_t seed = 20261216;
-    std::size_t perStatement = 60;
-    unsigned jobs = 0;
-    fs::path out;
-    fs::path known;
-    fs::path writeKnown;
-    unsigned timeout = 120;
-    std::string filter;
-    std::size_t limit = 0;
-    bool list = false;
-    std::string root = SWEEP_SOURCE_ROOT;
-};
+using sweep::Settings;
 
 // One line of a worker's record: no tabs or line ends inside a field.
 std::string field(std::string s) {
@@ -69,19 +66,39 @@ std::string field(std::string s) {
     return s;
 }
 
-// ---------------------------------------------------------------- a worker
+// ---------------------------------------------------------------- one program
 
-void runProgram(const sweep::Program& program, const fs::path& data, const fs::path& scratch, std::FILE* record,
-                std::size_t index) {
-    std::mutex lock;
+// What running one program found: the figures drawn, the faults (invariant, what) and how many
+// things each check of the model compared.
+struct Checked {
     std::size_t figures = 0;
-    std::vector<std::pair<std::string, std::string>> faults;  // invariant, what
+    std::vector<std::pair<std::string, std::string>> faults;
+    std::map<std::string, std::size_t> compared;
+    std::vector<expect::Seen> seen;
+};
+
+// A message as the log shows it: set/number and text.
+std::string messageText(const minihost::LoggedMessage& m) {
+    return std::to_string(m.set) + "/" + std::to_string(m.number) + " " + m.text;
+}
+
+// Runs a program in process, every figure held to the picture check and the program's figures
+// to the expectation model.
+// `oneStep`: the program has one step, whose figures are all those drawn (the step's files are
+// not read back).
+Checked runChecked(const std::string& text, const fs::path& data, const fs::path& scratch, bool keepSeen, bool oneStep) {
+    Checked out;
+    std::mutex lock;
     draw::setFigureObserver([&](const draw::Figure& f) {
         std::vector<draw::PictureFault> found = draw::pictureFaults(f, 20);
+        expect::Seen seen = expect::readFigure(f);
         std::lock_guard<std::mutex> hold(lock);
-        ++figures;
-        for (const draw::PictureFault& fault : found) faults.emplace_back(fault.invariant, fault.text());
+        ++out.figures;
+        out.seen.push_back(std::move(seen));
+        for (const draw::PictureFault& fault : found) out.faults.emplace_back(fault.invariant, fault.text());
     });
+    std::vector<expect::StepOutcome> steps;
+    bool ran = false;
     try {
         minihost::Runner runner;
         runner.registerModule("QVPLOT", &qvplot::mcn_main);
@@ -90,41 +107,63 @@ void runProgram(const sweep::Program& program, const fs::path& data, const fs::p
         runner.setClock("2024-05-01T10:00:00");
         runner.setOut(scratch);
         runner.setPictures("svg", 96);
-        runner.setCollectStepFiles(false);
-        const minihost::RunResult result = runner.run(program.text);
+        // The graph records tell the figures of the steps apart (one record a figure drawn).
+        runner.setCollectStepFiles(!oneStep);
+        const minihost::RunResult result = runner.run(text);
         if (result.exitStatus == 2) {
             std::string first;
             for (const auto& m : result.messages)
                 if (m.level == 'E') {
-                    first = std::to_string(m.set) + "/" + std::to_string(m.number) + " " + m.text;
+                    first = messageText(m);
                     break;
                 }
-            faults.emplace_back("program-refused", "the program was not run: " + first);
+            out.faults.emplace_back("program-refused", "the program was not run: " + first);
         }
         for (const minihost::StepResult& step : result.steps) {
             bool host = false;
             for (const auto& m : step.messages) {
                 if (m.set != 990) continue;
-                const std::string what = std::to_string(m.set) + "/" + std::to_string(m.number) + " " + m.text;
-                if (m.number == 122 || m.number == 135) faults.emplace_back("host-failure", what), host = true;
-                if (m.number == 130) faults.emplace_back("draw-failure", what), host = true;
+                if (m.number == 122 || m.number == 135) out.faults.emplace_back("host-failure", messageText(m)), host = true;
+                if (m.number == 130) out.faults.emplace_back("draw-failure", messageText(m)), host = true;
             }
             if (step.returnCode != 0 && !host) {
                 std::string first;
                 for (const auto& m : step.messages)
                     if (m.level == 'E') {
-                        first = std::to_string(m.set) + "/" + std::to_string(m.number) + " " + m.text;
+                        first = messageText(m);
                         break;
                     }
-                faults.emplace_back("step-error", "return code " + std::to_string(step.returnCode) + ": " + first);
+                out.faults.emplace_back("step-error", "return code " + std::to_string(step.returnCode) + ": " + first);
             }
+            steps.push_back({step.returnCode, step.messages, oneStep ? out.figures : step.renders.size()});
         }
+        ran = result.exitStatus != 2;
     } catch (const std::exception& e) {
-        faults.emplace_back("host-exception", e.what());
+        out.faults.emplace_back("host-exception", e.what());
     }
     draw::setFigureObserver({});
-    std::fprintf(record, "F\t%zu\t%zu\n", index, figures);
-    for (const auto& [invariant, what] : faults)
+    if (ran) {
+        const expect::Report report = expect::checkProgram(text, data, out.seen, steps);
+        for (const expect::Fault& f : report.faults) out.faults.emplace_back("model-" + f.check, f.what);
+        out.compared = report.compared;
+    }
+    if (!keepSeen) out.seen.clear();
+    return out;
+}
+
+// ---------------------------------------------------------------- a worker
+
+void runProgram(const sweep::Program& program, const fs::path& data, const fs::path& scratch, std::FILE* record,
+                std::size_t index) {
+    const Checked c = runChecked(program.text, data, scratch, false, true);
+    std::fprintf(record, "F\t%zu\t%zu\n", index, c.figures);
+    if (!c.compared.empty()) {
+        // One line: check=count, ...
+        std::string counts;
+        for (const auto& [check, n] : c.compared) counts += (counts.empty() ? "" : ",") + check + "=" + std::to_string(n);
+        std::fprintf(record, "C\t%zu\t%s\n", index, counts.c_str());
+    }
+    for (const auto& [invariant, what] : c.faults)
         std::fprintf(record, "V\t%zu\t%s\t%s\n", index, field(invariant).c_str(), field(what).c_str());
     std::fprintf(record, "E\t%zu\n", index);
     std::fflush(record);
@@ -158,6 +197,7 @@ struct Outcome {
     std::size_t figures = 0;
     bool ended = false;
     std::vector<std::pair<std::string, std::string>> faults;
+    std::map<std::string, std::size_t> compared;  // the model's checks: things compared
 };
 
 // What the worker records say of each program.
@@ -184,6 +224,15 @@ void readRecord(const fs::path& file, std::vector<Outcome>& outcomes, std::size_
             outcomes[i].figures = std::stoul(parts[2]);
         else if (parts[0] == "V" && parts.size() >= 4)
             outcomes[i].faults.emplace_back(parts[2], parts[3]);
+        else if (parts[0] == "C" && parts.size() >= 3)
+            for (std::size_t at = 0; at < parts[2].size();) {
+                std::size_t end = parts[2].find(',', at);
+                if (end == std::string::npos) end = parts[2].size();
+                const std::string item = parts[2].substr(at, end - at);
+                const std::size_t eq = item.find('=');
+                if (eq != std::string::npos) outcomes[i].compared[item.substr(0, eq)] += std::strtoul(item.c_str() + eq + 1, nullptr, 10);
+                at = end + 1;
+            }
         else if (parts[0] == "E")
             open = false, outcomes[i].ended = true;
     }
@@ -210,55 +259,70 @@ void writeFile(const fs::path& p, const std::string& text) {
     o << text;
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: sweep [--sample] [--seed N] [--per-statement K] [--jobs N] [--out DIR] [--known FILE]\n"
-                 "             [--write-known FILE] [--timeout SECONDS] [--filter TEXT] [--limit N] [--list]\n");
+int usage(const std::string& problem) {
+    if (!problem.empty()) std::fprintf(stderr, "sweep: %s\n", problem.c_str());
+    std::fprintf(stderr, "%s", sweep::usageText());
     return 2;
+}
+
+// Runs each program folder through the checks and prints, per folder, the checks that flag it.
+int runFolders(const Settings& s) {
+    minihost::output::registerOutputClasses();
+    minihost::support::setThreadBudget(1);
+    std::size_t flagged = 0;
+    std::map<std::string, std::size_t> compared;
+    for (const fs::path& folder : s.programs) {
+        std::ifstream in(folder / "program.qv", std::ios::binary);
+        if (!in) {
+            std::printf("%s: no program.qv\n", folder.c_str());
+            continue;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        const fs::path scratch = s.out / "work" / folderName(folder.filename().string());
+        const Checked c = runChecked(text.str(), folder, scratch, s.dump, false);
+        for (const auto& [check, n] : c.compared) compared[check] += n;
+        std::map<std::string, std::vector<std::string>> byCheck;
+        for (const auto& [invariant, what] : c.faults) byCheck[invariant].push_back(what);
+        std::printf("%s: %zu figures, %s\n", folder.filename().c_str(), c.figures,
+                    byCheck.empty() ? "not flagged" : "flagged");
+        if (!byCheck.empty()) ++flagged;
+        for (const auto& [invariant, list] : byCheck) {
+            std::printf("  %s (%zu)\n", invariant.c_str(), list.size());
+            for (std::size_t i = 0; i < list.size() && i < 6; ++i) std::printf("      %s\n", list[i].c_str());
+        }
+        if (s.dump)
+            for (std::size_t i = 0; i < c.seen.size(); ++i)
+                std::printf("---- figure %zu\n%s", i + 1, expect::describe(c.seen[i]).c_str());
+    }
+    std::printf("compared:");
+    for (const auto& [check, n] : compared) std::printf(" %s %zu", check.c_str(), n);
+    std::printf("\nprograms: %zu folders, %zu flagged\n", s.programs.size(), flagged);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Settings s;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const auto next = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "sweep: %s needs a value\n", a.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--sample")
-            s.sample = true;
-        else if (a == "--seed")
-            s.seed = std::stoull(next());
-        else if (a == "--per-statement")
-            s.perStatement = std::stoul(next());
-        else if (a == "--jobs")
-            s.jobs = static_cast<unsigned>(std::stoul(next()));
-        else if (a == "--out")
-            s.out = next();
-        else if (a == "--known")
-            s.known = next();
-        else if (a == "--write-known")
-            s.writeKnown = next();
-        else if (a == "--timeout")
-            s.timeout = static_cast<unsigned>(std::stoul(next()));
-        else if (a == "--filter")
-            s.filter = next();
-        else if (a == "--limit")
-            s.limit = std::stoul(next());
-        else if (a == "--list")
-            s.list = true;
-        else if (a == "--root")
-            s.root = next();
-        else
-            return usage();
-    }
+    Settings defaults;
+    defaults.root = SWEEP_SOURCE_ROOT;
+    std::string problem;
+    const std::optional<Settings> read =
+        sweep::readArguments(std::vector<std::string>(argv + 1, argv + argc), defaults, problem);
+    if (!read) return usage(problem);
+    Settings s = *read;
     if (s.jobs == 0) s.jobs = std::max(1u, std::thread::hardware_concurrency());
-    if (s.out.empty()) s.out = s.sample ? "out/sweep-sample" : "out/sweep";
+    if (s.out.empty()) s.out = !s.programs.empty() ? "out/sweep-programs" : s.sample ? "out/sweep-sample" : "out/sweep";
+    if (!s.list) {
+        // The output folder: made afresh; only what an earlier sweep wrote there is removed.
+        if (const auto why = sweep::outFolderProblem(s.out)) {
+            std::fprintf(stderr, "sweep: %s\n", why->c_str());
+            return 2;
+        }
+        sweep::clearOutFolder(s.out);
+        sweep::startOutList(s.out);
+    }
+    if (!s.programs.empty()) return runFolders(s);
 
     const sweep::Sweep whole = sweep::generateSweep(s.root);
     std::vector<sweep::Program> programs =
@@ -274,25 +338,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The output folder: made afresh (only one the sweep made before is removed).
-    std::error_code ec;
-    if (fs::exists(s.out) && !fs::is_empty(s.out, ec) && !fs::exists(s.out / ".sweep")) {
-        std::fprintf(stderr, "sweep: %s holds files the sweep did not write; name another --out\n", s.out.c_str());
-        return 2;
-    }
-    fs::remove_all(s.out, ec);
     fs::create_directories(s.out / "data");
     fs::create_directories(s.out / "work");
-    writeFile(s.out / ".sweep", "written by the sweep; removed by its next run\n");
     std::set<std::string> used;
     for (const sweep::Program& p : programs) {
         used.insert(p.data);
         if (!p.map.empty()) used.insert(p.map);
+        if (!p.anno.empty()) used.insert(p.anno);
     }
     for (const std::string& name : used) {
         const sweep::DataSet& d = whole.data.at(name);
-        writeFile(s.out / "data" / (name + ".csv"), d.csv);
-        writeFile(s.out / "data" / (name + ".json"), d.json);
+        sweep::writeOutFile(s.out, s.out / "data" / (name + ".csv"), d.csv);
+        sweep::writeOutFile(s.out, s.out / "data" / (name + ".json"), d.json);
     }
 
     // The workers: each runs its share; one that dies is started again after the program it
@@ -381,6 +438,19 @@ int main(int argc, char** argv) {
         byInvariant["generator"].push_back({"generator - " + field(p), programs.size(), {p}, {}});
         ++count;
     }
+    // Each check of the model compared something over the run: the whole sweep or the sample
+    // (a run narrowed by --filter, --limit or a smaller sample may leave some without programs
+    // to compare).
+    std::map<std::string, std::size_t> compared;
+    for (const Outcome& o : outcomes)
+        for (const auto& [check, n] : o.compared) compared[check] += n;
+    if (s.filter.empty() && s.limit == 0 && (!s.sample || s.perStatement >= Settings{}.perStatement))
+        for (const std::string& check : expect::checkNames())
+            if (compared[check] == 0) {
+                const std::string what = "the check " + check + " of the model compared nothing in the whole run";
+                byInvariant["model-idle"].push_back({"model-idle - " + check, programs.size(), {what}, {}});
+                ++count;
+            }
 
     // Each violation's program saved beside its data, to be run again.
     for (auto& [invariant, list] : byInvariant) {
@@ -390,18 +460,18 @@ int main(int argc, char** argv) {
             const sweep::Program& p = programs[v.program];
             v.folder = s.out / folderName(invariant) / std::to_string(++n);
             fs::create_directories(v.folder);
-            writeFile(v.folder / "program.qv", p.text);
-            for (const std::string& name : {p.data, p.map}) {
+            sweep::writeOutFile(s.out, v.folder / "program.qv", p.text);
+            for (const std::string& name : {p.data, p.map, p.anno}) {
                 if (name.empty()) continue;
                 const sweep::DataSet& d = whole.data.at(name);
-                writeFile(v.folder / (d.name + ".csv"), d.csv);
-                writeFile(v.folder / (d.name + ".json"), d.json);
+                sweep::writeOutFile(s.out, v.folder / (d.name + ".csv"), d.csv);
+                sweep::writeOutFile(s.out, v.folder / (d.name + ".json"), d.json);
             }
             std::string faults = v.key + "\n";
             for (const std::string& w : v.what) faults += "  " + w + "\n";
             faults +=
                 "run again: build/minihost run " + (v.folder / "program.qv").string() + " --out /tmp/sweep-again\n";
-            writeFile(v.folder / "faults.txt", faults);
+            sweep::writeOutFile(s.out, v.folder / "faults.txt", faults);
         }
     }
 
@@ -467,6 +537,9 @@ int main(int argc, char** argv) {
         writeFile(s.writeKnown, text);
         std::printf("known: %zu violations written to %s\n", keys.size(), s.writeKnown.c_str());
     }
+    std::printf("model: compared");
+    for (const auto& [check, n] : compared) std::printf(" %s %zu", check.c_str(), n);
+    std::printf("\n");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("elapsed: %.0f s on %u workers; programs and their data in %s\n", seconds, jobs, s.out.c_str());
     std::printf("sweep: %zu programs, %zu figures, %zu violations\n", programs.size(), figures, count);
