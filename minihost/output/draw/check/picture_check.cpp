@@ -326,6 +326,16 @@ static void checkAxisTicks(const Figure& f, Faults& faults) {
             if (auto [it, fresh] = seen.try_emplace(t->text, t->value); !fresh && it->second != t->value && !daysApart(it->second, t->value))
                 faults.add("axis-label", axisName(a), "\"" + t->text + "\" for " + num(it->second) + " and " + num(t->value),
                            "tick at " + num(t->position));
+            // A date, time or date-time axis reads as dates and times: a tick written as the
+            // number behind its date (the seconds of a date-time) is no text its format writes.
+            if (valueUnit(format) != ValueUnit::None) {
+                const auto read = readNumber(drawer::displayText(t->text), false);
+                if (read && std::fabs(read->first - t->value) <= read->second * 1.000001 + 1e-12 * std::fabs(t->value) &&
+                    t->text != a.scale.shownValue(t->value))
+                    faults.add("axis-label", axisName(a), "\"" + t->text + "\" for " + num(t->value) + " under " + format.name,
+                               "tick at " + num(t->position));
+                continue;
+            }
             if (!plain || a.kind == Audit::AxisKind::Time) continue;
             const auto read = readNumber(drawer::displayText(t->text), format.name == "PERCENT");
             if (!read) continue;
