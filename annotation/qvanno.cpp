@@ -66,7 +66,9 @@ void add(KxObject* map, std::string_view key, MethodArg value) {
 }
 
 // Appends the option part held for the text statement behind its text items.
-void completeText(KxObject* annotationStream) { anno::putText(annotationStream, anno::HeldText::take()); }
+void completeText(anno::Pass& pass, KxObject* annotationStream) {
+    anno::Sink(pass, annotationStream).put(pass.takeHeld());
+}
 
 bool is(const char* value, int32_t length, std::string_view keyword) {
     return length == static_cast<int32_t>(keyword.size()) && wzbcup(value, keyword.data(), length) == 0;
@@ -130,42 +132,31 @@ private:
 
 // Writes the statement a row's function asks for; a text, polygon or polyline it opens is
 // marked open.
-void writeFunction(Function function, const WorkObjects& work, char* rowBuffer, KxObject* annotationStream,
+void writeFunction(Function function, anno::Pass& pass, const WorkObjects& work, KxObject* annotationStream,
                    bool& textOpen, bool& polygonOpen, bool& polylineOpen) {
-    KxObject* const values = work.columnValues;
-    KxObject* const lengths = work.columnLengths;
-    KxObject* const types = work.columnTypes;
-    KxObject* const known = work.knownColumns;
+    using anno::Shape;
     switch (function) {
         case Function::Text:
             if (work.textOptionStream != nullptr) {
-                processTextFunction(values, lengths, types, rowBuffer, annotationStream, known, work.textOptionStream);
+                anno::writeText(pass, annotationStream, work.textOptionStream);
                 textOpen = true;
             }
             break;
-        case Function::Line: processLineFunction(values, lengths, types, rowBuffer, annotationStream, known); break;
-        case Function::Oval: processOvalFunction(values, lengths, types, rowBuffer, annotationStream, known); break;
-        case Function::Image: processImageFunction(values, lengths, types, rowBuffer, annotationStream, known); break;
-        case Function::Arrow: processArrowFunction(values, lengths, types, rowBuffer, annotationStream, known); break;
-        case Function::Polygon:
-            polygonOpen = processPolygonFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
-            break;
+        case Function::Line: anno::writeShape(Shape::Line, pass, annotationStream); break;
+        case Function::Oval: anno::writeShape(Shape::Oval, pass, annotationStream); break;
+        case Function::Image: anno::writeImage(pass, annotationStream); break;
+        case Function::Arrow: anno::writeShape(Shape::Arrow, pass, annotationStream); break;
+        case Function::Polygon: polygonOpen = anno::writeShape(Shape::Polygon, pass, annotationStream) == 0; break;
         case Function::Textcont:
             if (textOpen) {
-                processTextcontFunction(values, lengths, types, rowBuffer, annotationStream, known);
+                anno::writeTextcont(pass, annotationStream);
             } else {
-                xpmlog(854, 69);
+                pass.mistake(69, "TEXTCONT");
             }
             break;
-        case Function::Polyline:
-            polylineOpen = processPolylineFunction(values, lengths, types, rowBuffer, annotationStream, known) == 0;
-            break;
-        case Function::Polycont:
-            processPolycontFunction(values, lengths, types, rowBuffer, annotationStream, known);
-            break;
-        case Function::Rectangle:
-            processRectangleFunction(values, lengths, types, rowBuffer, annotationStream, known);
-            break;
+        case Function::Polyline: polylineOpen = anno::writeShape(Shape::Polyline, pass, annotationStream) == 0; break;
+        case Function::Polycont: anno::writeShape(Shape::Polycont, pass, annotationStream); break;
+        case Function::Rectangle: anno::writeShape(Shape::Rectangle, pass, annotationStream); break;
         case Function::None: break;
     }
 }
@@ -242,20 +233,14 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
     }
     xvgete(transfer);
 
-    KxObject* const values = work.columnValues;
-    KxObject* const lengths = work.columnLengths;
-    KxObject* const types = work.columnTypes;
-    KxObject* const known = work.knownColumns;
     bool polygonOpen = false;
     bool polylineOpen = false;
     bool textOpen = false;
-    // The column maps stay as they are for every row, and the rows' text is written in blocks.
-    const anno::Maps maps{values, lengths, types, known};
-    const anno::ColumnCache columnCache(maps);
-    const anno::RowText rowText(annotationStream);
-    // The option part of an open text statement (its stream stands for it; nothing is written
-    // to it).
-    const anno::HeldText textOptions(work.textOptionStream);
+    // The column maps stay as they are for every row, and the rows' text is written in blocks;
+    // the option part of an open text statement is held apart (its stream stands for it;
+    // nothing is written to it).
+    anno::Pass pass(anno::Maps{work.columnValues, work.columnLengths, work.columnTypes, work.knownColumns}, dataSet,
+                    annotationStream, work.textOptionStream);
 
     FunctionMemo functions;
     ReadHolder holder{};
@@ -273,30 +258,33 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
         const char* function = functionOffset >= 0 ? rowBuffer + functionOffset : "";
         const int32_t n = functionOffset >= 0 ? wzstrip(function, functionLength) : 0;
         const Function kind = functions.of(function, n);
+        pass.nextRow();
 
         // A row ends what the rows before it left open, unless it continues it.
         if (polygonOpen && kind != Function::Polycont) {
-            anno::putText(annotationStream, "EndPolygon;");
+            anno::Sink(pass, annotationStream).put("EndPolygon;");
             polygonOpen = false;
         } else if (polylineOpen && kind != Function::Polycont) {
-            anno::putText(annotationStream, "EndPolyline;");
+            anno::Sink(pass, annotationStream).put("EndPolyline;");
             polylineOpen = false;
         } else if (textOpen && kind != Function::Textcont) {
-            completeText(annotationStream);
+            completeText(pass, annotationStream);
             textOpen = false;
         }
 
-        writeFunction(kind, work, rowBuffer, annotationStream, textOpen, polygonOpen, polylineOpen);
+        writeFunction(kind, pass, work, annotationStream, textOpen, polygonOpen, polylineOpen);
         result = 0;
     }
 
     if (polygonOpen) {
-        anno::putText(annotationStream, "EndPolygon;");
+        anno::Sink(pass, annotationStream).put("EndPolygon;");
     } else if (polylineOpen) {
-        anno::putText(annotationStream, "EndPolyline;");
+        anno::Sink(pass, annotationStream).put("EndPolyline;");
     } else if (textOpen) {
-        completeText(annotationStream);
+        completeText(pass, annotationStream);
     }
+    pass.flush();
+    pass.report();
     return result;
 }
 

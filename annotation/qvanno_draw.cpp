@@ -17,7 +17,7 @@ using anno::GroupRule;
 using anno::Maps;
 using anno::OptionEntry;
 using anno::OptionTable;
-using anno::Row;
+using anno::Pass;
 using anno::Sink;
 
 // A coordinate column, its keyword text and the axis it gives (0-based).
@@ -135,33 +135,37 @@ const Writer kPolycont{"POLYCONT", " Draw", kPointCoords, 2, {kPolycontOptions, 
 
 constexpr ColumnName kImage = "IMAGE";
 
-int32_t write(const Writer& writer, KxObject* values, KxObject* lengths, KxObject* types, KxObject* stream,
-              KxObject* known) {
-    const Maps maps{values, lengths, types, known};
-    const Row row(maps);
+// The columns that can give an axis, as a message names them ("X1 or XC1").
+std::string axisColumns(const Writer& writer, int axis) {
+    std::string names;
+    for (const CoordEntry& entry : writer.coordinates)
+        if (entry.axis == axis) names += (names.empty() ? "" : " or ") + std::string(entry.column.name);
+    return names;
+}
 
+int32_t write(const Writer& writer, Pass& pass, KxObject* stream) {
     // Every axis must be given by a valid value; a coordinate column that fails its check ends
     // the row (the check reports it).
     bool given[4] = {false, false, false, false};
     for (const CoordEntry& entry : writer.coordinates) {
-        const Column column = row.column(entry.column);
+        const Column column = pass.column(entry.column);
         if (!column.present) continue;
-        if (row.validate(entry.column, column, column.numeric() ? 0 : column.length) != 0) return 1;
+        if (pass.validate(entry.column, column, column.numeric() ? 0 : column.length) != 0) return 1;
         if (column.numeric() ? column.missing() : column.blank()) continue;
         given[entry.axis] = true;
     }
     for (int axis = 0; axis < writer.axisCount; ++axis) {
         if (!given[axis]) {
-            anno::reportMissingColumn(writer.function);
+            pass.mistake(70, writer.function, axisColumns(writer, axis));
             return 1;
         }
     }
 
-    Sink out(stream);
+    Sink out(pass, stream);
     out.put(writer.head);
     bool written[4] = {false, false, false, false};
     for (const CoordEntry& entry : writer.coordinates) {
-        const Column column = row.column(entry.column);
+        const Column column = pass.column(entry.column);
         if (!column.present) continue;
         if (column.numeric()) {
             if (column.missing()) continue;
@@ -177,60 +181,89 @@ int32_t write(const Writer& writer, KxObject* values, KxObject* lengths, KxObjec
         }
     }
     out.put(" /");
-    anno::writeOptions(row, out, writer.options);
+    anno::writeOptions(pass, out, writer.options);
     out.put(";");
     return 0;
+}
+
+const Writer& writerOf(anno::Shape shape) {
+    switch (shape) {
+        case anno::Shape::Line: return kLine;
+        case anno::Shape::Arrow: return kArrow;
+        case anno::Shape::Rectangle: return kRectangle;
+        case anno::Shape::Oval: return kOval;
+        case anno::Shape::Polygon: return kPolygon;
+        case anno::Shape::Polyline: return kPolyline;
+        case anno::Shape::Polycont: break;
+    }
+    return kPolycont;
+}
+
+// A writer called on its own: one pass over the current row.
+int32_t writeAlone(anno::Shape shape, KxObject* values, KxObject* lengths, KxObject* types, KxObject* stream,
+                   KxObject* known) {
+    Pass pass(Maps{values, lengths, types, known});
+    return anno::writeShape(shape, pass, stream);
 }
 
 }  // namespace
 
+namespace anno {
+
+int32_t writeShape(Shape shape, Pass& pass, KxObject* stream) { return write(writerOf(shape), pass, stream); }
+
+int32_t writeImage(Pass& pass, KxObject* stream) {
+    const Column image = pass.column(kImage);
+    if (!image.present) {
+        pass.mistake(70, "IMAGE", "IMAGE");
+        return 1;
+    }
+    // The file name is data for the template: written as quoted text, never opened here.
+    Sink out(pass, stream);
+    out.put(" DrawImage ");
+    const std::string name = textOf(image);
+    out.quoted(name.data(), static_cast<int32_t>(name.size()));
+    out.put(" /");
+    writeOptions(pass, out, OptionTable{kImageOptions, kImageGroups, true});
+    out.put(";");
+    return 0;
+}
+
+}  // namespace anno
+
 int32_t processLineFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                             KxObject* known) {
-    return write(kLine, values, lengths, types, stream, known);
+    return writeAlone(anno::Shape::Line, values, lengths, types, stream, known);
 }
 int32_t processArrowFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                              KxObject* known) {
-    return write(kArrow, values, lengths, types, stream, known);
+    return writeAlone(anno::Shape::Arrow, values, lengths, types, stream, known);
 }
 int32_t processRectangleFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                                  KxObject* known) {
-    return write(kRectangle, values, lengths, types, stream, known);
+    return writeAlone(anno::Shape::Rectangle, values, lengths, types, stream, known);
 }
 int32_t processOvalFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                             KxObject* known) {
-    return write(kOval, values, lengths, types, stream, known);
+    return writeAlone(anno::Shape::Oval, values, lengths, types, stream, known);
 }
 int32_t processPolygonFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                                KxObject* known) {
-    return write(kPolygon, values, lengths, types, stream, known);
+    return writeAlone(anno::Shape::Polygon, values, lengths, types, stream, known);
 }
 int32_t processPolylineFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                                 KxObject* known) {
-    return write(kPolyline, values, lengths, types, stream, known);
+    return writeAlone(anno::Shape::Polyline, values, lengths, types, stream, known);
 }
 int32_t processPolycontFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                                 KxObject* known) {
-    return write(kPolycont, values, lengths, types, stream, known);
+    return writeAlone(anno::Shape::Polycont, values, lengths, types, stream, known);
 }
 
 int32_t processImageFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
                              KxObject* known) {
-    const Maps maps{values, lengths, types, known};
-    const Row row(maps);
-    const Column image = row.column(kImage);
-    if (!image.present) {
-        anno::reportMissingColumn("IMAGE");
-        return 1;
-    }
-    // The file name is data for the template: written as quoted text, never opened here.
-    Sink out(stream);
-    out.put(" DrawImage ");
-    const std::string name = anno::textOf(image);
-    out.quoted(name.data(), static_cast<int32_t>(name.size()));
-    out.put(" /");
-    anno::writeOptions(row, out, OptionTable{kImageOptions, kImageGroups, true});
-    out.put(";");
-    return 0;
+    Pass pass(Maps{values, lengths, types, known});
+    return anno::writeImage(pass, stream);
 }
 
 }  // namespace zor

@@ -3,9 +3,11 @@
 // attribute groups.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/template_text.h"
 #include "zor/kx.h"
@@ -75,44 +77,122 @@ struct Column {
     bool blank() const { return stripped() <= 0; }
 };
 
-struct ResolvedColumns;
-
-// The columns of the current row as a writer reads them. While a ColumnCache for the same maps
-// lives on the thread, each column is read at the address resolved once for the data set, and
-// a character value that passed its check is not checked again while it stays the same;
-// otherwise each column is looked up in the maps by name.
-class Row {
-public:
-    explicit Row(const Maps& maps);
-    const Maps& maps() const { return maps_; }
-    Column column(ColumnName name) const;
-    // validateOption on a present column: numbers with no text, character values with the
-    // given length.
-    int32_t validate(ColumnName name, const Column& column, int32_t textLength) const;
-
-private:
-    const Maps& maps_;
-    ResolvedColumns* resolved_;
-};
-
 // The value of a column read as text (LABEL, IMAGE): a character value without trailing blanks;
 // a number through "%g" (missing: empty).
 std::string textOf(const Column& column);
 
-// Where a writer's pieces go: gathered (RowText) or held (HeldText) text of the stream when one
-// lives for it on the thread, else the stream at once. Made for one statement; it writes exactly
-// the bytes of each piece, in order.
+// The mistakes found in the rows of a pass, each reported once when the pass ends: one message
+// for each kind of mistake and the column (or function) it concerns, naming the count of rows
+// it was found in and the first of them (its line in the data set's file, else its observation
+// number), so that a data set of a million rows with one mistake in every row gives one line.
+class Mistakes {
+public:
+    // Where a row stands: its observation (1-based; 0 for a writer called on its own, outside
+    // any pass over a data set) and the line of the file it begins on (0 when not known).
+    struct Place {
+        int64_t observation = 0;
+        int64_t line = 0;
+    };
+    // A mistake of message 854/number in the row at `place`: `subject` is what the message
+    // names (a column, or the function), `column` the column a function lacks (854/70),
+    // `value` the value at fault (the first one is named).
+    void add(int32_t number, std::string_view subject, std::string_view column, std::string_view value, const Place& place);
+    // A character value of a column that must hold numbers (854/71): whether it reads as a
+    // number, so that the report can name the first value that does not.
+    void addTextOfNumbers(std::string_view column, std::string_view value, const Place& place);
+    // Logs each mistake once, in the order they were first met, and forgets them.
+    void report();
+    bool empty() const { return found_.empty(); }
+
+private:
+    struct Found {
+        int32_t number = 0;
+        std::string subject, column, value;
+        int64_t rows = 0;
+        Place first;
+        // 854/71 for a column that must hold numbers: its values that read as numbers, those
+        // that do not, and the first of these.
+        int64_t numbers = 0, others = 0;
+        std::string other;
+        Place otherAt;
+    };
+    Found& entry(int32_t number, std::string_view subject, std::string_view column, std::string_view value, const Place& place);
+    std::vector<Found> found_;
+};
+
+// The column names of the writers, resolved once for a data set's maps.
+struct ResolvedColumns;
+
+// One pass of the writers over the rows of an annotation data set, or over one row when a
+// writer is called on its own. It carries what the writers share while they write: the columns
+// of the current row (for a data set resolved once: the maps stay as they are for all its rows,
+// and a column's value is read at its address when it is used; a character value that passed
+// its check is not checked again while it stays the same), the text of the annotation stream
+// gathered and written in large blocks (a data set may write a million rows of a few dozen
+// pieces each), the option part of an open text statement held apart, and the mistakes found.
+class Pass {
+public:
+    // A writer called on its own: columns looked up by name, text written at once, mistakes
+    // reported when the pass ends.
+    explicit Pass(const Maps& maps);
+    // The reader's pass over `dataSet`: the text put to `stream` is gathered, that put to
+    // `heldStream` (may be null) held until takeHeld().
+    Pass(const Maps& maps, DataSet* dataSet, KxObject* stream, KxObject* heldStream);
+    // Writes what is gathered and reports the mistakes (unless an exception is on its way).
+    ~Pass();
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    const Maps& maps() const { return maps_; }
+    Column column(ColumnName name) const;
+    // validateOption on a present column: numbers with no text, character values with the
+    // given length; a rejection is a mistake of the pass.
+    int32_t validate(ColumnName name, const Column& column, int32_t textLength);
+
+    // The reader: the next observation is the current row.
+    void nextRow() { ++observation_; }
+    // A mistake in the current row (see Mistakes::add).
+    void mistake(int32_t number, std::string_view subject, std::string_view column = {}, std::string_view value = {});
+    void textOfNumbers(std::string_view column, std::string_view value);
+    // Logs the mistakes found so far (the end of a pass does so too).
+    void report() { mistakes_.report(); }
+
+    // Where a piece put to `stream` goes: the gathered or held text, or null (to the stream at
+    // once); `gathered` says which.
+    std::string* textFor(KxObject* stream, bool& gathered);
+    // Writes the gathered text to its stream, before the stream is written otherwise.
+    void flush();
+    // The held text, handed over; the held text starts anew.
+    std::string takeHeld();
+
+private:
+    Mistakes::Place place();
+
+    Maps maps_;
+    std::unique_ptr<ResolvedColumns> resolved_;
+    DataSet* dataSet_ = nullptr;
+    int64_t observation_ = 0;
+    Mistakes mistakes_;
+    KxObject* gatheredStream_ = nullptr;
+    std::string gathered_;
+    KxObject* heldStream_ = nullptr;
+    std::string held_;
+};
+
+// Where a writer's pieces go: the gathered or held text of its pass for the stream, else the
+// stream at once. Made for one statement; it writes exactly the bytes of each piece, in order.
 class Sink {
 public:
-    explicit Sink(KxObject* stream);
+    Sink(Pass& pass, KxObject* stream);
     KxObject* stream() const { return stream_; }
+    Pass& pass() const { return pass_; }
     void put(std::string_view text) {
         if (text_ == nullptr) {
             putDirect(text);
             return;
         }
         text_->append(text);
-        if (gathered_ && text_->size() >= kBlock) writeGathered();
+        if (gathered_ && text_->size() >= kBlock) pass_.flush();
     }
     void put(const char* text, int32_t length) {
         if (length > 0) put(std::string_view(text, static_cast<size_t>(length)));
@@ -126,59 +206,26 @@ public:
 
 private:
     void putDirect(std::string_view text);
-    void writeGathered();
+    Pass& pass_;
     KxObject* stream_;
     std::string* text_ = nullptr;
     bool gathered_ = false;
 };
 
-// Writes exactly the bytes of the piece: gathered while a RowText of the stream lives, else to
-// the stream at once.
-void putText(KxObject* stream, std::string_view text);
-
-// While one lives (one at a time on a thread), the pieces put to `stream` are gathered and
-// written to it in large blocks, in their order (a data set may write a million rows of a few
-// dozen pieces each); flush() writes what is gathered, before the stream is used otherwise.
-class RowText {
-public:
-    explicit RowText(KxObject* stream);
-    ~RowText();
-    RowText(const RowText&) = delete;
-    RowText& operator=(const RowText&) = delete;
-    static void flush();
-};
-
-// While one lives (one at a time on a thread), what the writers put to `stream` is held here
-// instead (the option part of a text statement, written after the text items of the rows that
-// continue it): take() hands it over and starts anew.
-class HeldText {
-public:
-    explicit HeldText(KxObject* stream);
-    ~HeldText();
-    HeldText(const HeldText&) = delete;
-    HeldText& operator=(const HeldText&) = delete;
-    static std::string take();
-};
-
-// While one lives (one at a time on a thread), a Row over these maps reads its columns where
-// they were found when it was made: the maps stay as they are for all rows of a data set, and a
-// column's value is read at its address when it is used. The expected type of each column is
-// taken from the known-column table once, too.
-class ColumnCache {
-public:
-    explicit ColumnCache(const Maps& maps);
-    ~ColumnCache();
-    ColumnCache(const ColumnCache&) = delete;
-    ColumnCache& operator=(const ColumnCache&) = delete;
-};
-
-// Message 854/70: the function lacks a required column.
-void reportMissingColumn(std::string_view function);
-
 // The checks of validateOption for a column of the list, its expected type already known (0:
-// none); what validateOption does once it has looked the type up.
+// none); what validateOption does once it has looked the type up. A rejection is a mistake of
+// `pass`, or without one logged at once.
 int32_t validateKnown(ColumnName name, int32_t expectedType, int32_t actualType, const char* text, int32_t textLength,
-                      double number);
+                      double number, Pass* pass);
+
+// The writers, over the current row of a pass. Each appends one statement (a TEXT row: its head
+// and text item, and its option part to `optionStream`; a TEXTCONT row: one more text item)
+// and returns 0, or writes nothing and returns 1.
+enum class Shape { Line, Arrow, Rectangle, Oval, Polygon, Polyline, Polycont };
+int32_t writeShape(Shape shape, Pass& pass, KxObject* stream);
+int32_t writeImage(Pass& pass, KxObject* stream);
+int32_t writeText(Pass& pass, KxObject* stream, KxObject* optionStream);
+int32_t writeTextcont(Pass& pass, KxObject* stream);
 
 // An option: the column and the keyword text written before "=" (a blank and the keyword).
 struct OptionEntry {
@@ -210,6 +257,6 @@ struct OptionTable {
 };
 
 // Writes the options of the table for the current row, in table order.
-void writeOptions(const Row& row, Sink& out, const OptionTable& table);
+void writeOptions(Pass& pass, Sink& out, const OptionTable& table);
 
 }  // namespace zor::anno

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "annotation/qvanno.h"
@@ -10,6 +11,7 @@
 #include "host/kx_dispatch.h"
 #include "host/services.h"
 #include "host/text.h"
+#include "zor/data.h"
 
 namespace zor::anno {
 
@@ -21,15 +23,6 @@ MethodArg getValue(KxObject* map, std::string_view key, MethodArg out) {
     kxCall(map, M_get, cells);
     return cells[1];
 }
-
-// Gathered text (RowText): the stream it is for, and the pieces not written yet.
-struct Gathered {
-    KxObject* stream = nullptr;
-    std::string text;
-};
-thread_local Gathered gathered;
-// Held text (HeldText): the stream it stands for, and the pieces put to it.
-thread_local Gathered held;
 
 Column findColumn(const Maps& maps, std::string_view name) {
     Column column;
@@ -48,44 +41,101 @@ int32_t expectedType(const Maps& maps, std::string_view name) {
 
 }  // namespace
 
-// The columns of the data set's maps (ColumnCache), by index, and for each the last character
-// value that passed its check.
+// The columns of a data set's maps, by index, and for each the last character value that passed
+// its check.
 struct ResolvedColumns {
-    Maps maps{};
     Column columns[kColumnCount];
     int32_t expected[kColumnCount] = {};
     std::string accepted[kColumnCount];
     bool hasAccepted[kColumnCount] = {};
 };
 
-namespace {
+Pass::Pass(const Maps& maps) : maps_(maps) {}
 
-thread_local ResolvedColumns* resolved = nullptr;
-
-bool sameMaps(const Maps& a, const Maps& b) {
-    return a.values == b.values && a.lengths == b.lengths && a.types == b.types && a.known == b.known;
-}
-
-}  // namespace
-
-void putText(KxObject* stream, std::string_view text) { Sink(stream).put(text); }
-
-Sink::Sink(KxObject* stream) : stream_(stream) {
-    if (stream == nullptr) return;
-    if (stream == held.stream) {
-        text_ = &held.text;
-    } else if (stream == gathered.stream) {
-        text_ = &gathered.text;
-        gathered_ = true;
+Pass::Pass(const Maps& maps, DataSet* dataSet, KxObject* stream, KxObject* heldStream)
+    : maps_(maps), resolved_(std::make_unique<ResolvedColumns>()), dataSet_(dataSet), gatheredStream_(stream),
+      heldStream_(heldStream) {
+    for (int i = 0; i < kColumnCount; ++i) {
+        resolved_->columns[i] = findColumn(maps, kColumnNames[i]);
+        resolved_->expected[i] = expectedType(maps, kColumnNames[i]);
     }
+    gathered_.reserve(Sink::kBlock + 4096);
 }
+
+Pass::~Pass() {
+    if (std::uncaught_exceptions() > 0) return;
+    flush();
+    report();
+}
+
+Column Pass::column(ColumnName name) const {
+    if (resolved_ && name.index != kNoColumn) return resolved_->columns[name.index];
+    return findColumn(maps_, name.name);
+}
+
+int32_t Pass::validate(ColumnName name, const Column& column, int32_t textLength) {
+    const bool resolved = resolved_ && name.index != kNoColumn;
+    if (column.numeric()) {
+        const int32_t expected = resolved ? resolved_->expected[name.index] : expectedType(maps_, name.name);
+        return validateKnown(name, expected, kAnnoNumeric, nullptr, 0, column.number(), this);
+    }
+    if (!resolved)
+        return validateKnown(name, expectedType(maps_, name.name), column.type, column.address, textLength, 0, this);
+    // A character value that passed is the same value when it is the same bytes: its check (a
+    // keyword list, a colour, a name) says the same again and finds no mistake.
+    const std::string_view value(column.address, static_cast<size_t>(textLength > 0 ? textLength : 0));
+    const int i = name.index;
+    if (resolved_->hasAccepted[i] && resolved_->accepted[i] == value) return 0;
+    const int32_t result = validateKnown(name, resolved_->expected[i], column.type, column.address, textLength, 0, this);
+    if (result == 0) {
+        resolved_->accepted[i].assign(value);
+        resolved_->hasAccepted[i] = true;
+    }
+    return result;
+}
+
+Mistakes::Place Pass::place() {
+    Mistakes::Place at{observation_, 0};
+    if (dataSet_ != nullptr && observation_ > 0) {
+        int64_t line = 0;
+        if (xoinfo(dataSet_, kInfoObservationLine, &line) == 0 && line > 0) at.line = line;
+    }
+    return at;
+}
+
+void Pass::mistake(int32_t number, std::string_view subject, std::string_view column, std::string_view value) {
+    mistakes_.add(number, subject, column, value, place());
+}
+
+void Pass::textOfNumbers(std::string_view column, std::string_view value) {
+    mistakes_.addTextOfNumbers(column, value, place());
+}
+
+std::string* Pass::textFor(KxObject* stream, bool& gathered) {
+    gathered = false;
+    if (stream == nullptr) return nullptr;
+    if (stream == heldStream_) return &held_;
+    if (stream == gatheredStream_) {
+        gathered = true;
+        return &gathered_;
+    }
+    return nullptr;
+}
+
+void Pass::flush() {
+    if (gatheredStream_ != nullptr && !gathered_.empty()) zor::put(gatheredStream_, gathered_);
+    gathered_.clear();
+}
+
+std::string Pass::takeHeld() {
+    std::string text;
+    text.swap(held_);
+    return text;
+}
+
+Sink::Sink(Pass& pass, KxObject* stream) : pass_(pass), stream_(stream) { text_ = pass.textFor(stream, gathered_); }
 
 void Sink::putDirect(std::string_view text) { zor::put(stream_, text); }
-
-void Sink::writeGathered() {
-    zor::put(stream_, *text_);
-    text_->clear();
-}
 
 void Sink::number(double value) {
     // Whole numbers of up to six digits read the same in "%g" as in plain digits: written
@@ -106,55 +156,6 @@ void Sink::quoted(const char* text, int32_t length) {
     put("\"");
 }
 
-RowText::RowText(KxObject* stream) {
-    flush();
-    gathered.stream = stream;
-    gathered.text.reserve(Sink::kBlock + 4096);
-}
-
-RowText::~RowText() {
-    flush();
-    gathered.stream = nullptr;
-    std::string().swap(gathered.text);
-}
-
-void RowText::flush() {
-    if (gathered.stream != nullptr && !gathered.text.empty()) zor::put(gathered.stream, gathered.text);
-    gathered.text.clear();
-}
-
-HeldText::HeldText(KxObject* stream) {
-    held.stream = stream;
-    held.text.clear();
-}
-
-HeldText::~HeldText() {
-    held.stream = nullptr;
-    std::string().swap(held.text);
-}
-
-std::string HeldText::take() {
-    std::string text;
-    text.swap(held.text);
-    return text;
-}
-
-ColumnCache::ColumnCache(const Maps& maps) {
-    auto* columns = new ResolvedColumns;
-    columns->maps = maps;
-    for (int i = 0; i < kColumnCount; ++i) {
-        columns->columns[i] = findColumn(maps, kColumnNames[i]);
-        columns->expected[i] = expectedType(maps, kColumnNames[i]);
-    }
-    delete resolved;
-    resolved = columns;
-}
-
-ColumnCache::~ColumnCache() {
-    delete resolved;
-    resolved = nullptr;
-}
-
 double Column::number() const {
     double value = 0;
     if (address != nullptr) std::memcpy(&value, address, sizeof value);
@@ -164,35 +165,6 @@ double Column::number() const {
 bool Column::missing() const { return numeric() && wzmis(number()) != 0; }
 
 int32_t Column::stripped() const { return address == nullptr ? 0 : wzstrip(address, length); }
-
-Row::Row(const Maps& maps) : maps_(maps), resolved_(resolved != nullptr && sameMaps(resolved->maps, maps) ? resolved : nullptr) {}
-
-Column Row::column(ColumnName name) const {
-    if (resolved_ != nullptr && name.index != kNoColumn) return resolved_->columns[name.index];
-    return findColumn(maps_, name.name);
-}
-
-int32_t Row::validate(ColumnName name, const Column& column, int32_t textLength) const {
-    const bool resolved = resolved_ != nullptr && name.index != kNoColumn;
-    if (column.numeric()) {
-        const int32_t expected = resolved ? resolved_->expected[name.index] : expectedType(maps_, name.name);
-        return validateKnown(name, expected, kAnnoNumeric, nullptr, 0, column.number());
-    }
-    if (!resolved)
-        return validateKnown(name, expectedType(maps_, name.name), column.type, column.address, textLength, 0);
-    // A character value that passed is the same value when it is the same bytes: its check (a
-    // keyword list, a colour, a name) says the same again and writes no message.
-    const std::string_view value(column.address, static_cast<size_t>(textLength > 0 ? textLength : 0));
-    const int i = name.index;
-    if (resolved_->hasAccepted[i] && resolved_->accepted[i] == value) return 0;
-    const int32_t result =
-        validateKnown(name, resolved_->expected[i], column.type, column.address, textLength, 0);
-    if (result == 0) {
-        resolved_->accepted[i].assign(value);
-        resolved_->hasAccepted[i] = true;
-    }
-    return result;
-}
 
 std::string textOf(const Column& column) {
     if (!column.present) return {};
@@ -204,10 +176,6 @@ std::string textOf(const Column& column) {
     }
     const int32_t n = column.stripped();
     return std::string(column.address, static_cast<size_t>(n > 0 ? n : 0));
-}
-
-void reportMissingColumn(std::string_view function) {
-    xpmlog(854, 70, static_cast<int32_t>(function.size()), function.data());
 }
 
 namespace {
@@ -241,7 +209,7 @@ constexpr ColumnName kDisplay = "DISPLAY";
 
 }  // namespace
 
-void writeOptions(const Row& row, Sink& out, const OptionTable& table) {
+void writeOptions(Pass& pass, Sink& out, const OptionTable& table) {
     GroupState groups[2] = {{nullptr}, {nullptr}};
     const size_t groupCount = table.groups.size() < 2 ? table.groups.size() : 2;
     for (size_t g = 0; g < groupCount; ++g) groups[g].rule = &table.groups[g];
@@ -252,7 +220,7 @@ void writeOptions(const Row& row, Sink& out, const OptionTable& table) {
         for (size_t g = 0; g < groupCount; ++g)
             if (groups[g].rule->closeAt == entry.column) closeGroup(out, groups[g]);
 
-        const Column column = row.column(entry.column);
+        const Column column = pass.column(entry.column);
         if (!column.present) continue;
         const bool isXc = table.axisOptions && entry.column == kXC1;
         const bool isYc = table.axisOptions && entry.column == kYC1;
@@ -264,7 +232,7 @@ void writeOptions(const Row& row, Sink& out, const OptionTable& table) {
             textLength = column.stripped();
             if (textLength <= 0) continue;
         }
-        if (row.validate(entry.column, column, textLength) != 0) continue;
+        if (pass.validate(entry.column, column, textLength) != 0) continue;
 
         // Group bookkeeping: a column kept only inside its group is dropped outside it; a
         // marker marks its group's style; an opener opens its group when not yet open.

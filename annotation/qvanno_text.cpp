@@ -19,7 +19,7 @@ using anno::GroupRule;
 using anno::Maps;
 using anno::OptionEntry;
 using anno::OptionTable;
-using anno::Row;
+using anno::Pass;
 using anno::Sink;
 
 constexpr OptionEntry kTextAttributes[] = {
@@ -59,18 +59,18 @@ constexpr ColumnName kTextStyleElement = "TEXTSTYLEELEMENT";
 constexpr ColumnName kTextFont = "TEXTFONT";
 
 // One text item of the current row.
-void writeTextItem(const Row& row, Sink& out, const Column& label) {
+void writeTextItem(Pass& pass, Sink& out, const Column& label) {
     bool styled = false;
     bool open = false;
     for (const OptionEntry& entry : kTextAttributes) {
-        const Column column = row.column(entry.column);
+        const Column column = pass.column(entry.column);
         if (!column.present) continue;
         int32_t textLength = 0;
         if (!column.numeric()) {
             textLength = column.stripped();
             if (textLength <= 0) continue;
         }
-        if (row.validate(entry.column, column, textLength) != 0) continue;
+        if (pass.validate(entry.column, column, textLength) != 0) continue;
         if (entry.column == kTextStyleElement) {
             styled = true;
         } else if (!open) {
@@ -98,45 +98,58 @@ void writeTextItem(const Row& row, Sink& out, const Column& label) {
         out.put(" ");
         out.quoted(text.data(), static_cast<int32_t>(text.size()));
     } else {
-        // The rich text parser writes to the stream itself: what is gathered goes first.
-        anno::RowText::flush();
-        parseRichText(context, out.stream(), text.data(), static_cast<int32_t>(text.size()));
+        // The rich text parser writes to the stream itself: what is gathered goes first. A
+        // function it finds unclosed is a mistake of the row.
+        pass.flush();
+        bool unclosed = false;
+        parseRichText(context, out.stream(), text.data(), static_cast<int32_t>(text.size()), &unclosed);
+        if (unclosed) pass.mistake(17, "LABEL");
     }
 }
 
 }  // namespace
 
-int32_t processTextFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
-                            KxObject* known, KxObject* textOptionStream) {
-    const Maps maps{values, lengths, types, known};
-    const Row row(maps);
-    const Column label = row.column(kLabel);
+namespace anno {
+
+int32_t writeText(Pass& pass, KxObject* stream, KxObject* optionStream) {
+    const Column label = pass.column(kLabel);
     if (!label.present) {
-        anno::reportMissingColumn("TEXT");
+        pass.mistake(70, "TEXT", "LABEL");
         return 1;
     }
-    Sink out(stream);
+    Sink out(pass, stream);
     out.put("DrawText ");
-    writeTextItem(row, out, label);
-    Sink options(textOptionStream);
+    writeTextItem(pass, out, label);
+    Sink options(pass, optionStream);
     options.put(" /");
-    anno::writeOptions(row, options, OptionTable{kTextOptions, kTextGroups, true});
+    writeOptions(pass, options, OptionTable{kTextOptions, kTextGroups, true});
     options.put(";");
     return 0;
 }
 
-int32_t processTextcontFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
-                                KxObject* known) {
-    const Maps maps{values, lengths, types, known};
-    const Row row(maps);
-    const Column label = row.column(kLabel);
+int32_t writeTextcont(Pass& pass, KxObject* stream) {
+    const Column label = pass.column(kLabel);
     if (!label.present) {
-        anno::reportMissingColumn("TEXTCONT");
+        pass.mistake(70, "TEXTCONT", "LABEL");
         return 1;
     }
-    Sink out(stream);
-    writeTextItem(row, out, label);
+    Sink out(pass, stream);
+    writeTextItem(pass, out, label);
     return 0;
+}
+
+}  // namespace anno
+
+int32_t processTextFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                            KxObject* known, KxObject* textOptionStream) {
+    Pass pass(anno::Maps{values, lengths, types, known});
+    return anno::writeText(pass, stream, textOptionStream);
+}
+
+int32_t processTextcontFunction(KxObject* values, KxObject* lengths, KxObject* types, void*, KxObject* stream,
+                                KxObject* known) {
+    Pass pass(anno::Maps{values, lengths, types, known});
+    return anno::writeTextcont(pass, stream);
 }
 
 }  // namespace zor

@@ -110,14 +110,25 @@ bool inList(const char* text, int32_t textLength, std::span<const std::string_vi
 
 bool blank(const char* text, int32_t textLength) { return text == nullptr || wzstrip(text, textLength) <= 0; }
 
-void logNamed(int32_t number, std::string_view name) {
-    xpmlog(854, number, static_cast<int32_t>(name.size()), name.data());
+// A mistake found in a value: one of the pass (reported once for its kind and column when the
+// pass ends), or without a pass logged at once.
+void report(anno::Pass* pass, int32_t number, std::string_view name, std::string_view value = {}) {
+    if (pass != nullptr) {
+        pass->mistake(number, name, {}, value);
+        return;
+    }
+    anno::Mistakes now;
+    now.add(number, name, {}, value, {});
+    now.report();
+}
+
+std::string_view textView(const char* text, int32_t textLength) {
+    return text == nullptr || textLength <= 0 ? std::string_view() : std::string_view(text, static_cast<size_t>(textLength));
 }
 
 // 854/72 with the value and the column name; nothing for a blank value. Always 1.
-int32_t rejectValue(std::string_view name, const char* text, int32_t textLength) {
-    if (!blank(text, textLength))
-        xpmlog(854, 72, textLength, text, static_cast<int32_t>(name.size()), name.data());
+int32_t rejectValue(anno::Pass* pass, std::string_view name, const char* text, int32_t textLength) {
+    if (!blank(text, textLength)) report(pass, 72, name, textView(text, textLength));
     return 1;
 }
 
@@ -147,14 +158,14 @@ bool isBareColour(const char* text, int32_t textLength) {
     return true;
 }
 
-int32_t checkColour(std::string_view name, const char* text, int32_t textLength) {
+int32_t checkColour(anno::Pass* pass, std::string_view name, const char* text, int32_t textLength) {
     unsigned char result[24];
     std::memset(result, 0, sizeof result);
     qmtgtclr(text, textLength, result, 0);
     const bool reference = wzstpos(text, textLength, ':') != -1;
     const bool accepted = (result[12] != 'c' || reference) && isBareColour(text, textLength);
     if (accepted) return 0;
-    if (!blank(text, textLength)) logNamed(77, name.substr(0, 9));
+    if (!blank(text, textLength)) report(pass, 77, name.substr(0, 9), textView(text, textLength));
     return 1;
 }
 
@@ -181,16 +192,20 @@ int32_t validateOption(const char* name, int32_t nameLength, int32_t actualType,
     if (knownColumns != nullptr) kxCall(knownColumns, M_get, cells);
     const int32_t expected = cellInt(cells[1]);
     return anno::validateKnown(anno::ColumnName(column, anno::columnIndex(column)), expected, actualType, text,
-                               textLength, number);
+                               textLength, number, nullptr);
 }
 
 namespace anno {
 
 int32_t validateKnown(ColumnName name, int32_t expected, int32_t actualType, const char* text, int32_t textLength,
-                      double number) {
+                      double number, Pass* pass) {
     const std::string_view column = name.name;
     if (expected != 0 && expected != actualType) {
-        logNamed(71, column);
+        // Text where numbers belong: which of its values are numbers tells what made it text.
+        if (pass != nullptr && expected == kAnnoNumeric && actualType == kAnnoCharacter)
+            pass->textOfNumbers(column, textView(text, textLength));
+        else
+            report(pass, 71, column);
         return 1;
     }
     const ColumnRule rule = name.index == kNoColumn ? ColumnRule{} : kRuleTable.rules[name.index];
@@ -198,42 +213,42 @@ int32_t validateKnown(ColumnName name, int32_t expected, int32_t actualType, con
         case Rule::None: return 0;
         case Rule::Keywords:
             if (blank(text, textLength)) return 1;
-            if (!inList(text, textLength, rule.keywords)) return rejectValue(column, text, textLength);
+            if (!inList(text, textLength, rule.keywords)) return rejectValue(pass, column, text, textLength);
             return 0;
         case Rule::LinePattern:
             if (actualType == kAnnoNumeric) {
                 if (wzmis(number) != 0) return 1;
                 if (outside(number, 1, 46)) {
-                    xpmlog(854, 73);
+                    report(pass, 73, column);
                     return 1;
                 }
                 return 0;
             }
             if (blank(text, textLength)) return 1;
-            return isLinePattern(text, textLength) ? 0 : rejectValue(column, text, textLength);
+            return isLinePattern(text, textLength) ? 0 : rejectValue(pass, column, text, textLength);
         case Rule::PositiveSize:
             if (wzmis(number) != 0) return 1;
             if (number <= 0) {
-                logNamed(74, column);
+                report(pass, 74, column);
                 return 1;
             }
             return 0;
         case Rule::Fraction:
             if (outside(number, 0, 1)) {
-                logNamed(75, column);
+                report(pass, 75, column);
                 return 1;
             }
             return 0;
         case Rule::Offset:
             if (outside(number, -0.5, 0.5)) {
-                logNamed(76, column.substr(0, 14));
+                report(pass, 76, column.substr(0, 14));
                 return 1;
             }
             return 0;
-        case Rule::Colour: return checkColour(column, text, textLength);
+        case Rule::Colour: return checkColour(pass, column, text, textLength);
         case Rule::ElementName:
             if (blank(text, textLength)) return 1;
-            return isElementName(text, textLength) ? 0 : rejectValue(column, text, textLength);
+            return isElementName(text, textLength) ? 0 : rejectValue(pass, column, text, textLength);
     }
     return 0;
 }

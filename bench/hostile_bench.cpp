@@ -11,7 +11,8 @@
 // statements refused within a few hundred MB (the peak counter); 2,000 overlaid REG
 // statements (alone and in panels: about four times what 500 take) and a text continued by
 // 100,000 TEXTCONT rows in seconds; 100,000 and 400,000 LINE or TEXT annotation rows in time
-// and memory linear in the rows, beside a 1,000,000-point scatter; panels of every
+// and memory linear in the rows, beside a 1,000,000-point scatter, and LINE rows in each drawing
+// space within about 1.5 times those in wall percent; panels of every
 // combination of six ID-like variables and a CSV value of 2 GiB refused at once.
 //
 //   bench_hostile [benchmark options]
@@ -184,6 +185,34 @@ fs::path annotationFolder(int64_t rows, bool lines) {
     return p;
 }
 
+// The drawing spaces an annotation row may place its points in.
+constexpr const char* kSpaces[] = {"datavalue",  "datapixel",   "datapercent",   "wallpixel",    "wallpercent",
+                                   "layoutpixel", "layoutpercent", "graphpixel", "graphpercent"};
+
+// A scratch folder holding people.csv and an.csv of `rows` LINE rows with every point in one
+// drawing space (kSpaces[space]): in data values within the people's heights and weights, in
+// pixels within 600 x 400, in percent within 100. Made once per size and space.
+fs::path spaceFolder(int64_t rows, int space) {
+    const std::string name = kSpaces[space];
+    const fs::path p = fs::temp_directory_path() / ("bench_hostile_spaces_" + name + "_" + std::to_string(rows));
+    if (fs::exists(p / "an.csv")) return p;
+    fs::create_directories(p);
+    fs::copy_file(runFolder() / "people.csv", p / "people.csv", fs::copy_options::overwrite_existing);
+    std::ofstream an(p / "an.csv");
+    an << "function,x1,y1,x2,y2,x1space,y1space,x2space,y2space\n";
+    const bool data = name == "datavalue", pixels = name.find("pixel") != std::string::npos;
+    for (int64_t i = 0; i < rows; ++i) {
+        if (data)
+            an << "LINE," << 50 + i % 19 << ',' << 80 + i * 7 % 39 << ',' << 50 + i * 3 % 19 << ',' << 80 + i * 11 % 39;
+        else if (pixels)
+            an << "LINE," << i % 600 << ',' << i * 7 % 400 << ',' << i * 3 % 600 << ',' << i * 11 % 400;
+        else
+            an << "LINE," << i % 100 << ',' << i * 7 % 100 << ',' << i * 3 % 100 << ',' << i * 11 % 100;
+        an << ',' << name << ',' << name << ',' << name << ',' << name << '\n';
+    }
+    return p;
+}
+
 // Sets the process's peak resident memory back to what it holds now (the memory the runs
 // before gave back first returned to the system), so that a benchmark's peak is its own and
 // not the largest of those run before it. False where the system cannot.
@@ -295,6 +324,16 @@ void BM_AnnotationRows(benchmark::State& state) {
                annotationFolder(state.range(0), state.range(1) == 1));
     state.counters["rows"] = static_cast<double>(state.range(0));
 }
+// LINE rows (range(0) of them) in the drawing space kSpaces[range(1)], drawn as SVG over a
+// scatter of 20 points. Target: in every space, time and peak memory linear in the rows and
+// within about 1.5 times those of the rows in wall percent; run each alone (--benchmark_filter)
+// for its own peak.
+void BM_AnnotationRowsInSpace(benchmark::State& state) {
+    runProgram(state, "proc qvplot data=people qvanno=an; scatter x=Height y=Weight; run;", "svg",
+               spaceFolder(state.range(0), static_cast<int>(state.range(1))));
+    state.SetLabel(kSpaces[state.range(1)]);
+    state.counters["rows"] = static_cast<double>(state.range(0));
+}
 // The measure annotation rows are held to: a scatter of 1,000,000 points drawn as SVG.
 void BM_ScatterMillionRows(benchmark::State& state) { runProgram(state, "proc qvplot data=lo; scatter x=x y=y; run;", "svg"); }
 // Target: refused (860/109) at once.
@@ -322,6 +361,10 @@ BENCHMARK(BM_AnnotationRows)
     ->Args({100000, 0})
     ->Args({400000, 0})
     ->Args({1000000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_AnnotationRowsInSpace)
+    ->ArgsProduct({{100000, 400000, 1000000}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_ScatterMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);

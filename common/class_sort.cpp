@@ -67,6 +67,10 @@ DataSet* sortData(DataSet* dataSet, int32_t key1, int32_t key2, int32_t descendi
     return sortInto(dataSet, work, entries, count) ? work : nullptr;
 }
 
+bool defineByKeys(DataSet* dataSet, int32_t count, const int32_t* keys) {
+    return xbydef(dataSet, count, keys) == kStatusOk;
+}
+
 DataSet* sortClassData(ProcedureState* state, const int32_t* keys, int32_t keyCount, int32_t type, bool keysAsRuns) {
     if (keyCount < 0 || (keyCount > 0 && keys == nullptr)) return nullptr;
     KxObject* classList = type == kClassSortByTags ? state->classFmtIndexVars : state->classVars;
@@ -129,7 +133,7 @@ DataSet* sortClassData(ProcedureState* state, const int32_t* keys, int32_t keyCo
             xpmlog(kClassSortMessageSet, kClassSortByFailed);
             return nullptr;
         }
-        xbydef(work, keyCount, keys);
+        if (!defineByKeys(work, keyCount, keys)) return nullptr;
     }
     // The recorded order holds the signed keys and the class entries without markers.
     if (marked) {

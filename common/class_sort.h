@@ -20,6 +20,12 @@ inline constexpr int32_t kClassSortByTags = 2;     // by the class-format index 
 inline constexpr int32_t kClassSortMessageSet = 860;
 inline constexpr int32_t kClassSortByFailed = 4;
 
+// Defines the BY variables of a data set (xbydef: signed variable numbers, negative descending).
+// False when the host could not define them (a key that is no variable, the data set's file
+// changed since it was read, memory): the host has said why, and the caller's step cannot read
+// its groups.
+bool defineByKeys(DataSet* dataSet, int32_t count, const int32_t* keys);
+
 // A work data set of the given name (at most 8 characters) opened for writing; NULL on failure.
 DataSet* openWorkDataSet(std::string_view name);
 

@@ -81,7 +81,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 }  // namespace
 
-void parseRichText(const OutputContext* context, KxObject* stream, const char* text, int32_t length) {
+void parseRichText(const OutputContext* context, KxObject* stream, const char* text, int32_t length, bool* unclosed) {
     if (text == nullptr || length <= 0 || context == nullptr) return;
     const Scanner scan{context, text, length};
     std::string plain;
@@ -94,7 +94,8 @@ void parseRichText(const OutputContext* context, KxObject* stream, const char* t
         if (closeAt < 0) {
             // The text before the unclosed function is its own piece; the function's bytes
             // (without the escape) follow as plain text.
-            xpmlog(854, 17);
+            if (unclosed != nullptr) *unclosed = true;
+            else xpmlog(854, 17, 0, "");
             putPiece(stream, plain);
             plain.assign(text + openAt, static_cast<size_t>(length - openAt));
             position = length;

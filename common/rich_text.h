@@ -14,9 +14,11 @@ namespace zor {
 // with the escape functions it holds written bare between them. The plain pieces are escaped
 // for a quoted template string; a function holding a character that cannot stand bare in
 // template source (a double quote, a semicolon, an opening brace, a control character) is kept
-// in the plain text instead. A function without its closing character logs 854/17 and stays
-// plain text. An empty text writes nothing.
-void parseRichText(const OutputContext* context, KxObject* stream, const char* text, int32_t length);
+// in the plain text instead. A function without its closing character stays plain text and
+// logs 854/17, or, when `unclosed` is given, sets it instead (the caller reports it). An empty
+// text writes nothing.
+void parseRichText(const OutputContext* context, KxObject* stream, const char* text, int32_t length,
+                   bool* unclosed = nullptr);
 
 // 1 when the text holds a unicode escape function for a combining mark (drawn over the previous
 // character), else 0.

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/class_sort.h"
 #include "common/computed_readback.h"
+#include "common/driver_support.h"
 #include "common/kx_calls.h"
 #include "common/template_text.h"
+#include "host/entry.h"
 #include "host/kx_args.h"
 #include "host/kx_dispatch.h"
 #include "host/services.h"
@@ -91,7 +94,9 @@ void setupPanelVars(zor::DataSet* dataSet, zor::ProcedureState* state) {
         keys[static_cast<size_t>(i - 1)] = descending ? -v : v;
         ++j;
     }
-    zor::xbydef(dataSet, n, keys.data());
+    // Panels of groups the host cannot form would draw every row as one: the step ends (the
+    // host has said why).
+    if (!zor::defineByKeys(dataSet, n, keys.data())) zor::exitStep(zor::kReturnFailed, 0);
 }
 
 }  // namespace qvpanel

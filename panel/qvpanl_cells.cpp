@@ -111,8 +111,9 @@ bool countCells(Run& run) {
             return false;
         }
     }
-    computeCells(run.manager, &run.state, lattice, &c.latticeColumns, &c.latticeRows, byFlag, everyCombination ? 1 : 0);
-    return true;
+    // Cells the engine could not summarise end the step (the host has said why).
+    return computeCells(run.manager, &run.state, lattice, &c.latticeColumns, &c.latticeRows, byFlag,
+                        everyCombination ? 1 : 0);
 }
 
 // False, after the message, when a graph has more cells than the output cell limit.
@@ -275,27 +276,32 @@ void addKey(KxObject* map, const ClassTable::Slot& slot, const char* rowBytes) {
 // Walks the rows of the table in every BY group: row(copied row) for each, then group() at the
 // group's end.
 template <class Row, class Group>
-void walkClassTable(zor::ProcedureState* state, const ClassTable& t, const Row& row, const Group& group) {
+bool walkClassTable(zor::ProcedureState* state, const ClassTable& t, const Row& row, const Group& group) {
+    bool summarised = true;
     while (zor::xbynext(state->inputDataSet, 0) != 0) {
-        zor::kxCall(t.engine, zor::M_nextGroup);
+        // An engine that could not summarise (memory refused) has no group: nothing to walk.
+        if (zor::kxCall(t.engine, zor::M_nextGroup) < 0) {
+            summarised = false;
+            break;
+        }
         zor::MethodArg select[] = {zor::argInt(0, t.table)};
         zor::kxCall(t.engine, zor::M_selectTable, select);
         double rowValue = 0;
         zor::MethodArg first[] = {zor::argInt(0, t.table), zor::argIntOut(0), zor::argBuffer(zor::A_rowValue, &rowValue)};
-        zor::kxCall(t.engine, zor::M_firstRow, first);
-        bool more = zor::cellInt(first[1]) == 0;
+        // A row step that fails leaves its end flag unwritten: the walk ends there too.
+        bool more = zor::kxCall(t.engine, zor::M_firstRow, first) == zor::kStatusOk && zor::cellInt(first[1]) == 0;
         while (more && t.row != nullptr) {
             zor::MethodArg copy[] = {zor::argInt(0, t.table), zor::argBuffer(0, t.row)};
             zor::kxCall(t.engine, zor::M_copyRow, copy);
             row(t.row);
             zor::MethodArg next[] = {zor::argInt(0, t.table), zor::argIntOut(0), zor::argBuffer(zor::A_rowValue, &rowValue)};
-            zor::kxCall(t.engine, zor::M_nextRow, next);
-            more = zor::cellInt(next[1]) == 0;
+            more = zor::kxCall(t.engine, zor::M_nextRow, next) == zor::kStatusOk && zor::cellInt(next[1]) == 0;
         }
         group();
         zor::kxCall(t.engine, zor::M_endGroup);
     }
     zor::xbyrwnd(state->inputDataSet, zor::kRewindFirstGroup);
+    return summarised;
 }
 
 }  // namespace
@@ -329,11 +335,11 @@ int64_t everyCombinationCells(zor::ProcedureState* state) {
     return largest;
 }
 
-void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount, int32_t* rowCount,
+bool computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount, int32_t* rowCount,
                   int32_t, int32_t tableOption) {
     KxObject* root = kx::rootOf(state->classVars);
     ClassTable t = runClassTable(state, tableOption);
-    if (t.engine == nullptr) return;
+    if (t.engine == nullptr) return true;
     KxObject* firstAll = nullptr;
     KxObject* firstGroup = nullptr;
     KxObject* secondAll = nullptr;
@@ -348,7 +354,7 @@ void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_
     }
     const bool latticePair = lattice && t.slots.size() >= 2 && t.row != nullptr;
     int32_t rows = 0;
-    walkClassTable(
+    const bool summarised = walkClassTable(
         state, t,
         [&](const char* row) {
             if (latticePair) {
@@ -378,6 +384,7 @@ void computeCells(KxObject*, zor::ProcedureState* state, int32_t lattice, int32_
     kx::release(secondGroup);
     kx::clearAndRelease(firstAll);
     kx::clearAndRelease(secondAll);
+    return summarised;
 }
 
 bool orderClassData(Run& run) {

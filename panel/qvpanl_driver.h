@@ -181,8 +181,9 @@ void choosePanelPage(PanelCensus& census, int32_t cells);
 // combinations present (no table of every combination is made); at most INT64_MAX.
 int64_t everyCombinationCells(zor::ProcedureState* state);
 // Counts the panels of every BY group into cellsPerGraph (and, for a lattice, the distinct
-// values of its two variables per group and over all groups).
-void computeCells(KxObject* manager, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount,
+// values of its two variables per group and over all groups). False when the summary engine
+// could not summarise the classes (memory refused; the host has said so): no panel is counted.
+bool computeCells(KxObject* manager, zor::ProcedureState* state, int32_t lattice, int32_t* columnCount,
                   int32_t* rowCount, int32_t byFlag, int32_t tableOption);
 
 // The default option group of one axis of the panel layout (1 row, 2 column, 3 second row,

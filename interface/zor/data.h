@@ -57,6 +57,8 @@ inline constexpr int32_t kInfoValidateVariables = 45; // int32
 inline constexpr int32_t kInfoSortInfo = 56;          // SortInfo
 inline constexpr int32_t kInfoVariableCount = 95;     // int32
 inline constexpr int32_t kInfoNoSideData = 159;       // int32 1 when side data is not allowed
+inline constexpr int32_t kInfoObservationLine = 160;  // int64 line of the file the current observation
+                                                      // begins on; 0 when not known
 
 // The modules' observation-read holder: twelve zeroed words, word 0 = the data set.
 struct ReadHolder {

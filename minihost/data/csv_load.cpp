@@ -800,22 +800,47 @@ private:
         table.loadDeferred = [again](Table& target) { again->fill(target); };
     }
 
-    // Converts the deferred columns of `target` from a second read of the file.
+    // Converts the deferred columns of `target` from a second read of the file, which must be
+    // the file the first read read (pass checks it). Nothing of `target` changes unless every
+    // deferred column is read as it was described.
     void fill(Table& target) {
         Table read;
         pass(read);
-        if (read.rows != target.rows || read.columns.size() != target.columns.size())
-            failDataSet(name_, csv_.string() + ": the file changed while the program ran");
+        auto changed = [&](const std::string& what) {
+            failDataSet(name_, csv_.string() + ": the file changed while the program ran: " + what);
+        };
+        if (read.rows != target.rows)
+            changed("it has " + std::to_string(read.rows) + " rows where " + std::to_string(target.rows) + " were read");
+        if (read.columns.size() != target.columns.size())
+            changed("it has " + std::to_string(read.columns.size()) + " columns where " +
+                    std::to_string(target.columns.size()) + " were read");
+        for (size_t c = 0; c < target.columns.size(); ++c) {
+            const Column& to = target.columns[c];
+            const Column& from = read.columns[c];
+            if (to.deferred && (from.type != to.type || from.length != to.length))
+                changed("variable " + to.name + " is no longer read as it was (its type or length changed)");
+        }
         for (size_t c = 0; c < target.columns.size(); ++c) {
             Column& to = target.columns[c];
-            Column& from = read.columns[c];
             if (!to.deferred) continue;
-            if (from.type != to.type || from.length != to.length)
-                failDataSet(name_, csv_.string() + ": the file changed while the program ran");
-            to.numbers = std::move(from.numbers);
-            to.chars = std::move(from.chars);
+            to.numbers = std::move(read.columns[c].numbers);
+            to.chars = std::move(read.columns[c].chars);
             to.deferred = false;
         }
+    }
+
+    // The file a pass reads is the file the first pass read (the same file, of the same size,
+    // unchanged since): a file replaced or written to while the program runs is refused, never
+    // read as if it were the one described.
+    void checkSameFile(const CsvReader& reader) {
+        const std::optional<FileIdentity> now = reader.identity();
+        if (!now) failDataSet(name_, csv_.string() + ": cannot be read");
+        if (!read_) {
+            read_ = now;
+            return;
+        }
+        if (*now != *read_)
+            failDataSet(name_, csv_.string() + ": the file changed while the program ran: " + identityChange(*read_, *now));
     }
 
     // Why a value of a variable its sidecar makes numeric is refused: the entry that makes it so,
@@ -1012,6 +1037,7 @@ private:
     PassResult pass(Table& table) {
         CsvReader reader(csv_);
         if (!reader.ok()) failDataSet(name_, csv_.string() + ": cannot be read");
+        checkSameFile(reader);
         std::vector<std::string_view> fields;
         int64_t line = 0;
         const std::vector<std::string> names = readHeader(reader, fields, line);
@@ -1051,8 +1077,11 @@ private:
                 // read by several threads at once (this record included), which makes room in
                 // the columns itself; else the rows go on one by one into room for the rows
                 // the file's size promises.
-                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, columns.chars, columns.rows, line))
+                if (pendingEmpty == 0 && result.flipped.empty() && readPlain(reader, table, columns.chars, columns.rows, line)) {
+                    // One row a line from this record on.
+                    table.noteLine(columns.rows, line);
                     break;
+                }
                 size_t estimate = reader.estimateRecords();
                 for (size_t c = 0; c < ncols; ++c)
                     if (table.columns[c].type == VarType::Numeric && convert_[c]) table.columns[c].numbers.reserve(estimate);
@@ -1066,13 +1095,18 @@ private:
             if (pendingEmpty > 0) {
                 if (ncols != 1) fail(pendingEmptyLine, "an empty line where " + std::to_string(ncols) + " values are needed");
                 std::vector<std::string_view> blank(1);
-                for (; pendingEmpty > 0; --pendingEmpty) addRow(table, columns, result, blank, pendingEmptyLine);
+                for (int64_t k = 0; pendingEmpty > 0; --pendingEmpty, ++k) {
+                    table.noteLine(columns.rows, pendingEmptyLine + k);
+                    addRow(table, columns, result, blank, pendingEmptyLine);
+                }
             }
             if (fields.size() != ncols)
                 fail(line, std::to_string(fields.size()) + " values where the header row names " + std::to_string(ncols));
+            table.noteLine(columns.rows, line);
             addRow(table, columns, result, fields, line);
         }
         if (reader.readError()) failDataSet(name_, csv_.string() + ": read error");
+        checkSameFile(reader);  // not written to while it was read
         for (auto& [column, reason] : textReasons_) reason.complete = true;
         if (!result.flipped.empty()) return result;
         finishTable(table, columns);
@@ -1218,12 +1252,9 @@ private:
         counted_.assign(ncols, 0);
         for (const auto& [c, reason] : textReasons_)
             if (!reason.complete && c < ncols) counted_[c] = 1;
-        const int fd = ::open(csv_.c_str(), O_RDONLY | O_CLOEXEC);
+        // The file the reader has open (a file put in its place since is not read).
+        const int fd = reader.descriptor();
         if (fd < 0) return false;
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{fd};
         struct stat st {};
         if (::fstat(fd, &st) != 0) return false;
         const uint64_t from = reader.recordStart(), to = static_cast<uint64_t>(st.st_size);
@@ -1369,6 +1400,7 @@ private:
     std::vector<ColumnPlan> plans_;
     std::vector<char> convert_;  // per column: 1 when its values are converted in this pass
     std::vector<char> counted_;  // per column: 1 when the plain reading counts its kinds of values
+    std::optional<FileIdentity> read_;  // the file as the first pass found it
 
     // Plain files are read by at most kPlainThreads threads, each a stretch of at least
     // kPlainRunMin bytes read in blocks of kPlainBlock bytes.

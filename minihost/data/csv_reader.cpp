@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "minihost/supervisor/files.h"
 
 namespace minihost::data {
@@ -10,14 +12,36 @@ namespace minihost::data {
 CsvReader::CsvReader(const std::filesystem::path& path, size_t chunkBytes) : buf_(chunkBytes) {
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) return;
-    std::error_code ec;
-    fileBytes_ = std::filesystem::file_size(path, ec);
-    if (ec) fileBytes_ = 0;
+    const std::optional<FileIdentity> opened = identity();
+    fileBytes_ = opened ? opened->size : 0;
     std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 CsvReader::~CsvReader() {
     if (file_ != nullptr) std::fclose(file_);
+}
+
+int CsvReader::descriptor() const { return file_ != nullptr ? ::fileno(file_) : -1; }
+
+std::optional<FileIdentity> CsvReader::identity() const {
+    struct stat st {};
+    if (file_ == nullptr || ::fstat(::fileno(file_), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                        static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+std::string identityChange(const FileIdentity& read, const FileIdentity& now) {
+    if (read.device != now.device || read.inode != now.inode) {
+        std::string text = "it was replaced by another file";
+        if (read.size != now.size)
+            text += " (" + std::to_string(now.size) + " bytes where " + std::to_string(read.size) + " were read)";
+        return text;
+    }
+    if (read.size != now.size)
+        return "its size changed from " + std::to_string(read.size) + " to " + std::to_string(now.size) + " bytes";
+    if (read == now) return "it is the file that was read";
+    return "it was written to after it was read (its size is the same, its time of change is not)";
 }
 
 size_t CsvReader::estimateRecords() const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,21 @@ struct CsvLimits {
     size_t recordBytes = 0;
 };
 
+// What tells one state of a file from another: the file (device and inode), its size and the
+// time it was last written. Two equal identities are one file with the same contents, as far as
+// the system tells.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// What differs between the identity a file was read with and the one it has now, in words
+// ("it was replaced by another file", "its size changed from 10 to 12 bytes", ...).
+std::string identityChange(const FileIdentity& read, const FileIdentity& now);
+
 class CsvReader {
 public:
     explicit CsvReader(const std::filesystem::path& path, size_t chunkBytes = size_t{4} << 20);
@@ -29,6 +45,10 @@ public:
     CsvReader& operator=(const CsvReader&) = delete;
 
     bool ok() const { return file_ != nullptr; }
+    // The open file: its descriptor (for reads at offsets, which leave the reader's place alone)
+    // and its identity now (nullopt when it cannot be asked).
+    int descriptor() const;
+    std::optional<FileIdentity> identity() const;
     // The next record's fields (valid until the next call) and the line it starts on (1-based);
     // false at the end of the file.
     bool next(std::vector<std::string_view>& fields, int64_t& line);

@@ -44,7 +44,7 @@ namespace {
 
 struct Registry {
     std::map<std::string, fs::path> libraries;                   // upper-case name -> folder
-    std::map<std::string, std::shared_ptr<const Table>> loaded;  // file -> contents
+    std::map<std::string, std::shared_ptr<Table>> loaded;  // file -> contents
     std::vector<std::unique_ptr<OpenDataSet>> open;
     std::optional<std::string> last;
     std::map<const Table*, int> notedInStep;  // loaded table -> the step that last logged its notes
@@ -190,7 +190,7 @@ std::string closeMember(const fs::path& folder, std::string_view member) {
     return zor::spelling::didYouMean(member, members);
 }
 
-std::shared_ptr<const Table> loadMember(std::string_view name) {
+std::shared_ptr<Table> loadMember(std::string_view name) {
     std::string canonical = canonicalName(name);
     auto dot = canonical.find('.');
     std::string lib = canonical.substr(0, dot), member = canonical.substr(dot + 1);
@@ -226,7 +226,7 @@ std::shared_ptr<const Table> loadMember(std::string_view name) {
     Registry& r = registry();
     auto it = r.loaded.find(key);
     if (it != r.loaded.end()) return it->second;
-    std::shared_ptr<const Table> table = loadCsv(*csv, canonical, namedInStep());
+    std::shared_ptr<Table> table = loadCsv(*csv, canonical, namedInStep());
     r.loaded[key] = table;
     return table;
 }
@@ -265,7 +265,7 @@ OpenDataSet* adopt(OpenDataSet* ds) {
 
 }  // namespace
 
-OpenDataSet* openTable(std::shared_ptr<const Table> table, std::string_view name) {
+OpenDataSet* openTable(std::shared_ptr<Table> table, std::string_view name) {
     std::unique_ptr<OpenDataSet> ds(DataSetAccess::create());
     ds->name_ = std::string(name);
     ds->table_ = std::move(table);
@@ -277,7 +277,7 @@ OpenDataSet* openTable(std::shared_ptr<const Table> table, std::string_view name
 }
 
 OpenDataSet* openDataSet(std::string_view name, const DataSetOptions& options) {
-    std::shared_ptr<const Table> table = loadMember(name);
+    std::shared_ptr<Table> table = loadMember(name);
     logColumnNotes(*table);
     std::unique_ptr<OpenDataSet> ds(DataSetAccess::create());
     ds->name_ = canonicalName(name);
@@ -313,7 +313,7 @@ OpenDataSet* openWorkDataSet(std::string_view name) {
     auto table = std::make_shared<Table>();
     std::unique_ptr<OpenDataSet> ds(DataSetAccess::create());
     ds->name_ = upperCase(trimBlanks(name));
-    ds->work_ = table;
+    ds->work_ = true;
     ds->table_ = table;
     ds->resetView(0, std::nullopt);
     return adopt(ds.release());
@@ -501,7 +501,7 @@ int compareViewRows(const ColumnView& col, size_t a, size_t b) {
 }
 }  // namespace
 
-std::vector<ColumnView> OpenDataSet::keyViews(const std::vector<int32_t>& keys) const {
+std::vector<ColumnView> OpenDataSet::keyViews(const std::vector<int32_t>& keys) {
     std::vector<ColumnView> views;
     for (int32_t key : keys) views.push_back(table_->view(static_cast<size_t>(vars_[std::abs(key) - 1])));
     return views;
@@ -743,7 +743,7 @@ UnclearedVector<Index> sortedOrder(const std::vector<RowRanks>& ranks, const std
 
 // Column `c` of `out` from column `source` of `input`, row r of out being row first + order[r].
 template <class Index>
-void gatherColumn(const Table& input, int source, size_t first, const UnclearedVector<Index>& order, Table& out,
+void gatherColumn(Table& input, int source, size_t first, const UnclearedVector<Index>& order, Table& out,
                   size_t c) {
     input.ensureValues(static_cast<size_t>(source));
     const Column& src = input.columns[static_cast<size_t>(source)];
@@ -772,7 +772,7 @@ void gatherColumn(const Table& input, int source, size_t first, const UnclearedV
 // The sort orders row numbers, never rows: each key's values become small integer ranks, the
 // rows are ordered by counting sorts over the ranks, and each column of the sorted data set is
 // gathered through that order only when a step first reads it.
-bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> entries) {
+bool OpenDataSet::sortFrom(OpenDataSet& input, std::span<const int32_t> entries) {
     if (!isWork()) return false;
     std::vector<int32_t> keys;
     std::vector<bool> byRuns;
@@ -846,7 +846,7 @@ bool OpenDataSet::sortFrom(const OpenDataSet& input, std::span<const int32_t> en
 
     infos_.clear();
     for (auto& list : transfers_) list->bindings.clear();  // bound to the former contents
-    work_ = out;
+    work_ = true;
     table_ = out;
     vars_.resize(out->columns.size());
     std::iota(vars_.begin(), vars_.end(), 0);

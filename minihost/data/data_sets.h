@@ -93,20 +93,24 @@ class OpenDataSet : public zor::DataSet {
 public:
     // ---- identity ----
     const std::string& name() const { return name_; }  // "LIB.MEMBER", or the work name
-    bool isWork() const { return work_ != nullptr; }
+    bool isWork() const { return work_; }
     const Table& table() const { return *table_; }
 
     // ---- variables (1-based numbers of this handle; KEEP=/DROP= applied) ----
     int32_t variableCount() const { return static_cast<int32_t>(vars_.size()); }
-    // A variable with its values (deferred values are converted first).
-    const Column& column(int32_t number) const {
+    // A variable with its values (deferred values are converted first; DataError 990/4 when
+    // they cannot be).
+    const Column& column(int32_t number) {
         table_->ensureValues(static_cast<size_t>(vars_[number - 1]));
         return table_->columns[vars_[number - 1]];
     }
-    // A variable's values as a reader takes them: in place or through the table's row order.
-    ColumnView columnView(int32_t number) const { return table_->view(static_cast<size_t>(vars_[number - 1])); }
-    // Whether columnView(number) loads nothing.
-    bool columnReadable(int32_t number) const { return table_->readable(static_cast<size_t>(vars_[number - 1])); }
+    // A variable's values as a reader takes them: in place or through the table's row order
+    // (loaded first, as column() does).
+    ColumnView columnView(int32_t number) { return table_->view(static_cast<size_t>(vars_[number - 1])); }
+    // The view of a variable whose values are readable now; nullopt when reading it would load.
+    std::optional<ColumnView> loadedView(int32_t number) const {
+        return table_->loadedView(static_cast<size_t>(vars_[number - 1]));
+    }
     // A variable's name, type, length, label and format; its values may not be loaded yet.
     const Column& columnInfo(int32_t number) const { return table_->columns[vars_[number - 1]]; }
     int columnIndex(int32_t number) const { return vars_[number - 1]; }
@@ -145,8 +149,8 @@ public:
     void rewind();
     // Table row of the current observation; -1 when none.
     int64_t currentRow() const { return current_ < 0 ? -1 : static_cast<int64_t>(first_) + current_; }
-    double number(int32_t variable) const { return columnView(variable).number(static_cast<size_t>(currentRow())); }
-    std::string_view text(int32_t variable) const { return columnView(variable).text(static_cast<size_t>(currentRow())); }
+    double number(int32_t variable) { return columnView(variable).number(static_cast<size_t>(currentRow())); }
+    std::string_view text(int32_t variable) { return columnView(variable).text(static_cast<size_t>(currentRow())); }
 
     // ---- transfer lists ----
     TransferListImpl* newTransferList();
@@ -187,7 +191,7 @@ public:
     // by the entries (variable numbers of input; kSortDescendingMarker makes the next one
     // descending; numeric missing first, text by bytes). False when an entry is bad or this is
     // not a work data set.
-    bool sortFrom(const OpenDataSet& input, std::span<const int32_t> entries);
+    bool sortFrom(OpenDataSet& input, std::span<const int32_t> entries);
 
 private:
     // Past the last observation next() gives: the end of the current BY group, or of the
@@ -196,16 +200,18 @@ private:
     int64_t groupEnd() const;
     friend struct DataSetAccess;
     friend OpenDataSet* openDataSet(std::string_view name, const DataSetOptions& options);
-    friend OpenDataSet* openTable(std::shared_ptr<const Table> table, std::string_view name);
+    friend OpenDataSet* openTable(std::shared_ptr<Table> table, std::string_view name);
     friend OpenDataSet* openWorkDataSet(std::string_view name);
     OpenDataSet() = default;
     void resetView(int64_t skip, std::optional<int64_t> maxRows);
     void computeGroups();
-    std::vector<ColumnView> keyViews(const std::vector<int32_t>& keys) const;  // one a signed key
+    std::vector<ColumnView> keyViews(const std::vector<int32_t>& keys);  // one a signed key
 
     std::string name_;
-    std::shared_ptr<const Table> table_;
-    std::shared_ptr<Table> work_;  // set for work data sets (same object as table_)
+    // The contents read: shared with every data set opened on the same file (and with tables
+    // sorted from it), which only ever fill in the values of deferred columns.
+    std::shared_ptr<Table> table_;
+    bool work_ = false;  // a work data set (sortFrom replaces its contents)
     std::vector<int> vars_;
     size_t first_ = 0;       // first readable table row
     int64_t count_ = 0;      // readable rows
@@ -225,6 +231,26 @@ private:
     std::vector<std::unique_ptr<TransferListImpl>> transfers_;
 };
 
+// Columns loaded before parts read them side by side: each a view of values already there, so
+// a part holding them reads and never loads (loading changes the table every part reads).
+class LoadedColumns {
+public:
+    // Loads `variable` (a number of `ds`; 0: none) on the calling thread. DataError as
+    // OpenDataSet::column.
+    void add(OpenDataSet& ds, int32_t variable) {
+        if (variable != 0 && !views_.count(variable)) views_.emplace(variable, ds.columnView(variable));
+    }
+    // The view of a variable added before; std::logic_error for any other.
+    const ColumnView& operator[](int32_t variable) const {
+        const auto it = views_.find(variable);
+        if (it == views_.end()) throw std::logic_error("a column read side by side before it was loaded");
+        return it->second;
+    }
+
+private:
+    std::map<int32_t, ColumnView> views_;
+};
+
 // ---- the program run's libraries and open data sets ----
 
 // Forgets libraries, loaded files, open data sets and the last DATA= (start of a program run).
@@ -242,7 +268,7 @@ std::string canonicalName(std::string_view name);
 OpenDataSet* openDataSet(std::string_view name, const DataSetOptions& options = {});
 OpenDataSet* openDataSet(std::string_view name, std::string_view optionsText);
 // Opens an in-memory table (e.g. a produced output table) as a data set.
-OpenDataSet* openTable(std::shared_ptr<const Table> table, std::string_view name);
+OpenDataSet* openTable(std::shared_ptr<Table> table, std::string_view name);
 // A new empty work data set (private namespace: never a library member; two opens of one
 // name are two data sets).
 OpenDataSet* openWorkDataSet(std::string_view name);

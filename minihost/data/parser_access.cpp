@@ -100,10 +100,19 @@ public:
         try {
             d->defineBy(variables, notSorted, /*checkOrder=*/true);
         } catch (const DataError& e) {
-            if (e.number() != 8) return std::nullopt;
+            if (e.number() != 8) {
+                // The BY variables cannot be read: the step reads no groups at all.
+                ByOrderError failed;
+                failed.dataSet = d->name();
+                failed.reason = reasonOf(e);
+                return failed;
+            }
             // BY processing stays defined; the caller reports the order.
             d->defineBy(variables, notSorted, /*checkOrder=*/false);
-            return ByOrderError{std::get<std::string>(e.inserts().at(0)), std::get<int64_t>(e.inserts().at(1))};
+            ByOrderError order;
+            order.variable = std::get<std::string>(e.inserts().at(0));
+            order.observation = std::get<int64_t>(e.inserts().at(1));
+            return order;
         }
         return std::nullopt;
     }

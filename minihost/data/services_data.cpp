@@ -2,6 +2,7 @@
 // over the open data sets of data_sets.h. No exception leaves a service.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "minihost/data/data_sets.h"
@@ -83,6 +84,11 @@ int32_t xoinfo(DataSet* ds, int32_t item, void* out) {
     case kInfoValidateVariables: put32(d->table().validateVariables ? 1 : 0); break;
     case kInfoVariableCount: put32(d->variableCount()); break;
     case kInfoNoSideData: put32(d->table().sideDataAllowed ? 0 : 1); break;
+    case kInfoObservationLine: {
+        const int64_t row = d->currentRow();
+        put64(row < 0 ? 0 : d->table().lineOf(static_cast<size_t>(row)));
+        break;
+    }
     case kInfoSortInfo: {
         auto* info = static_cast<SortInfo*>(out);
         if (d->sortValid()) {
@@ -160,8 +166,14 @@ int32_t xbydef(DataSet* ds, int32_t count, const int32_t* keys) {
     if (count < 0 || (count > 0 && keys == nullptr)) return HOST_BAD_ARGUMENT;
     try {
         d->defineBy(std::vector<int32_t>(keys, keys + count), false, false);
-    } catch (const data::DataError&) {
-        return HOST_NOT_FOUND;
+    } catch (const data::DataError& e) {
+        // Said here, where the reason is known (a key that is no variable, the data set's file
+        // changed since it was read); the caller ends its step on the status.
+        data::logError(e);
+        return e.number() == 3 ? HOST_NOT_FOUND : HOST_FILE_ERROR;
+    } catch (const std::bad_alloc&) {
+        markStepOutOfMemory();
+        return HOST_OUT_OF_MEMORY;
     }
     return kStatusOk;
 }
@@ -259,6 +271,11 @@ int32_t zsortxo(void* request) {
         std::span<const int32_t> entries(r->entries, static_cast<size_t>(r->entryCount));
         data::countSort();
         return out->sortFrom(*in, entries) ? kStatusOk : HOST_SORT_FAILED;
+    } catch (const data::DataError& e) {
+        // A key's values cannot be read (the data set's file changed since it was read): said
+        // here, where the reason is known.
+        data::logError(e);
+        return HOST_SORT_FAILED;
     } catch (const std::exception&) {
         return HOST_SORT_FAILED;
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "minihost/data/table.h"
 
 #include "minihost/support/text_util.h"
@@ -35,31 +36,77 @@ int Table::findColumn(std::string_view name) const {
     return -1;
 }
 
-ColumnView Table::view(size_t index) const {
-    if (columns[index].deferred && reordered) {
-        const Table& source = *reordered->source;
+int64_t Table::lineOf(size_t row) const {
+    if (lineStarts.empty() || row >= rows) return 0;
+    auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), row,
+                               [](size_t r, const LineStart& start) { return r < start.first; });
+    if (it == lineStarts.begin()) return 0;
+    --it;
+    return it->line + static_cast<int64_t>(row - it->first);
+}
+
+std::optional<ColumnView> Table::loadedView(size_t index) const {
+    const Column& column = columns[index];
+    if (!column.deferred) return ColumnView(&column);
+    if (!reordered || column.loadFailure) return std::nullopt;
+    const Table& source = *reordered->source;
+    const auto from = static_cast<size_t>(reordered->vars[index]);
+    const Column& read = source.columns[from];
+    if (read.deferred) return std::nullopt;
+    return ColumnView(&read, reordered->order.data(), reordered->first);
+}
+
+ColumnView Table::view(size_t index) {
+    if (columns[index].deferred && reordered && !columns[index].loadFailure) {
+        Table& source = *reordered->source;
         const auto from = static_cast<size_t>(reordered->vars[index]);
+        // A source column read in place is read through the order; one that is itself read
+        // through another order is gathered into this table instead.
         if (!(source.columns[from].deferred && source.reordered)) {
             source.ensureValues(from);
-            return ColumnView{&source.columns[from], reordered->order.data(), reordered->first};
+            return ColumnView(&source.columns[from], reordered->order.data(), reordered->first);
         }
     }
     ensureValues(index);
-    return ColumnView{&columns[index]};
+    return ColumnView(&columns[index]);
 }
 
-void Table::loadDeferredColumns(size_t index) const {
-    // The table is shared read-only; filling in its deferred values changes no value a reader
-    // has seen, so it is done in place.
-    auto& self = const_cast<Table&>(*this);
+void Table::ensureValues(size_t index) {
+    Column& column = columns[index];
+    if (!column.deferred) return;
+    if (column.loadFailure) throw *column.loadFailure;
     if (loadColumn) {
-        loadColumn(self, index);
-        return;
+        try {
+            loadColumn(*this, index);
+        } catch (const DataError& e) {
+            column.loadFailure = std::make_shared<const DataError>(e);
+            throw;
+        }
+    } else if (loadDeferred) {
+        loadDeferredColumns();
     }
-    if (!loadDeferred) return;
-    auto load = std::move(self.loadDeferred);
-    self.loadDeferred = nullptr;
-    load(self);
+    // A loader that left the column without values (none to call, or one that did not fill it)
+    // is a failure of its own, never a column read as if it held values.
+    if (column.deferred) {
+        if (!column.loadFailure)
+            column.loadFailure = std::make_shared<const DataError>(
+                msg::m990_4, std::vector<Insert>{source, "the values of variable " + column.name + " could not be read"});
+        throw *column.loadFailure;
+    }
+}
+
+void Table::loadDeferredColumns() {
+    try {
+        loadDeferred(*this);
+    } catch (const DataError& e) {
+        // The file can no longer be read as it was: the columns left deferred keep the reason.
+        const auto failure = std::make_shared<const DataError>(e);
+        for (Column& c : columns)
+            if (c.deferred && !c.loadFailure) c.loadFailure = failure;
+        loadDeferred = nullptr;
+        throw;
+    }
+    loadDeferred = nullptr;
 }
 
 }  // namespace minihost::data

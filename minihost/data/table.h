@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,6 +71,9 @@ struct Column {
     int32_t columnFlags = 0;
     // Type and length known, values not converted yet (see Table::ensureValues).
     bool deferred = false;
+    // Set when converting the deferred values failed (the file changed, say): the column stays
+    // deferred without values and every later attempt to read it fails with this error.
+    std::shared_ptr<const DataError> loadFailure;
     NumberValues numbers;  // numeric values, one per observation
     TextValues chars;      // character values, `length` blank-padded bytes per observation
 
@@ -85,26 +90,41 @@ struct Column {
 struct Table;
 
 // How a table made from another one in another order (a sorted work data set) reads a column it
-// has not gathered yet: its row r is row first + order[r] of column vars[c] of the source.
+// has not gathered yet: its row r is row first + order[r] of column vars[c] of the source. The
+// source's deferred columns are loaded through it, so it is held as a table that can change.
 struct RowOrder {
-    std::shared_ptr<const Table> source;
+    std::shared_ptr<Table> source;
     std::vector<int> vars;
     size_t first = 0;
     support::UnclearedVector<uint32_t> order;
 };
 
-// A column's values as a reader takes them: in place, or through a row order. Name, type,
-// length and format are those of the column read.
-struct ColumnView {
-    const Column* column = nullptr;   // the column whose values are read
-    const uint32_t* order = nullptr;  // row r is row offset + order[r] of `column`; none: row r
-    size_t offset = 0;
+// The values of a loaded column as a reader takes them: in place, or through a row order. Only a
+// table hands one out, and only for a column whose values are there: a reader holding a view
+// reads and never loads (so parts run side by side may share views). Name, type, length and
+// format are those of the column read.
+class ColumnView {
+public:
+    ColumnView() = default;  // no column: for a variable a reader does not have
 
-    size_t at(size_t r) const { return order ? offset + order[r] : r; }
-    bool numeric() const { return column->numeric(); }
-    double number(size_t r) const { return column->numbers[at(r)]; }
-    std::string_view text(size_t r) const { return column->text(at(r)); }
-    bool sameText(size_t a, size_t b) const { return column->sameText(at(a), at(b)); }
+    bool valid() const { return column_ != nullptr; }
+    const Column& info() const { return *column_; }
+    const uint32_t* order() const { return order_; }  // row r is row offset() + order()[r]; none: row r
+    size_t offset() const { return offset_; }
+
+    size_t at(size_t r) const { return order_ ? offset_ + order_[r] : r; }
+    bool numeric() const { return column_->numeric(); }
+    double number(size_t r) const { return column_->numbers[at(r)]; }
+    std::string_view text(size_t r) const { return column_->text(at(r)); }
+    bool sameText(size_t a, size_t b) const { return column_->sameText(at(a), at(b)); }
+
+private:
+    friend struct Table;
+    explicit ColumnView(const Column* column, const uint32_t* order = nullptr, size_t offset = 0)
+        : column_(column), order_(order), offset_(offset) {}
+    const Column* column_ = nullptr;
+    const uint32_t* order_ = nullptr;
+    size_t offset_ = 0;
 };
 
 struct Table {
@@ -127,9 +147,27 @@ struct Table {
     // Index of a column by name, case-blind; -1 when absent.
     int findColumn(std::string_view name) const;
 
+    // Where the rows of a file begin: row `first` on line `line`, each row after it on the next
+    // line until the next entry (a record whose quoted value holds a line break takes more).
+    // Empty for a table of no file.
+    struct LineStart {
+        size_t first = 0;
+        int64_t line = 0;
+    };
+    std::vector<LineStart> lineStarts;
+    // The line of the file row `row` begins on; 0 when not known.
+    int64_t lineOf(size_t row) const;
+    // Notes that row `row`, the next after those noted, begins on line `line`.
+    void noteLine(size_t row, int64_t line) {
+        if (lineStarts.empty() || lineStarts.back().line + static_cast<int64_t>(row - lineStarts.back().first) != line)
+            lineStarts.push_back({row, line});
+    }
+
     // A loaded file converts the values of the columns its first step names; the others are
     // checked (type, length, errors) but their values are converted only when a step first
-    // reads one of them, all such columns in one more read of the file.
+    // reads one of them, all such columns in one more read of the file. The loader fills the
+    // columns it converts and clears their `deferred`; it throws DataError when the file can no
+    // longer be read as it was, leaving every column as it found it.
     std::function<void(Table&)> loadDeferred;
     // A table made from another one (a sorted work data set) converts its columns one at a
     // time instead, each when a step first reads it.
@@ -137,26 +175,24 @@ struct Table {
     // Set for a table in another order of another one: its columns can be read through the order
     // (view) without being gathered.
     std::shared_ptr<const RowOrder> reordered;
+
     // Makes the values of column `index` readable. DataError 990/4 when the file can no longer
-    // be read as it was.
-    void ensureValues(size_t index) const {
-        if (columns[index].deferred) loadDeferredColumns(index);
-    }
+    // be read as it was: the columns that load would have filled are marked failed (loadFailure)
+    // and every later call for one of them throws that error again. Any other failure (memory)
+    // leaves them deferred, to be loaded by a later call.
+    void ensureValues(size_t index);
     // Column `index` to read: through the row order while it is not gathered (when its source
     // column is read in place), else its own values, made readable first.
-    ColumnView view(size_t index) const;
-    // Whether view(index) reads values already made readable (loads nothing, changes nothing):
-    // parts run side by side may read a column only then.
-    bool readable(size_t index) const {
-        if (!columns[index].deferred) return true;
-        if (!reordered) return false;
-        const Table& source = *reordered->source;
-        const auto from = static_cast<size_t>(reordered->vars[index]);
-        return !source.columns[from].deferred;
-    }
+    ColumnView view(size_t index);
+    // The view of column `index` when its values are readable now; nullopt when reading it would
+    // load something. Loads nothing, changes nothing.
+    std::optional<ColumnView> loadedView(size_t index) const;
+    bool readable(size_t index) const { return loadedView(index).has_value(); }
 
 private:
-    void loadDeferredColumns(size_t index) const;
+    // Runs the whole-file loader; marks the columns it leaves deferred failed when it throws
+    // DataError.
+    void loadDeferredColumns();
 };
 
 }  // namespace minihost::data

@@ -184,10 +184,10 @@ std::vector<std::size_t> codeValues(const char* values, std::size_t width, std::
 }
 
 std::vector<std::size_t> codeColumn(const ColumnView& col, std::size_t first, std::size_t count, uint32_t* codes) {
-    const Column& c = *col.column;
+    const Column& c = col.info();
     const std::size_t width = c.numeric() ? sizeof(double) : static_cast<std::size_t>(c.length);
     const char* values = c.numeric() ? reinterpret_cast<const char*>(c.numbers.data()) : c.chars.data();
-    if (col.order != nullptr) return codeValues(values + col.offset * width, width, count, codes, col.order + first);
+    if (col.order() != nullptr) return codeValues(values + col.offset() * width, width, count, codes, col.order() + first);
     return codeValues(values + first * width, width, count, codes);
 }
 

@@ -642,6 +642,41 @@ int64_t rowsUsed(const OutputTable& data, const std::map<std::string, int>& role
     return presentRows(data, offsets);
 }
 
+// Plots whose statistics say themselves why they compute no values (990/70).
+bool notesItsOwnValues(Keyword keyword) {
+    switch (keyword) {
+        case Keyword::BoxPlot:
+        case Keyword::Histogram:
+        case Keyword::DensityPlot:
+        case Keyword::RegressionPlot:
+        case Keyword::LoessPlot:
+        case Keyword::PBSplinePlot:
+        case Keyword::Ellipse: return true;
+        default: return false;
+    }
+}
+
+// A plot whose marks are placed by a column of numbers holding no value in any row draws
+// nothing: why (naming the column; one the procedure worked out, as a sum or mean per category,
+// by its label, which names the user's variable), or "" when it draws.
+std::string withoutValues(const Statement& s, const OutputTable& data, const std::map<std::string, int>& roleColumns) {
+    if (data.rows() == 0) return {};
+    std::vector<int> columns;
+    for (const char* role : {"X", "Y", "Response", "Upper", "Lower", "High", "Low", "Size"})
+        if (const auto it = roleColumns.find(role); it != roleColumns.end()) columns.push_back(it->second);
+    // A band's limits are columns too.
+    for (const char* limit : {"LimitUpper", "LimitLower"})
+        if (const Value* v = s.option(limit); v && v->kind == ValueKind::Identifier)
+            if (const int k = data.findColumn(v->text); k >= 0) columns.push_back(k);
+    for (const int k : columns) {
+        const TableColumn& c = data.columns()[static_cast<std::size_t>(k)];
+        if (c.type != zor::kColumnDouble || presentRows(data, {c.offset}) > 0) continue;
+        const bool workedOut = ((c.flags & zor::kColumnFlagStatistic) != 0 || c.name.rfind('_', 0) == 0) && !c.label.empty();
+        return "no observation has a value of " + (workedOut ? c.label : c.name);
+    }
+    return {};
+}
+
 // The record of one plot. A plot whose computed columns are not all in the data has them computed
 // through the statistics hook into `computed` (each with its own ___NOBS___).
 json plotJson(const Statement& s, const Dynamics& dyn, const OutputTable& data, const AttributeVariables& attributeVars,
@@ -669,6 +704,12 @@ json plotJson(const Statement& s, const Dynamics& dyn, const OutputTable& data, 
     p["roles"] = std::move(roles.roles);
     p["skipped"] = drawn ? json(nullptr) : json(roles.skip);
     p["rowsUsed"] = drawn ? rowsUsed(data, ctx.roleColumns) : int64_t{0};
+    // A plot that draws nothing for want of values says so, once in a step (a plot is rendered
+    // for each panel of a page and each BY group).
+    if (drawn && !notesItsOwnValues(s.keyword))
+        if (const std::string why = withoutValues(s, data, ctx.roleColumns); !why.empty())
+            if (step.reportedPlaceholders.insert("990/70 " + why + " " + s.keywordText + " " + std::to_string(s.ordinal)).second)
+                logMessageAt(ctx.at, msg::m990_70, {ctx.keyword.empty() ? s.keywordText : ctx.keyword, why});
 
     json expected = json::array();
     bool reuse = !ctx.computed.empty();

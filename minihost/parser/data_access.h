@@ -25,9 +25,14 @@ struct DataSetOptions {
 std::string dataSetOptionHint(std::string_view name);
 
 // A data set not in BY order: the first variable out of order and the observation (1-based).
+// Or, with `reason` set, BY processing that could not be defined at all because the BY
+// variables' values could not be read (the data set's file changed since it was read): the
+// data set's name and the reason, for 990/4.
 struct ByOrderError {
     std::string variable;
     int64_t observation = 0;
+    std::string dataSet;
+    std::string reason;
 };
 
 class ParserDataAccess {
@@ -56,7 +61,8 @@ public:
 
     // Defines BY processing on the data set: signed variable numbers (negative = descending).
     // Unless notSorted, checks that the observations are in that order; the first violation
-    // comes back (and BY processing is still defined).
+    // comes back (and BY processing is still defined). BY processing that cannot be defined
+    // comes back with its reason (and none is defined).
     virtual std::optional<ByOrderError> defineByGroups(zor::DataSet* ds, const std::vector<int32_t>& variables,
                                                        bool notSorted) = 0;
 

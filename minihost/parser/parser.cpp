@@ -1241,7 +1241,8 @@ private:
         ParserDataAccess* access = parserDataAccess();
         if (access && input_ && !list.empty()) {
             if (auto err = access->defineByGroups(input_, list, byNotSorted_)) {
-                logMessage(msg::m990_8, {err->variable, err->observation});
+                if (!err->reason.empty()) logMessage(msg::m990_4, {err->dataSet, err->reason});
+                else logMessage(msg::m990_8, {err->variable, err->observation});
                 pc_->parseError = 1;
             }
         }

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 
 #include "minihost/support/large_buffer.h"
+#include "minihost/support/memory_room.h"
 #include "minihost/data/table.h"
 #include "minihost/output/draw/values/value_text.h"
 #include "minihost/output/settings.h"
@@ -462,6 +464,26 @@ double histogramHeight(double count, double total, double width, const std::stri
     return 100 * count / total;
 }
 
+// What one bin of a histogram takes from its count to its picture (the count, the computed
+// columns, the output row and the bar drawn), for one group: checked against the memory the
+// process can have when a raised bin limit lets many bins through.
+constexpr double kBytesPerBin = 2048;
+
+}  // namespace
+
+void refuseBeyondMemory(const std::string& limit, const std::string& what, double count, const std::string& items,
+                        double bytesEach, const std::string& option) {
+    const std::optional<uint64_t> room = support::memoryRoom();
+    const double needed = count * bytesEach;
+    if (!room || needed <= static_cast<double>(*room)) return;
+    logMessage(msg::m990_198, {limit, what, numberText(count), items, support::bytesInWords(needed),
+                               support::bytesInWords(static_cast<double>(*room)), option});
+    markStepOutOfMemory();
+    throw std::bad_alloc();
+}
+
+namespace {
+
 // The output's bin limit: the most bins of one histogram, however they are asked for.
 int histogramBinLimit() {
     if (output::outputStepActive() && output::outputStep().settings.histogramBinLimit > 0)
@@ -575,6 +597,10 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     if (largest + 2 + std::ilogb(static_cast<double>(used)) >= std::numeric_limits<double>::max_exponent - 1)
         unit = std::ldexp(1.0, -(largest + 1));
     const BinLayout bins = histogramBins(plot, n, lo, hi);
+    // Bins a raised BINLIMIT= lets through may be more than memory holds: refused at once.
+    if (bins.count > zor::kDefaultHistogramBinLimit)
+        refuseBeyondMemory("BINLIMIT=" + std::to_string(histogramBinLimit()), statementName(plot) + " of " + xr.column->name,
+                           bins.count, "bins", kBytesPerBin, "BINLIMIT=");
 
     const BinFinder findBin(bins);
     GroupIndex groups(data, group);

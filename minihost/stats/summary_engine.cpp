@@ -13,6 +13,8 @@
 #include "minihost/support/in_parts.h"
 #include "minihost/data/value_codes.h"
 #include "minihost/stats/computed_columns.h"
+#include "minihost/output/settings.h"
+#include "zor/output.h"
 #include "minihost/stats/statistics.h"
 #include "zor/kx.h"
 #include "zor/status.h"
@@ -74,9 +76,9 @@ uint64_t bitsOf(double v) {
 // its formatted text, made once per distinct value.
 ClassLevels rankLevels(const data::ColumnView& col, int order, int64_t first, int64_t count) {
     const bool numeric = col.numeric();
-    const data::FormatSpec& format = col.column->format;
+    const data::FormatSpec& format = col.info().format;
     const bool formatted = numeric && !format.empty() && data::findFormat(format.name) != nullptr;
-    auto shownText = [&](std::size_t row) { return data::formatForDisplay(*col.column, col.at(row)); };
+    auto shownText = [&](std::size_t row) { return data::formatForDisplay(col.info(), col.at(row)); };
     std::vector<Level> levels;
     ClassLevels out;
     out.stored.resize(static_cast<std::size_t>(count));
@@ -375,6 +377,26 @@ int32_t SummaryEngine::run(Cells&) {
     return runStatus_;
 }
 
+// What one combination of class levels takes when a table asks for every combination (its
+// levels, its output row and what the procedure makes of it, a panel of a page): checked against
+// the memory the process can have when a raised cell limit lets many through.
+constexpr double kBytesPerCombination = 512;
+
+void SummaryEngine::refuseCombinationsBeyondMemory(const std::vector<ClassLevels>& levels) const {
+    if (!output::outputStepActive()) return;
+    const int32_t limit = output::outputStep().settings.cellLimit;
+    for (const TableSpec& t : tables_) {
+        if (!t.everyCombination) continue;
+        double combinations = 1;
+        for (int32_t id : t.classes) combinations *= std::max(levels[static_cast<std::size_t>(id - 1)].count, 1);
+        // Only what a raised cell limit lets through: the default limit keeps the panels few.
+        if (combinations <= zor::kDefaultCellLimit || combinations > limit) continue;
+        refuseBeyondMemory("CELLLIMIT=" + std::to_string(limit),
+                           "every combination of " + std::to_string(t.classes.size()) + " class variables", combinations,
+                           "panels", kBytesPerCombination * static_cast<double>(1 + t.classes.size()), "CELLLIMIT=");
+    }
+}
+
 int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
     const int32_t nvars = ds.variableCount();
     auto validNumber = [&](int64_t v) { return v >= 1 && v <= nvars; };
@@ -414,20 +436,25 @@ int32_t SummaryEngine::computeAll(data::OpenDataSet& ds) {
         });
     }
 
-    // Every variable the tables read is made readable here, before the groups are summarised
-    // side by side (each group on its own: reading is all they share).
+    refuseCombinationsBeyondMemory(levels);
+
+    // Every variable the tables read is loaded here, before the groups are summarised side by
+    // side: the parts are handed the loaded columns only (each group on its own: reading them
+    // is all they share).
+    data::LoadedColumns loaded;
+    for (const ClassVariable& c : classes_) loaded.add(ds, c.variable);
     for (const StatisticSet& s : sets_)
-        for (int32_t v : s.variables)
-            if (v != 0) ds.columnView(v);
+        for (int32_t v : s.variables) loaded.add(ds, v);
     for (const auto& [n, s] : idSets_)
-        for (int32_t v : s.variables) ds.columnView(v);
-    if (weightVariable_ != 0) ds.columnView(static_cast<int32_t>(weightVariable_));
-    if (freqVariable_ != 0) ds.columnView(static_cast<int32_t>(freqVariable_));
+        for (int32_t v : s.variables) loaded.add(ds, v);
+    loaded.add(ds, static_cast<int32_t>(weightVariable_));
+    loaded.add(ds, static_cast<int32_t>(freqVariable_));
     groups_.assign(starts.size(), GroupResult{});
     auto summarise = [&](std::size_t g) {
         const int64_t from = starts[g];
         const int64_t to = g + 1 < starts.size() ? starts[g + 1] : count;
-        for (const TableSpec& t : tables_) groups_[g].push_back(computeTable(ds, t, first + from, first + to, levels));
+        for (const TableSpec& t : tables_)
+            groups_[g].push_back(computeTable(loaded, t, first, first + from, first + to, levels));
     };
     // Parts of about equal rows, each a run of whole groups.
     const int parts = starts.size() > 1 ? support::partsFor(count, int64_t{1} << 18) : 1;
@@ -453,13 +480,6 @@ using StatisticSet = SummaryEngine::StatisticSet;
 using IdSet = SummaryEngine::IdSet;
 using Request = SummaryEngine::Request;
 using Row = SummaryEngine::Row;
-
-// Groups are summarised side by side (computeAll): a column read while a group is summarised
-// must have been made readable before, since making it readable changes the table they all read.
-data::ColumnView readableColumn(data::OpenDataSet& ds, int32_t variable) {
-    assert(ds.columnReadable(variable) && "a column loaded while groups are summarised side by side");
-    return ds.columnView(variable);
-}
 
 // A class of the table: its description and its levels over the data set.
 struct TableClass {
@@ -725,7 +745,7 @@ using SetStats = std::map<int32_t, VariableStats>;  // analysis variable id in t
 
 // The statistics each set of the table asks for, of each of its analysis variables: the squares
 // unless only counts, sums, means and medians are asked; the values when a median is.
-std::vector<SetStats> statsOfSets(data::OpenDataSet& ds, const std::vector<const StatisticSet*>& sets,
+std::vector<SetStats> statsOfSets(const data::LoadedColumns& columns, const std::vector<const StatisticSet*>& sets,
                                   const GroupCells& group, RowWeights by, int64_t from) {
     std::vector<SetStats> out(sets.size());
     for (std::size_t s = 0; s < sets.size(); ++s) {
@@ -738,7 +758,7 @@ std::vector<SetStats> statsOfSets(data::OpenDataSet& ds, const std::vector<const
             median = median || q.code == kStatMedian;
         }
         for (const auto& [id, want] : wanted) {
-            const data::ColumnView x = readableColumn(ds, set.variables[static_cast<std::size_t>(id - 1)]);
+            const data::ColumnView& x = columns[set.variables[static_cast<std::size_t>(id - 1)]];
             out[s].emplace(id, gatherStats(x, group, by, from, want.first, want.second));
         }
     }
@@ -784,7 +804,8 @@ struct RowSources {
 
 // The output row of one combination (its cell, -1 when it has no observations): the class
 // values, the statistics, then the carried values.
-Row tableRow(data::OpenDataSet& ds, const RowSources& from, const std::vector<int32_t>& combination, int32_t cell) {
+Row tableRow(const data::LoadedColumns& columns, const RowSources& from, const std::vector<int32_t>& combination,
+             int32_t cell) {
     const std::vector<Cell>& cells = from.group.cells;
     Row out;
     out.rowValue = cell >= 0 ? cells[static_cast<std::size_t>(cell)].rowValue : 0;
@@ -793,7 +814,7 @@ Row tableRow(data::OpenDataSet& ds, const RowSources& from, const std::vector<in
         const ClassVariable& c = *from.classes[k].variable;
         if (c.offset < 0) continue;
         const int64_t row = from.group.levelFirstRow[k].at(combination[k]);
-        out.writes.push_back({c.offset, valueBytes(readableColumn(ds, c.variable), static_cast<std::size_t>(row))});
+        out.writes.push_back({c.offset, valueBytes(columns[c.variable], static_cast<std::size_t>(row))});
     }
     // Statistics.
     for (std::size_t s = 0; s < from.sets.size(); ++s) {
@@ -807,8 +828,8 @@ Row tableRow(data::OpenDataSet& ds, const RowSources& from, const std::vector<in
     // Carried values: the combination's first observation in the group.
     for (const IdSet* ids : from.idSets) {
         for (const Request& q : ids->requests) {
-            const data::ColumnView col = readableColumn(ds, ids->variables[static_cast<std::size_t>(q.variableId - 1)]);
-            out.writes.push_back({q.offset, cell < 0 ? emptyBytes(*col.column)
+            const data::ColumnView& col = columns[ids->variables[static_cast<std::size_t>(q.variableId - 1)]];
+            out.writes.push_back({q.offset, cell < 0 ? emptyBytes(col.info())
                                                      : valueBytes(col, static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].firstRow))});
         }
     }
@@ -817,13 +838,12 @@ Row tableRow(data::OpenDataSet& ds, const RowSources& from, const std::vector<in
 
 }  // namespace
 
-std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& ds, const TableSpec& table, int64_t from,
-                                                            int64_t to, const std::vector<ClassLevels>& levels) const {
-    const int64_t first = static_cast<int64_t>(ds.table().rows) - ds.countAfterSkip();
-    const data::ColumnView freqColumn =
-        freqVariable_ ? readableColumn(ds, static_cast<int32_t>(freqVariable_)) : data::ColumnView{};
+std::vector<SummaryEngine::Row> SummaryEngine::computeTable(const data::LoadedColumns& columns, const TableSpec& table,
+                                                            int64_t first, int64_t from, int64_t to,
+                                                            const std::vector<ClassLevels>& levels) const {
+    const data::ColumnView freqColumn = freqVariable_ ? columns[static_cast<int32_t>(freqVariable_)] : data::ColumnView{};
     const data::ColumnView weightColumn =
-        weightVariable_ ? readableColumn(ds, static_cast<int32_t>(weightVariable_)) : data::ColumnView{};
+        weightVariable_ ? columns[static_cast<int32_t>(weightVariable_)] : data::ColumnView{};
     const RowWeights by{freqVariable_ ? &freqColumn : nullptr, weightVariable_ ? &weightColumn : nullptr};
     std::vector<TableClass> classes;
     for (int32_t id : table.classes)
@@ -835,7 +855,7 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
 
     std::vector<const StatisticSet*> sets;
     for (int32_t id : table.sets) sets.push_back(&sets_[static_cast<std::size_t>(id - 1)]);
-    const std::vector<SetStats> stats = statsOfSets(ds, sets, group, by, from);
+    const std::vector<SetStats> stats = statsOfSets(columns, sets, group, by, from);
     std::vector<const IdSet*> idSets;
     for (int32_t number : table.idSets) idSets.push_back(&idSets_.at(number));
 
@@ -843,7 +863,7 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(data::OpenDataSet& d
     std::vector<Row> rows;
     rows.reserve(ordered.combinations.size());
     for (std::size_t i = 0; i < ordered.combinations.size(); ++i)
-        rows.push_back(tableRow(ds, sources, ordered.combinations[i], ordered.cellOfCombination[i]));
+        rows.push_back(tableRow(columns, sources, ordered.combinations[i], ordered.cellOfCombination[i]));
     return rows;
 }
 

@@ -13,6 +13,7 @@
 
 namespace minihost::data {
 class OpenDataSet;
+class LoadedColumns;
 }
 
 namespace minihost::stats {
@@ -115,8 +116,13 @@ public:
 
 private:
     int32_t computeAll(data::OpenDataSet& ds);
-    std::vector<Row> computeTable(data::OpenDataSet& ds, const TableSpec& table, int64_t from, int64_t to,
-                                  const std::vector<ClassLevels>& levels) const;
+    // Every combination of class levels a table asks for, refused at once (990/198, then out of
+    // memory) when a raised cell limit lets more through than memory holds.
+    void refuseCombinationsBeyondMemory(const std::vector<ClassLevels>& levels) const;
+    // One table of the rows [from, to) (a BY group), read from the columns loaded for it only
+    // (groups are summarised side by side); `first` is the first readable row.
+    std::vector<Row> computeTable(const data::LoadedColumns& columns, const TableSpec& table, int64_t first, int64_t from,
+                                  int64_t to, const std::vector<ClassLevels>& levels) const;
     std::vector<Row>* tableRows(objects::Cells& cells, int position);
 
     void* inputData_ = nullptr;

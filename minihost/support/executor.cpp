@@ -5,16 +5,23 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace minihost::support {
 
 namespace {
 
 std::atomic<int> budget{0};   // 0: not set yet
+std::atomic<int> systemCap{kMostThreads};  // the most the system's room allows (fitBudgetToSystem)
 std::atomic<int> working{0};  // threads working beside their callers
 std::atomic<bool> startFails{false};
 std::mutex startFailureLock;
@@ -67,11 +74,124 @@ void giveThreadBack() { working.fetch_sub(1, std::memory_order_relaxed); }
 }  // namespace
 
 int threadBudget() {
+    const int cap = systemCap.load(std::memory_order_relaxed);
     int now = budget.load(std::memory_order_relaxed);
-    if (now > 0) return now;
+    if (now > 0) return std::min(now, cap);
     int unset = 0;
     budget.compare_exchange_strong(unset, defaultBudget(), std::memory_order_relaxed);
-    return budget.load(std::memory_order_relaxed);
+    return std::min(budget.load(std::memory_order_relaxed), cap);
+}
+
+namespace {
+
+// A whole number read from the start of a text; nullopt when there is none.
+std::optional<long long> leadingNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    long long value = 0;
+    const auto [past, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || past == text.data()) return std::nullopt;
+    return value;
+}
+
+// The first line of a small file; "" when it cannot be read.
+std::string firstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Whether the process is exempt from the user's process limit: the system's first user, or a
+// process holding either capability that lifts it (CAP_SYS_ADMIN, CAP_SYS_RESOURCE).
+bool exemptFromProcessLimit() {
+    if (::getuid() == 0) return true;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("CapEff:", 0) != 0) continue;
+        const std::string_view hex = std::string_view(line).substr(line.find_first_not_of(" \t", 7));
+        unsigned long long caps = 0;
+        std::from_chars(hex.data(), hex.data() + hex.size(), caps, 16);
+        constexpr unsigned long long kSysAdmin = 1ull << 21, kSysResource = 1ull << 24;
+        return (caps & (kSysAdmin | kSysResource)) != 0;
+    }
+    return false;
+}
+
+// The least room the pids limits of the process's control group and the groups above it leave
+// (the unified hierarchy, or the pids controller's own); nullopt when none is set.
+std::optional<long long> controlGroupRoom() {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string group, root;
+    for (std::string line; std::getline(groups, line);) {
+        const size_t colon = line.find(':'), second = line.find(':', colon + 1);
+        if (colon == std::string::npos || second == std::string::npos) continue;
+        const std::string controllers = line.substr(colon + 1, second - colon - 1);
+        if (controllers.empty() && root.empty()) group = line.substr(second + 1), root = "/sys/fs/cgroup";
+        if (controllers == "pids") group = line.substr(second + 1), root = "/sys/fs/cgroup/pids";
+    }
+    if (group.empty()) return std::nullopt;
+    std::optional<long long> room;
+    for (std::string at = group;; at = at.substr(0, at.rfind('/'))) {
+        const std::string folder = root + (at == "/" ? std::string() : at);
+        const auto most = leadingNumber(firstLine(folder + "/pids.max"));  // "max": none
+        const auto now = leadingNumber(firstLine(folder + "/pids.current"));
+        if (most && now) room = std::min(room.value_or(*most - *now), *most - *now);
+        if (at.empty() || at == "/" || at.rfind('/') == std::string::npos) break;
+    }
+    return room;
+}
+
+}  // namespace
+
+long long threadsOfUser(unsigned uid) {
+    long long threads = 0;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return 0;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
+        bool mine = false;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Uid:", 0) == 0) {
+                const auto real = leadingNumber(std::string_view(line).substr(4));
+                mine = real && *real == static_cast<long long>(uid);
+                if (!mine) break;
+            } else if (mine && line.rfind("Threads:", 0) == 0) {
+                threads += leadingNumber(std::string_view(line).substr(8)).value_or(1);
+                break;
+            }
+        }
+    }
+    ::closedir(proc);
+    return threads;
+}
+
+std::optional<int> systemThreadRoom() {
+    std::optional<long long> room;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && !exemptFromProcessLimit()) {
+        const long long most = limit.rlim_cur > static_cast<rlim_t>(1) << 40 ? 1ll << 40 : static_cast<long long>(limit.rlim_cur);
+        room = most - threadsOfUser(::getuid());
+    }
+    if (const auto groups = controlGroupRoom()) room = std::min(room.value_or(*groups), *groups);
+    if (!room) return std::nullopt;
+    return static_cast<int>(std::clamp<long long>(*room, 0, kMostThreads * 4));
+}
+
+int budgetWithinRoom(int requested, std::optional<int> room) {
+    requested = std::clamp(requested, 1, kMostThreads);
+    if (!room) return requested;
+    // b threads drawing need b - 1 beside the run's own and up to kTextEngineThreads each for
+    // the text engine: b * (1 + kTextEngineThreads) - 1 <= room.
+    return std::clamp((*room + 1) / (1 + kTextEngineThreads), 1, requested);
+}
+
+std::optional<int> fitBudgetToSystem() {
+    const std::optional<int> room = systemThreadRoom();
+    // Threads working now are counted in the room already; they are given back when done.
+    const int cap = room ? budgetWithinRoom(kMostThreads, *room + threadsWorking()) : kMostThreads;
+    systemCap.store(cap, std::memory_order_relaxed);
+    return room;
 }
 
 void setThreadBudget(int threads) { budget.store(std::clamp(threads, 1, kMostThreads), std::memory_order_relaxed); }

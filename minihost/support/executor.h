@@ -42,6 +42,29 @@ struct EnvironmentBudget {
 EnvironmentBudget environmentThreadBudget();
 inline constexpr std::string_view kThreadsVariable = "MINIHOST_THREADS";
 
+// ---- what the system lets the process start ----
+// The threads and processes the system lets this process start now, beyond those running: the
+// user's process limit (RLIMIT_NPROC, which counts every thread of every process of the user,
+// unless the process is exempt from it) less what the user runs, and the pids limits of the
+// process's control groups less what they hold. nullopt when nothing limits them.
+std::optional<int> systemThreadRoom();
+// Threads of every process whose real user is `uid` now: what the user's process limit counts.
+long long threadsOfUser(unsigned uid);
+// The text engine starts threads of its own, which it cannot do without: up to this many beside
+// each thread that draws (a font match and a font sort for a face it meets first).
+inline constexpr int kTextEngineThreads = 2;
+// What a run needs at the least: the text engine's threads beside the run's own thread, and one
+// more while the engine sets itself up (once in a run).
+inline constexpr int kLeastThreadRoom = kTextEngineThreads + 1;
+// The budget that leaves the text engine its threads within `room` (none: no limit): each
+// thread of the budget draws and may need kTextEngineThreads more. At least 1, at most
+// `requested`.
+int budgetWithinRoom(int requested, std::optional<int> room);
+// Fits the budget to what the system lets the process start now (systemThreadRoom): threadBudget()
+// gives at most budgetWithinRoom of it until the next call. Returns the room found; a room below
+// kTextEngineThreads leaves not even one thread its text engine's threads.
+std::optional<int> fitBudgetToSystem();
+
 // Threads working beside their callers now (for tests).
 int threadsWorking();
 // For tests: while set, starting a thread fails as it does when the system has none to give.

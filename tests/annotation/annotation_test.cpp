@@ -88,7 +88,8 @@ AnnoRun runAnno(const std::string& annoCsv, const std::string& annoSidecar = "")
 std::vector<MessageId> annoMessages(const StepResult& step) {
     std::vector<MessageId> ids;
     for (const auto& m : step.messages)
-        if (m.set == 854 && m.number >= 69 && m.number <= 77) ids.emplace_back(m.set, m.number);
+        if (m.set == 854 && ((m.number >= 69 && m.number <= 77) || m.number == 162 || m.number == 17))
+            ids.emplace_back(m.set, m.number);
     return ids;
 }
 
@@ -258,10 +259,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, AnnotationCases, testing::ValuesIn(kTextCases),
 
 // Rows that repeat a value, change it, or change the function: a value that passed its check on
 // one row and a function read on one row are known for the rows after them, and a value that
-// failed is reported on every row that gives it.
+// failed is left out of every row that gives it, named once.
 const AnnoCase kRepeatCases[] = {
-    {"RejectedValueReportedOnEveryRow", "FUNCTION,X1,Y1,X2,Y2,DRAWSPACE\nLINE,1,1,2,2,page\nLINE,1,1,2,2,page\n",
-     " DrawLine X1=1 Y1=1 X2=2 Y2=2 /; DrawLine X1=1 Y1=1 X2=2 Y2=2 /;", {k72, k72}},
+    {"RejectedValueLeftOutOfEveryRow", "FUNCTION,X1,Y1,X2,Y2,DRAWSPACE\nLINE,1,1,2,2,page\nLINE,1,1,2,2,page\n",
+     " DrawLine X1=1 Y1=1 X2=2 Y2=2 /; DrawLine X1=1 Y1=1 X2=2 Y2=2 /;", {k72}},
     {"AcceptedValueThenOtherCaseThenLonger",
      "FUNCTION,X1,Y1,X2,Y2,DRAWSPACE\nLINE,1,1,2,2,wallpercent\nLINE,1,1,2,2,WALLPERCENT\nLINE,1,1,2,2,wallpercentx\n"
      "LINE,1,1,2,2,wallpercent\n",
@@ -295,7 +296,7 @@ const AnnoCase kRepeatCases[] = {
      "DrawText  \"a^b\" /;DrawText  {sup 2} \"x\" /;"
      "DrawText  \"x\" {sup 2} \"b\" \"c\" {sub 1} \"d (*ESC*){unicode '0026'x} e\" /;"
      "DrawText  \"a\" \"{sup 2\" /;DrawText  \"ok\" /;",
-     {}},
+     {{854, 17}}},
 };
 INSTANTIATE_TEST_SUITE_P(Repeats, AnnotationCases, testing::ValuesIn(kRepeatCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -369,14 +370,74 @@ TEST(AnnotationColumns, ShortNumericsAndCharacterDigits) {
     EXPECT_EQ(annoMessages(run.step), std::vector<MessageId>{k72});
 }
 
-TEST(AnnotationMessages, NameTheValueAndTheColumn) {
+TEST(AnnotationMessages, NameTheValueTheColumnAndTheRow) {
     AnnoRun run = runAnno("FUNCTION,X1,Y1,X2,Y2,DRAWSPACE\nLINE,1,1,2,2,page\n");
     ASSERT_TRUE(run.framed) << run.step.log;
-    EXPECT_EQ(stringInserts(run.step, k72), (std::vector<std::string>{"page", "DRAWSPACE"}));
+    EXPECT_EQ(stringInserts(run.step, k72), (std::vector<std::string>{"page", "DRAWSPACE", " (at line 2)"}));
     run = runAnno("FUNCTION,X1,Y1,WIDTH,HEIGHT\nRECTANGLE,1,1,2,2\nOVAL,1,1,2,\n");
     EXPECT_EQ(annoMessages(run.step), std::vector<MessageId>{});
     run = runAnno("FUNCTION,X1,Y1,WIDTH\nOVAL,1,1,2\n");
-    EXPECT_EQ(stringInserts(run.step, k70), std::vector<std::string>{"OVAL"});
+    EXPECT_EQ(stringInserts(run.step, k70), (std::vector<std::string>{"OVAL", "HEIGHT", " (at line 2)"}));
+    // A row after a value holding line breaks begins on a later line than its number tells.
+    run = runAnno("FUNCTION,X1,Y1,X2,Y2,LABEL,DRAWSPACE\nLINE,1,1,2,2,\"a\nb\nc\",\nLINE,1,1,2,2,,page\n");
+    EXPECT_EQ(stringInserts(run.step, k72), (std::vector<std::string>{"page", "DRAWSPACE", " (at line 5)"}));
+}
+
+// A mistake made in every row of a data set is named once, however many rows make it: its
+// column (or function), the count of rows and the first row's line; the log stays the size of
+// the mistakes, not of the data.
+struct FloodCase {
+    const char* name;
+    const char* header;
+    const char* row;        // the row of the mistake
+    MessageId message;
+    std::string names;      // a text the message holds
+};
+
+class AnnotationFlood : public testing::TestWithParam<FloodCase> {};
+
+TEST_P(AnnotationFlood, OneMessageNamesTheColumnTheRowsAndTheFirstLine) {
+    const FloodCase& c = GetParam();
+    for (const int rows : {10, 10000}) {
+        std::string csv = std::string(c.header) + "\n";
+        for (int i = 0; i < rows; ++i) csv += std::string(c.row) + "\n";
+        const AnnoRun run = runAnno(csv);
+        ASSERT_TRUE(run.framed) << run.step.log;
+        EXPECT_EQ(annoMessages(run.step), std::vector<MessageId>{c.message}) << rows;
+        std::string text;
+        for (const auto& m : run.step.messages)
+            if (m.set == c.message.first && m.number == c.message.second) text = m.text;
+        EXPECT_NE(text.find(c.names), std::string::npos) << text;
+        EXPECT_NE(text.find(" (" + std::to_string(rows) + " rows, the first at line 2)"), std::string::npos) << text;
+        EXPECT_LT(run.step.log.size(), 2000u) << rows;
+    }
+}
+
+const FloodCase kFloodCases[] = {
+    {"ValueNotAllowed", "FUNCTION,X1,Y1,X2,Y2,X1SPACE", "LINE,1,1,2,2,nowhere", {854, 72}, "nowhere is not allowed in the annotation column X1SPACE"},
+    {"MissingColumn", "FUNCTION,X1,Y1,X2,Y2,WIDTH", "OVAL,1,1,,,5", {854, 70}, "OVAL needs a value of HEIGHT"},
+    {"WrongType", "FUNCTION,X1,Y1,X2,Y2,LAYER", "LINE,1,1,2,2,3", {854, 71}, "column LAYER has the wrong type"},
+    {"PatternOutOfRange", "FUNCTION,X1,Y1,X2,Y2,LINEPATTERN", "LINE,1,1,2,2,99", {854, 73}, "between 1 and 46"},
+    {"SizeNotAbove0", "FUNCTION,X1,Y1,X2,Y2,LINETHICKNESS", "LINE,1,1,2,2,-1", {854, 74}, "column LINETHICKNESS"},
+    {"FractionOutOfRange", "FUNCTION,X1,Y1,X2,Y2,TRANSPARENCY", "LINE,1,1,2,2,3", {854, 75}, "column TRANSPARENCY"},
+    {"OffsetOutOfRange", "FUNCTION,X1,Y1,X2,Y2,DISCRETEOFFSET", "LINE,1,1,2,2,0.9", {854, 76}, "column DISCRETEOFFSET"},
+    {"NoColour", "FUNCTION,X1,Y1,X2,Y2,LINECOLOR", "LINE,1,1,2,2,nocolour", {854, 77}, "LINECOLOR holds an invalid colour, nocolour"},
+    {"TextcontWithoutText", "FUNCTION,X1,Y1,X2,Y2,LABEL", "TEXTCONT,,,,,a", {854, 69}, "TEXTCONT has no TEXT before it"},
+    {"UnclosedRichText", "FUNCTION,X1,Y1,X2,Y2,LABEL", "TEXT,1,1,,,a^{sup 2", {854, 17}, "not closed"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, AnnotationFlood, testing::ValuesIn(kFloodCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One stray word in a column of numbers makes the column text: the message names that value and
+// its line, and the rows left without it, not the type of every row.
+TEST(AnnotationFlood, AStrayWordInAColumnOfNumbersIsNamedWithItsLine) {
+    std::string csv = "FUNCTION,X1,Y1,X2,Y2\n";
+    for (int i = 0; i < 2000; ++i) csv += "LINE," + std::string(i == 7 ? "left" : std::to_string(i % 100)) + ",1,2,2\n";
+    const AnnoRun run = runAnno(csv);
+    ASSERT_TRUE(run.framed) << run.step.log;
+    EXPECT_EQ(annoMessages(run.step), std::vector<MessageId>({{854, 162}}));
+    EXPECT_EQ(stringInserts(run.step, {854, 162}),
+              (std::vector<std::string>{"X1", "the value 'left' at line 9", " (2000 rows, the first at line 2)"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Annotation rows drawn as runs of polylines: many lines and arrows of one look one after the
 // other are kept as the points of one op, and both back ends paint such a run exactly as they
 // paint the same lines kept as an op each.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +34,15 @@ std::string notesOf(const draw::Figure& f) {
     std::string out;
     for (const auto& [what, of] : f.statementsNotDrawn) out += "statement not drawn: " + what + " / " + of + "\n";
     for (const auto& [what, of] : f.optionsNotDrawn) out += "option not drawn: " + what + " / " + of + "\n";
-    for (const auto& l : f.statementsLeftOut) out += "statement left out: " + l.statement + " / " + l.why + " @" + std::to_string(l.at) + "\n";
+    // Statements left out as the log names them: once for each statement and reason, at the
+    // first (rows of the graph in data values that fall in no plot area are kept once for each
+    // keyword, not once a row).
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& l : f.statementsLeftOut) {
+        if (std::find(named.begin(), named.end(), std::pair(l.statement, l.why)) != named.end()) continue;
+        named.emplace_back(l.statement, l.why);
+        out += "statement left out: " + l.statement + " / " + l.why + " @" + std::to_string(l.at) + "\n";
+    }
     for (const auto& l : f.optionsLeftOut) out += "option left out: " + draw::optionPathText(l.path) + "=" + l.value + " / " + l.statement + " @" + std::to_string(l.at) + "\n";
     for (const auto& l : f.optionsTaken) out += "option taken: " + draw::optionPathText(l.path) + "=" + l.value + " / " + l.statement + " @" + std::to_string(l.at) + "\n";
     return out;
@@ -172,8 +181,9 @@ TEST(AnnotationRows, RowsOfADataSetDrawnAsRunsOfTheirLook) {
 // Drawing statements of lines, arrows and texts held as rows of the statement before them draw,
 // and are left out, exactly as the same statements held one by one: the same SVG text and PNG
 // pixels, the same notes (an option the picture does not draw, a statement in data values) and
-// the same log. The data set mixes rows of the row form with statements that are not (other
-// looks, heads at both ends, data values, a continued text, a rectangle between runs).
+// the same log. The data sets mix rows of the row form with statements that are not (other
+// looks, heads at both ends, a continued text, a rectangle between runs), rows placed by the
+// axes in data values with rows on the wall.
 TEST(AnnotationRows, RowsDrawAsTheStatementsTheyStandFor) {
     const char* programs[] = {
         "proc qvplot data=people qvanno=rowforms; scatter x=height y=weight; run;",
@@ -181,6 +191,11 @@ TEST(AnnotationRows, RowsDrawAsTheStatementsTheyStandFor) {
         "proc qvplot data=people qvanno=manylines; scatter x=height y=weight; run;",
         "proc qvplot data=people qvanno=annospaces; scatter x=height y=weight; run;",
         "proc qvpanel data=people qvanno=annospaces; panelby sex; scatter x=height y=weight; run;",
+        // Rows in data values (one below zero on a log axis, one far beyond the axis's range)
+        // among rows on the wall.
+        "proc qvplot data=people qvanno=datarows; scatter x=height y=weight; run;",
+        "proc qvplot data=people qvanno=datarows; scatter x=height y=weight; yaxis type=log; run;",
+        "proc qvpanel data=people qvanno=datarows; panelby sex; scatter x=height y=weight; run;",
     };
     for (const char* program : programs) {
         SCOPED_TRACE(program);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -222,6 +223,51 @@ TEST_F(HostileSizes, EveryCombinationIsCountedBeforeItIsMade) {
         EXPECT_NE(r.steps[0].returnCode, 0);
         EXPECT_EQ(count(r, 860, 109), 1) << r.log;
         EXPECT_EQ(textOf(r, 860, 109), "A graph of " + std::to_string(c.panels) + " panels exceeds the output cell limit.");
+    }
+}
+
+// A limit raised to its maximum lets through work that no memory holds: histogram bins of a tiny
+// BINWIDTH=, the panels of every combination of six class variables (64,000,000). It is refused
+// at once, naming the limit and the memory it would take (990/198), and the step ends as out of
+// memory; work a raised limit lets through that memory holds is done.
+TEST_F(HostileSizes, WorkARaisedLimitAllowsButMemoryCannotHoldIsRefusedAtOnce) {
+    std::string p6 = "a,b,c,d,e,f,y\n";
+    for (int i = 0; i < 2000; ++i) {
+        for (const int step : {1, 3, 7, 9, 11, 13}) p6 += "v" + std::to_string((i * step + step) % 20) + ",";
+        p6 += std::to_string(i) + "\n";
+    }
+    writeFile(folder / "data" / "p6.csv", p6);
+    struct Case {
+        const char* label;
+        const char* program;
+        const char* said;  // the start of 990/198; "" where the step runs
+    } cases[] = {
+        {"Bins", "options binlimit=100000000; proc qvplot data=people; histogram Weight / binwidth=1e-6; run;",
+         "BINLIMIT=100000000 lets HISTOGRAM of Weight make "},
+        {"BinsAtTheMaximum", "options binlimit=2147483647; proc qvplot data=people; histogram Weight / binwidth=1e-9; run;",
+         "BINLIMIT=2147483647 lets HISTOGRAM of Weight make 2147483647 bins"},
+        {"Panels",
+         "options celllimit=2147483647; proc qvpanel data=p6; panelby a b c d e f / sparse; scatter x=y y=y; run;",
+         "CELLLIMIT=2147483647 lets every combination of 6 class variables make 64000000 panels"},
+        {"BinsWithin", "options binlimit=100000; proc qvplot data=people; histogram Weight / binwidth=0.01; run;", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto started = std::chrono::steady_clock::now();
+        const RunResult r = run(c.program);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_EQ(r.steps.size(), 1u) << r.log;
+        if (*c.said == 0) {
+            EXPECT_EQ(r.steps[0].returnCode, 0) << r.log;
+            EXPECT_EQ(count(r, 990, 198), 0);
+            continue;
+        }
+        EXPECT_EQ(r.steps[0].returnCode, 1016) << r.log;
+        EXPECT_EQ(count(r, 990, 198), 1) << r.log;
+        EXPECT_EQ(textOf(r, 990, 198).rfind(c.said, 0), 0u) << textOf(r, 990, 198);
+        EXPECT_NE(textOf(r, 990, 198).find(" of memory; about "), std::string::npos);
+        EXPECT_LT(seconds, 30) << "refused before the work is made";
+        EXPECT_LT(peakBytes(), 2L << 30);
     }
 }
 

@@ -187,7 +187,7 @@ const FaultCase kCases[] = {
     {"PanelOnlyTheProcStatement", "proc qvpanel data=people;\nrun;", "860/15 E: There is no plot to draw.", 1, 1, 112},
     // An annotation value refused leaves it out with a warning; the step ends well.
     {"AnnotationSizeRefused", "proc qvplot data=people qvanno=badanno;\n  scatter x=Height y=Weight;\nrun;",
-     "854/74 W: The annotation size in column TEXTSIZE must be greater than 0; the value is left out.", 1, 1, 0},
+     "854/74 W: The annotation size in column TEXTSIZE must be greater than 0 (at line 2); the value is left out.", 1, 1, 0},
     // The everyday slips: one message each, at the word at fault, saying what to write.
     {"NumberForAVariable", "proc qvplot data=people;\n  scatter x=1 y=Weight;\nrun;",
      "990/104 E: X= takes a variable name, not the number 1.", 2, 13, 112},

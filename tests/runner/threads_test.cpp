@@ -3,6 +3,10 @@
 // picture (990/45, return code 112) and no other, in the order the pictures were drawn.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,6 +182,67 @@ TEST_F(ThreadsTest, WhatWritingAPictureThrowsFailsThatPicture) {
                 }
         for (const auto& [name, bytes] : files) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
     }
+}
+
+// Under a process limit near the thread budget (a container's or a shared machine's), a run goes
+// on with the threads it can have, the text engine's own included, or fails its steps with a
+// message: it never ends by a signal and never leaves a temporary file. The run is a child
+// process under the limit; the limit binds no process of the system's first user, so as that
+// user the child takes the user nobody first.
+TEST(ThreadLimit, ARunUnderAProcessLimitEndsWithAStatusAndNoTemporaryFile) {
+    constexpr unsigned kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    const unsigned user = root ? kNobody : ::getuid();
+    const fs::path folder = fs::temp_directory_path() / ("minihost-thread-limit-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+        std::ofstream csv(folder / "cls.csv");
+        csv << "c,x,y\n";
+        for (int i = 0; i < 4000; ++i) csv << "c" << i % 200 << "," << i % 10 << "," << (i * 7) % 10 << "\n";
+        std::ofstream(folder / "program.qv") << "proc qvpanel data=cls; panelby c / columns=10 rows=10; scatter x=x y=y; run;\n";
+    }
+    fs::permissions(folder, fs::perms::all);
+    struct Case {
+        int beyond;  // processes the limit lets the user run beyond those it runs now
+        std::vector<std::string> options;
+    } cases[] = {{8, {}}, {6, {}}, {8, {"--threads", "64"}}, {2, {"--threads", "1", "--format", "svg"}},
+                 {1, {"--threads", "1"}}, {4, {"--threads", "1"}}, {16, {}}};
+    for (const Case& c : cases) {
+        const fs::path out = folder / ("out" + std::to_string(&c - cases));
+        std::vector<std::string> args = {MINIHOST_EXE, "run", (folder / "program.qv").string(), "--data", folder.string(),
+                                         "--out", out.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE("limit " + std::to_string(c.beyond) + " beyond the user's processes, " +
+                     (c.options.empty() ? std::string("default threads") : c.options[1]));
+        const long long running = minihost::support::threadsOfUser(user);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(120);
+            const rlimit limit{static_cast<rlim_t>(running + c.beyond), static_cast<rlim_t>(running + c.beyond)};
+            if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(121);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(122);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_LT(WEXITSTATUS(status), 2) << "exit status " << WEXITSTATUS(status);
+        // The run itself and the text engine's set-up need kLeastThreadRoom beyond it: with
+        // that, every step runs.
+        if (c.beyond > minihost::support::kLeastThreadRoom) EXPECT_EQ(WEXITSTATUS(status), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace

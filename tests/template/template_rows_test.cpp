@@ -269,5 +269,29 @@ TEST(DrawRowReading, WordsOfRowsAreTheOnesWritten) {
                                  .graph()->children[0].children[1].drawRows->rows[0].numbers[0]));
 }
 
+// Rows whose spaces name data values are drawn in the plot areas by their axes, the others on
+// the graph: a carrier takes only rows of its own kind (any space naming data values makes a row
+// of that kind, an anchor of that name does not), read the same either way.
+TEST(DrawRowReading, RowsInDataValuesFollowACarrierOfTheirKind) {
+    const std::string data = "DrawLine X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=datavalue Y1SPACE=datavalue X2SPACE=datavalue Y2SPACE=datavalue;";
+    const std::string mixed = "DrawArrow X1=1 Y1=2 X2=3 Y2=4 / X1SPACE=wallpercent Y1SPACE=wallpercent X2SPACE=DataValue Y2SPACE=wallpercent;";
+    const std::string text = "DrawText \"t\" / X=1 Y=2 XSPACE=wallpercent YSPACE=DATAVALUE;";
+    const std::string anchored = "DrawText \"t\" / X=1 Y=2 XSPACE=wallpercent YSPACE=wallpercent ANCHOR=datavalue;";
+    const std::string text_ = "define statgraph g;begingraph;layout overlay;ScatterPlot X=a Y=b;" + data + data + mixed + text +
+                              kLine + kLine + anchored + data + data + "endlayout;endgraph;end;";
+    std::size_t rows = 0;
+    expectSameReadings(text_, &rows);
+    const TemplateTree t = mustCompile(text_);
+    const auto& children = t.graph()->children[0].children;
+    // The scatter, then carriers: data (3 rows of data values), wall (2 rows: a line and the
+    // anchored text), data (1 row).
+    ASSERT_EQ(children.size(), 4u);
+    ASSERT_TRUE(children[1].drawRows && children[2].drawRows && children[3].drawRows);
+    EXPECT_EQ(children[1].drawRows->rows.size(), 3u);
+    EXPECT_EQ(children[2].drawRows->rows.size(), 2u);
+    EXPECT_EQ(children[3].drawRows->rows.size(), 1u);
+    EXPECT_EQ(rows, 6u);
+}
+
 }  // namespace
 }  // namespace tmpltest

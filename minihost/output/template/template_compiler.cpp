@@ -82,9 +82,15 @@ bool isRangeBoundWord(std::string_view word) {
 std::atomic<bool> compactDrawRows{true};
 std::atomic<bool> directDrawRows{true};
 
+// Rows (DrawRow) in any drawing space: a carrier whose spaces name data values (drawn in the plot
+// areas, by their axes) carries only rows whose spaces name data values, and one whose spaces
+// name none (drawn in the graph, layout or wall) only rows whose spaces name none, so that its
+// rows share its place and fate.
 // The options a drawing statement of the row form holds (DrawRow): each at most once, the
 // required ones all; a number is finite and has no unit, a word is a plain name that names no
-// dynamic and no data values (such a statement is drawn in the plot areas, and by its values).
+// dynamic. A row whose spaces name data values is drawn in the plot areas, by the axes there,
+// and one whose spaces name none on the graph, layout or wall: a row follows a carrier of its
+// own kind only, so that it goes wherever its carrier goes.
 struct RowOption {
     std::string_view name;
     bool number;
@@ -100,11 +106,18 @@ constexpr RowOption kTextRowOptions[] = {
     {"xspace", false, 0, true}, {"yspace", false, 1, true}, {"anchor", false, 2, false},
 };
 
+// Whether a word in the slot of a row of that keyword names a space (DrawText's third word is
+// its anchor).
+bool spaceSlot(Keyword keyword, std::size_t slot) { return keyword != Keyword::DrawText || slot < 2; }
+
+bool namesDataValues(std::string_view word) { return equalsIgnoreCase(word, "datavalue"); }
+
 // A drawing statement read as a row: the row's numbers, and its words and text as found (in
 // the statement's values, or in the source when read straight from it).
 struct RowForm {
     DrawRow row;
     std::string_view words[4];  // empty: not given
+    bool inData = false;        // a space names data values (rowForm only; addRow finds it itself)
     bool hasText = false;
     bool textAsWritten = false;  // text is the source between the quotes: doubled quotes not yet undone
     std::string_view text;
@@ -162,7 +175,8 @@ bool rowForm(const Statement& st, RowForm& out) {
             out.row.numbers[o.slot] = v.number;
             if (o.slot == 2 && st.keyword == Keyword::DrawText) out.row.hasRotate = true;
         } else {
-            if (v.kind != ValueKind::Identifier || v.dynamicRef || equalsIgnoreCase(v.text, "datavalue")) return false;
+            if (v.kind != ValueKind::Identifier || v.dynamicRef) return false;
+            if (spaceSlot(st.keyword, o.slot) && namesDataValues(v.text)) out.inData = true;
             out.words[o.slot] = v.text;
         }
     }
@@ -222,6 +236,8 @@ private:
     std::vector<Item> scratch_;  // items of the statement being parsed
     Statement* carrier_ = nullptr;  // the last statement placed, when it may carry rows (DrawRow)
     std::unordered_map<std::string, std::uint8_t, WordHash, std::equal_to<>> carrierWords_;  // its rows' words
+    std::vector<bool> carrierWordInData_;  // by the index of each of those words: it names data values
+    bool carrierInData_ = false;           // the carrier's spaces name data values
     std::string folded_;  // a word lower-cased, for a look-up among the dynamics
     std::string_view lastKeywordWord_;  // the keyword last looked up, as written, and what it names
     const KeywordInfo* lastKeyword_ = nullptr;
@@ -365,13 +381,23 @@ private:
         place(std::move(st), *info, start);
         if (asRow && info->keyword != Keyword::Define && info->closes == Block::None) {
             carrier_ = &stack_.back().stmt->children.back();
+            carrierInData_ = form.inData;
             carrierWords_.clear();
+            carrierWordInData_.clear();
             std::fill(std::begin(lastWords_), std::end(lastWords_), std::string_view());
         }
     }
 
-    // Adds the row to the carrier's rows: false when it names one word more than they may hold.
+    // Adds the row to the carrier's rows: false when its spaces name data values and the
+    // carrier's do not, or the other way round, or when it names one word more than they may hold.
     bool addRow(RowForm& form, std::size_t start) {
+        bool inData = false;
+        for (std::size_t k = 0; k < 4 && !inData; ++k) {
+            if (!spaceSlot(form.row.keyword, k)) continue;
+            if (!form.words[k].empty()) inData = namesDataValues(form.words[k]);
+            else if (form.row.words[k] != DrawRow::kNoWord) inData = carrierWordInData_[form.row.words[k]];
+        }
+        if (inData != carrierInData_) return false;
         if (!carrier_->drawRows) carrier_->drawRows = std::make_shared<DrawRows>();
         DrawRows& rows = *carrier_->drawRows;
         for (std::size_t k = 0; k < 4; ++k) {
@@ -384,6 +410,7 @@ private:
             if (rows.words.size() >= DrawRows::kMaxWords) return false;
             form.row.words[k] = static_cast<std::uint8_t>(rows.words.size());
             carrierWords_.emplace(std::string(form.words[k]), form.row.words[k]);
+            carrierWordInData_.push_back(namesDataValues(form.words[k]));
             rows.words.emplace_back(form.words[k]);
         }
         if (form.hasText) {
@@ -504,9 +531,7 @@ private:
                     lastWords_[o.slot] = word;
                     continue;
                 }
-                if (isColourWord(word) || isRangeBoundWord(word) || equalsIgnoreCase(word, "datavalue") ||
-                    isDynamic(word))
-                    return giveUp();
+                if (isColourWord(word) || isRangeBoundWord(word) || isDynamic(word)) return giveUp();
                 form.words[o.slot] = word;
             }
         }

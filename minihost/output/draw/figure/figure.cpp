@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "minihost/output/draw/figure/text_ink.h"
+
 namespace minihost::output::draw {
 
 void Figure::rect(double x, double y, double w, double h, const Paint& p) {
@@ -129,6 +131,13 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
     }
     const TextBox box = textBox(x, y, content, st);
     constexpr double kSlack = 0.5;
+    // A text on the page itself whose stacked marks reach beyond its line is held to the line
+    // the layout made room for: it is left out.
+    if (clipsOpen.empty() && inkBeyondLine(content, st)) {
+        if (st.label) labelsLeftOut.push_back({part + " \"" + content + "\"", {}, {}});
+        else textsLeftOut.push_back(part + " \"" + content + "\"");
+        return;
+    }
     if (box.x < rx - kSlack || box.y < ry - kSlack || box.x + box.w > rx + rw + kSlack || box.y + box.h > ry + rh + kSlack) {
         // Nothing of it would show: not drawn; some of it: moved in whole, else left out.
         if (box.x >= rx + rw || box.x + box.w <= rx || box.y >= ry + rh || box.y + box.h <= ry) return;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/figure/text_ink.h"
+#include "minihost/output/draw/fonts/text_reach.h"
 #include "minihost/support/text_util.h"
 
 namespace minihost::output::draw {
@@ -54,15 +56,24 @@ void placeText(Figure& fig, double x, double y, std::string content, TextStyle s
 }
 
 std::array<Point, 4> textCorners(double x, double y, const std::string& content, const TextStyle& st, double pad) {
-    const double w = textWidth(content, st);
+    // The text's box: its width, and the face's line, or the ink where marks stacked on its
+    // letters reach beyond that line.
+    const TextReach reach = textReach(content, st.size, st.bold, st.italic, st.family);
+    const double w = reach.width;
     const double left = st.anchor == Anchor::Middle ? -w / 2 : st.anchor == Anchor::End ? -w : 0;
+    const double top = -std::max(kAscent * st.size, reach.inkAbove), bottom = std::max(kDescent * st.size, reach.inkBelow);
     // The corners in the text's own frame (baseline at 0, y down), turned around the point.
     const double a = st.rotate * M_PI / 180, c = std::cos(a), s = std::sin(a);
     std::array<Point, 4> out;
     const double xs[] = {left - pad, left + w + pad, left + w + pad, left - pad};
-    const double ys[] = {-kAscent * st.size - pad, -kAscent * st.size - pad, kDescent * st.size + pad, kDescent * st.size + pad};
+    const double ys[] = {top - pad, top - pad, bottom + pad, bottom + pad};
     for (std::size_t k = 0; k < 4; ++k) out[k] = {x + xs[k] * c - ys[k] * s, y + xs[k] * s + ys[k] * c};
     return out;
+}
+
+bool inkBeyondLine(const std::string& content, const TextStyle& st) {
+    const TextReach reach = textReach(content, st.size, st.bold, st.italic, st.family);
+    return reach.inkAbove > kAscent * st.size || reach.inkBelow > kDescent * st.size;
 }
 
 TextBox textBox(double x, double y, const std::string& content, const TextStyle& st) {

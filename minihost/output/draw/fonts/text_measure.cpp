@@ -1,8 +1,10 @@
 #include "minihost/output/draw/fonts/text_measure.h"
+#include "minihost/output/draw/fonts/text_reach.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
@@ -183,11 +185,33 @@ private:
     std::unique_ptr<FontSet> set_;
 };
 
-// What is measured of a text in a face: its advance and whether a character lacks a font.
+// What is measured of a text in a face: its advance, whether a character lacks a font, and how
+// far its ink reaches above and below its baseline where it reaches beyond the face's line
+// (marks stacked on a letter; 0 where it does not), in whole pixels.
 struct Measured {
     double width = 0;
     bool lacking = false;
+    uint16_t inkAbove = 0, inkBelow = 0;
 };
+
+// Whether some character of the text is a mark drawn on the one before it (an accent, which
+// may stack on others without end): only then can its ink reach beyond its line.
+bool holdsMarks(std::string_view text) {
+    for (const char* p = text.data(); p < text.data() + text.size();) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        const gunichar u = g_utf8_get_char_validated(p, static_cast<gssize>(text.data() + text.size() - p));
+        if (u == static_cast<gunichar>(-1) || u == static_cast<gunichar>(-2)) return false;
+        if (g_unichar_ismark(u)) return true;
+        p = g_utf8_next_char(p);
+    }
+    return false;
+}
+
+uint16_t wholePixels(double v) { return static_cast<uint16_t>(std::clamp(std::ceil(v), 0.0, 65535.0)); }
 
 // The face a text is measured in.
 struct Face {
@@ -212,7 +236,7 @@ public:
             if (k == kEmpty) return false;
             const Entry& e = entries_[k];
             if (e.hash == h && e.face == lastFace_ && textOf(e) == text) {
-                out = {e.width, e.lacking};
+                out = {e.width, e.lacking, e.inkAbove, e.inkBelow};
                 return true;
             }
         }
@@ -234,7 +258,8 @@ public:
             if (e.hash == h && e.face == lastFace_ && textOf(e) == text) return;
         }
         slots_[i] = static_cast<uint32_t>(entries_.size());
-        entries_.push_back({h, static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(text.size()), lastFace_, m.lacking, m.width});
+        entries_.push_back(
+            {h, static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(text.size()), lastFace_, m.lacking, m.inkAbove, m.inkBelow, m.width});
         bytes_.append(text);
     }
 
@@ -244,6 +269,7 @@ private:
         uint32_t at, length;  // the text in bytes_
         uint32_t face : 31;
         bool lacking : 1;
+        uint16_t inkAbove, inkBelow;
         double width;
     };
     struct FaceKey {
@@ -418,7 +444,21 @@ Measured shape(const std::string& clean, double size, bool bold, bool italic, co
     HeldFontSet fonts;
     PangoLayout* layout = fonts->measured(clean, size, bold, italic, family);
     PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    if (holdsMarks(clean)) {
+        // Marks may stack beyond the line: how far the ink reaches where it does.
+        PangoRectangle ink;
+        pango_layout_get_extents(layout, &ink, &logical);
+        const double baseline = pango_layout_get_baseline(layout);
+        const double above = (baseline - ink.y) / PANGO_SCALE, below = (ink.y + ink.height - baseline) / PANGO_SCALE;
+        // An accent or two on a capital may touch the line's edge: only ink well beyond it counts.
+        const double slack = 0.2 * boundedSize(size, kMaxTextSize) * PANGO_SCALE;
+        if (ink.height > 0 && (ink.y < logical.y - slack || ink.y + ink.height > logical.y + logical.height + slack)) {
+            m.inkAbove = wholePixels(above);
+            m.inkBelow = wholePixels(below);
+        }
+    } else {
+        pango_layout_get_extents(layout, nullptr, &logical);
+    }
     m.width = static_cast<double>(logical.width) / PANGO_SCALE;
     m.lacking = pango_layout_get_unknown_glyphs_count(layout) > 0;
     if (units) *units = logical.width;
@@ -537,6 +577,11 @@ double textWidth(const std::string& text, double size, bool bold, bool italic, c
     return measure(text, size, bold, italic, family).width;
 }
 
+void startTextEngine() {
+    static std::once_flag started;
+    std::call_once(started, [] { shapedTextWidth("0", 12); });
+}
+
 double shapedTextWidth(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
     const std::string clean = cleanUtf8(text);
     return clean.empty() || !(size > 0) ? 0 : shape(clean, size, bold, italic, family).width;
@@ -544,6 +589,11 @@ double shapedTextWidth(const std::string& text, double size, bool bold, bool ita
 
 bool textLacksGlyphs(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
     return measure(text, size, bold, italic, family).lacking;
+}
+
+TextReach textReach(const std::string& text, double size, bool bold, bool italic, const std::string& family) {
+    const Measured m = measure(text, size, bold, italic, family);
+    return {m.width, static_cast<double>(m.inkAbove), static_cast<double>(m.inkBelow)};
 }
 
 namespace {

@@ -36,6 +36,10 @@ double textWidth(const std::string& text, double size, bool bold = false, bool i
 double shapedTextWidth(const std::string& text, double size, bool bold = false, bool italic = false,
                        const std::string& family = {});
 
+// Sets the text engine up on the calling thread, once in a process: its fonts are found while
+// the threads it starts for them can be had, before any work beside the run's own thread.
+void startTextEngine();
+
 // How many texts have been shaped to be measured so far: a text measured before in its face is
 // found among those kept (every text of a picture is kept) and not shaped again.
 std::size_t textsShaped();

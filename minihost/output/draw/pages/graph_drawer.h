@@ -129,8 +129,17 @@ public:
         tmpl::forEachStatement(graph, [&](const Statement& s) {
             if (legends_.withoutEntries(s)) note(s, "the plots it names give it no entries");
         });
-        for (const Statement* s : dataNotes_)
+        for (const Statement* s : dataNotes_) {
             if (!annotations_.drewAnything(*s)) note(*s, "its data values lie in no plot area");
+            if (!s->drawRows) continue;
+            for (const AnnotationDrawer::RowLeftOut& row : annotations_.rowsNotDrawn(*s->drawRows)) {
+                const std::pair<std::string, std::string> entry{std::string(tmpl::keywordInfo(row.keyword).name),
+                                                                "its data values lie in no plot area"};
+                if (std::find(fig_.statementsNotDrawn.begin(), fig_.statementsNotDrawn.end(), entry) == fig_.statementsNotDrawn.end())
+                    fig_.statementsNotDrawn.push_back(entry);
+                fig_.statementsLeftOut.push_back({entry.first, entry.second, row.offset});
+            }
+        }
         const std::unordered_set<const Statement*> inData(dataNotes_.begin(), dataNotes_.end());
         draw::drawer::listNotDrawn(ctx_, fig_, graph, reads, [&](const Statement& s) {
             return skipped(s) || legends_.withoutEntries(s) || (inData.count(&s) && !annotations_.drewAnything(s));

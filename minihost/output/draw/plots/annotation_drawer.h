@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -32,11 +33,22 @@ public:
     void draw(const std::vector<const tmpl::Statement*>& notes, const Spaces& sp);
     // Whether a statement drew anything so far.
     bool drewAnything(const tmpl::Statement& s) const { return drawn_.count(&s) != 0; }
+    // Of the rows a statement carries in data values, those that drew nothing so far: the first
+    // of each keyword (its place in the template), or none.
+    struct RowLeftOut {
+        tmpl::Keyword keyword;
+        std::size_t offset;
+    };
+    std::vector<RowLeftOut> rowsNotDrawn(const tmpl::DrawRows& rows) const;
 
 private:
     const DrawContext& ctx_;
     Figure& fig_;
     std::unordered_set<const tmpl::Statement*> drawn_;
+    // For rows in data values: which of them drew so far.
+    std::unordered_map<const tmpl::DrawRows*, std::vector<bool>> rowsDrawn_;
+    std::size_t marks() const;
+    static std::optional<double> inWall(std::optional<double> at, bool isX, const Spaces& sp);
 
     // A number in the graph, layout or wall space `space` (upper case) names, in the picture.
     static double inSpace(double n, const std::string& space, bool isX, const Spaces& sp);
