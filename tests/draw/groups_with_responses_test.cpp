@@ -81,6 +81,13 @@ TEST(GroupsWithResponses, GroupsKeepTheirLegendAndLooks) {
         {"vbarparm category=X response=Y / group=G colorresponse=Z name='s'", "BARCHARTPARM", false, false},
         {"vbar X / response=Y group=G colorresponse=Z name='s'", "BARCHART", false, false},
         {"dot X / response=Y group=G colorresponse=Z name='s'", "", false, false},
+        {"spline x=X y=Y / group=G colorresponse=Z name='s'", "SPLINEPLOT", false, false},
+        {"highlow x=X high=Z low=Y / group=G colorresponse=Z name='s'", "HIGHLOWPLOT", false, false},
+        {"vector x=X y=Y / group=G colorresponse=Z name='s'", "VECTORPLOT", false, false},
+        {"hbar X / response=Y group=G colorresponse=Z name='s'", "BARCHART", false, false},
+        {"hbarparm category=X response=Y / group=G colorresponse=Z name='s'", "BARCHARTPARM", false, false},
+        {"vbarbasic X / response=Y group=G colorresponse=Z name='s'", "", false, false},
+        {"polygon x=X y=Y id=G / group=G colorresponse=Z fill name='s'", "POLYGONPLOT", false, false},
     };
     const char* const heads[] = {"proc qvplot data=grouppts; ", "proc qvpanel data=grouppts; panelby P; "};
     for (const Case& c : cases)
