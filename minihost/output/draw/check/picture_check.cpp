@@ -327,11 +327,14 @@ static void checkAxisTicks(const Figure& f, Faults& faults) {
                 faults.add("axis-label", axisName(a), "\"" + t->text + "\" for " + num(it->second) + " and " + num(t->value),
                            "tick at " + num(t->position));
             // A date, time or date-time axis reads as dates and times: a tick written as the
-            // number behind its date (the seconds of a date-time) is no text its format writes.
+            // number behind its date (the seconds of a date-time) is no text its format writes,
+            // unless the format writes no text for it (a date beyond the years it writes).
             if (valueUnit(format) != ValueUnit::None) {
                 const auto read = readNumber(drawer::displayText(t->text), false);
-                if (read && std::fabs(read->first - t->value) <= read->second * 1.000001 + 1e-12 * std::fabs(t->value) &&
-                    t->text != a.scale.shownValue(t->value))
+                const std::string shown = a.scale.shownValue(t->value);
+                const bool writes = shown.find_first_not_of("* ") != std::string::npos;
+                if (writes && read && std::fabs(read->first - t->value) <= read->second * 1.000001 + 1e-12 * std::fabs(t->value) &&
+                    t->text != shown)
                     faults.add("axis-label", axisName(a), "\"" + t->text + "\" for " + num(t->value) + " under " + format.name,
                                "tick at " + num(t->position));
                 continue;
