@@ -302,7 +302,8 @@ std::string dateTimeText(double seconds, int width, int decimals) {
             std::string s = date + ":" + *time;
             if (static_cast<int>(s.size()) <= width) return s;
         }
-    return {};
+    // Too narrow for a time of day: the date part, as DATE of that width writes it.
+    return dateText(c, width);
 }
 
 constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",

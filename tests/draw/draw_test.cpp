@@ -1089,7 +1089,9 @@ TEST_F(Drawing, ALineThroughAPointWidensTheAxesUnlessClipped) {
         ASSERT_FALSE(ticks.empty());
         if (clip) EXPECT_GE(*std::min_element(ticks.begin(), ticks.end()), 50);
         else EXPECT_LE(*std::min_element(ticks.begin(), ticks.end()), 0);
-        EXPECT_EQ(p.linesOf("plot LINEPARM"), 1u) << clip;
+        // Clipped, the line (y = x for x up to 69) passes below every weight shown (83 and
+        // more): nothing of it is drawn.
+        EXPECT_EQ(p.linesOf("plot LINEPARM"), clip ? 0u : 1u) << clip;
     }
 }
 

@@ -379,7 +379,7 @@ AxisSetup withParts(AxisSetup a, const AxisParts& parts) {
 void prepareScale(Scale& scale, const AxisSetup& a) {
     scale.setIntegerTicks(a.integer);
     scale.setFormat(a.format);
-    scale.setDataUnit(valueUnit(a.dataFormat));
+    scale.setDataFormat(a.dataFormat);
     // A tick list of numbers on a numeric axis: the ticks drawn.
     std::vector<double> values;
     if (a.type != AxisType::Discrete)
@@ -393,7 +393,9 @@ void prepareScale(Scale& scale, const AxisSetup& a) {
             values.push_back(v);
         }
     // A bin axis without a tick list of its own: ticks at the bins, their texts to the
-    // precision of the bin width (a bin starting at 100.2125 with a width of 2.5 reads 100.2).
+    // precision of the bin width (a bin starting at 100.2125 with a width of 2.5 reads 100.2),
+    // each within a tenth of a bin of its value (the middle of a bin of one unit, 5.5, reads
+    // 5.5: rounded to 6 it would read as its neighbour's).
     scale.setTickDecimals(-1);
     if (values.empty() && a.order.empty() && a.type == AxisType::Linear && !a.binTicks.empty()) {
         values = a.binTicks;
@@ -401,7 +403,16 @@ void prepareScale(Scale& scale, const AxisSetup& a) {
             // A width that has no short decimal form (a third) gives three decimals more than
             // the ticks need to be told apart.
             const int apart = width >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(width) - 1e-9));
-            scale.setTickDecimals(std::min(decimalsOf(width), apart + 3));
+            int decimals = std::min(decimalsOf(width), apart + 3);
+            const auto readsNear = [&](int d) {
+                const double scale = std::pow(10.0, d);
+                return std::all_of(values.begin(), values.end(), [&](double v) {
+                    const double shown = std::round(v * scale) / scale;
+                    return !std::isfinite(shown) || std::fabs(shown - v) <= width * 0.1 * (1 + 1e-9);
+                });
+            };
+            while (decimals < 12 && !readsNear(decimals)) ++decimals;
+            scale.setTickDecimals(decimals);
         }
     }
     scale.setTickValues(std::move(values));

@@ -311,6 +311,11 @@ static void checkAxisTicks(const Figure& f, Faults& faults) {
         const bool plain = format.empty() || format.name == "BEST" || format.name == "COMMA" || format.name == "DOLLAR" ||
                            format.name == "F" || format.name == "PERCENT" || format.name == "COMMAX";
         std::map<std::string, double> seen;
+        // A date or time format that writes no text for one of the ticks (a date beyond the
+        // years it writes) leaves them all written as numbers, alike.
+        const bool asNumbers = valueUnit(format) != ValueUnit::None && std::any_of(inside.begin(), inside.end(), [&](const Tick* t) {
+            return a.scale.shownValue(t->value).find_first_not_of("* ") == std::string::npos;
+        });
         for (const Tick* t : inside) {
             if (t->text.find("**") != std::string::npos) {
                 faults.add("axis-label", axisName(a), "\"" + t->text + "\"", "tick at " + num(t->position));
@@ -326,6 +331,17 @@ static void checkAxisTicks(const Figure& f, Faults& faults) {
             if (auto [it, fresh] = seen.try_emplace(t->text, t->value); !fresh && it->second != t->value && !daysApart(it->second, t->value))
                 faults.add("axis-label", axisName(a), "\"" + t->text + "\" for " + num(it->second) + " and " + num(t->value),
                            "tick at " + num(t->position));
+            // A date, time or date-time axis reads as dates and times: a tick written as the
+            // number behind its date (the seconds of a date-time) is no text its format writes.
+            if (valueUnit(format) != ValueUnit::None) {
+                const auto read = readNumber(drawer::displayText(t->text), false);
+                const std::string shown = a.scale.shownValue(t->value);
+                if (!asNumbers && read && std::fabs(read->first - t->value) <= read->second * 1.000001 + 1e-12 * std::fabs(t->value) &&
+                    t->text != shown)
+                    faults.add("axis-label", axisName(a), "\"" + t->text + "\" for " + num(t->value) + " under " + format.name,
+                               "tick at " + num(t->position));
+                continue;
+            }
             if (!plain || a.kind == Audit::AxisKind::Time) continue;
             const auto read = readNumber(drawer::displayText(t->text), format.name == "PERCENT");
             if (!read) continue;

@@ -352,6 +352,10 @@ struct LegendEntry {
     // FillSwatch: outlined (the plot outlines its areas, or the legend outlines every swatch).
     bool outlined = true;
     bool vertical = false;      // Ramp: a bar upwards from its low value, values beside it
+    // A group of a plot coloured by a response: its marks take the ramp's colours, so the swatch
+    // shows the group's other looks (its marker symbol, line pattern, outline) in a neutral
+    // colour. A discrete legend lists such entries; a continuous one shows the ramp only.
+    bool byResponse = false;
 };
 
 // A waterfall's bars: each step's response as a bar from the running total on to the new total,

@@ -99,6 +99,12 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
             auto fromShapes = plotEntries_.find(&named);
             if (fromShapes == plotEntries_.end()) fromShapes = plotEntries_.emplace(&named, sources_.plotEntries(named, all)).first;
             std::optional<std::vector<LegendEntry>> plotted = fromShapes->second;
+            // A plot drawn by groups and coloured by a response gives its groups' entries and
+            // its ramp: a discrete legend lists the groups, a continuous one shows the ramp.
+            if (plotted && std::any_of(plotted->begin(), plotted->end(), [](const LegendEntry& e) { return e.byResponse; })) {
+                const bool ramps = legend.keyword == Keyword::ContinuousLegend;
+                std::erase_if(*plotted, [&](const LegendEntry& e) { return (e.kind == LegendEntry::Ramp) != ramps; });
+            }
             // Once drawn, the plot lists the looks it drew (a plot drawn in no plot area, as
             // its shapes give them).
             if (drawn && plotted)
@@ -174,8 +180,11 @@ std::vector<LegendEntry> LegendDrawer::entriesDrawn(std::vector<LegendEntry> sha
         std::set<uint32_t> inks;
         drawnColours(fig_, d.from, d.to, inks);
         for (const LegendEntry& e : d.legend) {
+            // The ramp of groups coloured by a response is shown by a continuous legend only.
+            if (e.kind == LegendEntry::Ramp) continue;
             const std::vector<uint32_t> c = colours(e);
-            const bool shown = c.empty() || std::any_of(c.begin(), c.end(), [&](uint32_t x) { return inks.count(x) > 0; });
+            // A group whose marks take the colours of a response shows no colour of its own.
+            const bool shown = c.empty() || e.byResponse || std::any_of(c.begin(), c.end(), [&](uint32_t x) { return inks.count(x) > 0; });
             if (shown && std::none_of(drew.begin(), drew.end(), same(e))) drew.push_back(e);
         }
     }

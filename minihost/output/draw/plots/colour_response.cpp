@@ -168,15 +168,47 @@ void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, c
     const ColourRamp ramp = responseRamp(ctx, s, cc);
     for (const int64_t r : mask.within(0, ctx.table().rows())) {
         if (ctx.cellMissing(cc, r)) continue;
-        std::optional<Shape> m = layerMarker(ctx, layer, r, 0);
+        // Each marker in its group's symbol (a row of no group the layer draws, none).
+        std::size_t style = 0;
+        if (layer.groupColumn >= 0) {
+            const std::string key = ctx.cellText(layer.groupColumn, r);
+            style = static_cast<std::size_t>(std::find(layer.groupKeys.begin(), layer.groupKeys.end(), key) - layer.groupKeys.begin());
+            if (style >= layer.groupKeys.size() || style >= layer.styles.size()) continue;
+        }
+        std::optional<Shape> m = layerMarker(ctx, layer, r, style);
         if (!m) continue;
-        m->style.color = m->style.fill = ramp.at(ctx.cellNumber(cc, r));
+        // Filled markers of groups (bubbles) take the response in their fill and keep their
+        // group's outline; others take it whole.
+        const uint32_t colour = ramp.at(ctx.cellNumber(cc, r));
+        if (layer.groupColumn >= 0 && layer.filled) m->style.fill = colour;
+        else m->style.color = m->style.fill = colour;
         m->role = ShapeRole::Gradient;
         std::optional<Shape> label = layerLabel(ctx, layer, *m, r);
         out.shapes.push_back(std::move(*m));
         if (label) out.shapes.push_back(std::move(*label));
     }
-    out.legend.clear();
+    responseLegend(ctx, s, ramp, out);
+}
+
+void responseLegend(const DrawContext& ctx, const tmpl::Statement& s, const ColourRamp& ramp, PlotShapes& out) {
+    std::vector<LegendEntry> entries;
+    if (ctx.roleColumn(s, "group") >= 0) {
+        // Swatches in the colour of the graph's value texts, the fills of areas a light grey:
+        // no colour of the ramp or of a group stands for them.
+        const uint32_t neutral = styleElement(ctx, "GraphValueText")->color;
+        constexpr uint32_t kNeutralFill = 0xD9D9D9;
+        for (LegendEntry& e : out.legend) {
+            if (e.kind != LegendEntry::MarkerSwatch && e.kind != LegendEntry::LineSwatch && e.kind != LegendEntry::FillSwatch) continue;
+            // Areas and filled markers keep their group's outline.
+            if (e.kind == LegendEntry::FillSwatch) e.style.fill = kNeutralFill;
+            else if (e.kind == LegendEntry::MarkerSwatch && e.filled) e.style.fill = kNeutralFill;
+            else e.style.color = e.style.fill = neutral;
+            if (e.marker) e.marker->color = e.marker->fill = neutral;
+            e.byResponse = true;
+            entries.push_back(std::move(e));
+        }
+    }
+    out.legend = std::move(entries);
     if (ramp.any) out.legend.push_back(ramp.legend());
 }
 
@@ -299,10 +331,10 @@ void linesByResponse(const DrawContext& ctx, const tmpl::Statement& s, const Row
             out.shapes[k].heads.scale = layer.heads.scale;
         }
     }
-    // A colour ramp stands for the lines in the legend; lines only thickened keep their entries.
+    // A colour ramp stands for the lines in the legend (after their groups' entries); lines
+    // only thickened keep their entries.
     if (cc < 0) return;
-    out.legend.clear();
-    if (ramp.any) out.legend.push_back(ramp.legend());
+    responseLegend(ctx, s, ramp, out);
 }
 
 void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out) {
@@ -328,8 +360,7 @@ void colourShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, Pl
             default: break;
         }
     }
-    out.legend.clear();
-    if (ramp.any) out.legend.push_back(ramp.legend());
+    responseLegend(ctx, s, ramp, out);
 }
 
 }  // namespace minihost::output::draw

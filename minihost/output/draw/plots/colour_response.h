@@ -39,7 +39,8 @@ int colourResponseColumn(const DrawContext& ctx, const tmpl::Statement& s);
 const DrawContext::RangeMap* responseRanges(const DrawContext& ctx, const tmpl::Statement& s);
 
 // Markers coloured by their row's colour response: the plot's marker layer becomes one marker
-// per row in the ramp's colour, and its legend the ramp. No effect without a colour response.
+// per row in the ramp's colour and its group's symbol, and its legend the ramp (with the
+// groups' entries, responseLegend). No effect without a colour response.
 void colourMarkersByResponse(const DrawContext& ctx, const tmpl::Statement& s, const RowSet& mask,
                              PlotShapes& out);
 
@@ -66,6 +67,11 @@ ThicknessScale thicknessScale(const DrawContext& ctx, const tmpl::Statement& s, 
 // Lines and arrows that each stand for a row (a vector plot's) as thick as their row's
 // thickness response says. No effect without one.
 void thickenShapesByResponse(const DrawContext& ctx, const tmpl::Statement& s, PlotShapes& out);
+
+// The legend of a plot coloured by a response: the ramp, after the entries of its groups when it
+// has a group variable. The groups keep their entries (the colour of their marks being the
+// response's, each shows its group's other looks in a neutral colour: byResponse).
+void responseLegend(const DrawContext& ctx, const tmpl::Statement& s, const ColourRamp& ramp, PlotShapes& out);
 
 // The ramp of a colour response over every row, so that every panel's cells share it.
 ColourRamp responseRamp(const DrawContext& ctx, const tmpl::Statement& s, int column);

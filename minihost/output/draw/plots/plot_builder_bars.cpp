@@ -196,8 +196,9 @@ void BarPlots::bars(bool parm) {
     const std::string valueTitle = yc2 >= 0 ? columnTitle(yc2) : "Frequency";
     out.xLabel = horiz ? valueTitle : catTitle;
     out.yLabel = horiz ? catTitle : valueTitle;
-    if (colourCol >= 0 && ramp.any) out.legend.push_back(ramp.legend());
-    else legendForGroups(keys, LegendEntry::FillSwatch, attrs, true, &drawn);
+    legendForGroups(keys, LegendEntry::FillSwatch, attrs, true, &drawn);
+    // Coloured by a response: the ramp, after the groups' entries.
+    if (colourCol >= 0 && ramp.any) responseLegend(ctx, s, ramp, out);
 }
 
 void BarPlots::placeBarLabels(std::size_t from, bool horiz) {

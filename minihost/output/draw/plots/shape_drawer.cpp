@@ -193,15 +193,13 @@ void drawSlopeCurve(Figure& fig, const Shape& s, const Scale& sx, const Scale& s
     if (const std::optional<Point> at = visibleEnd(way, plot)) drawLabel(fig, s, *at, plot, true);
 }
 
-// A line by its point and slope from the left edge of the plot area to its right edge.
-void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
-    if (sx.type() == AxisType::Log || sy.type() == AxisType::Log) return drawSlopeCurve(fig, s, sx, sy, plot);
+// A line by its point and slope where an axis is discrete: through the point, one category
+// width along for each unit of the slope.
+void drawSlopeOnCategories(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
     auto x0 = sx.map(s.points[0].first), y0 = sy.map(s.points[0].second);
     auto x1 = sx.map(AxisValue::num(s.points[0].first.number + 1));
     auto y1 = sy.map(AxisValue::num(s.points[0].second.number + s.slope));
     if (!x0 || !y0 || !x1 || !y1 || std::fabs(*x1 - *x0) < 1e-12) return;
-    // Pixels of y per pixel of x; the line runs from the left edge to the right edge, or not
-    // extended, across the x range of the data only.
     const double k = (*y1 - *y0) / (*x1 - *x0);
     const auto [left, right] = slopeSpan(s, sx, plot);
     if (left >= right) return;
@@ -209,8 +207,6 @@ void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
     p.strokeAlpha = s.style.alpha;
     fig.line(left, *y0 + k * (left - *x0), right, *y0 + k * (right - *x0), p);
     if (!s.text.empty()) {
-        // The curve label at the line's right end within the plot area (anchor Start) or
-        // its left end (End).
         double a = left, b = right;
         if (std::fabs(k) > 1e-12) {
             const double ya = (plot.y - *y0) / k + *x0, yb = (plot.y + plot.h - *y0) / k + *x0;
@@ -221,6 +217,48 @@ void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
         const double at = s.anchor == Anchor::End ? a : b;
         drawLabel(fig, s, {at, *y0 + k * (at - *x0)}, plot, true);
     }
+}
+
+// A line by its point and slope from the left edge of the plot area to its right edge.
+void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    if (sx.type() == AxisType::Log || sy.type() == AxisType::Log) return drawSlopeCurve(fig, s, sx, sy, plot);
+    if (sx.type() == AxisType::Discrete || sy.type() == AxisType::Discrete) return drawSlopeOnCategories(fig, s, sx, sy, plot);
+    const double x0 = s.points[0].first.number, y0 = s.points[0].second.number;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(s.slope)) return;
+    // The line runs from the left edge to the right edge, or not extended, across the x range
+    // of the data only. Its values there are worked out in data units (y0 + slope (x - x0)),
+    // whatever the size of the axes' numbers, and the part of it within the plot area's height
+    // is what is drawn: both ends then lie near the view, where positions are exact.
+    const auto [left, right] = slopeSpan(s, sx, plot);
+    if (!(left < right)) return;
+    const double xa = sx.unmapNumber(left), xb = sx.unmapNumber(right);
+    const double ya = y0 + s.slope * (xa - x0), yb = y0 + s.slope * (xb - x0);
+    if (!std::isfinite(ya) || !std::isfinite(yb)) return;
+    // t from 0 (left) to 1 (right): the part with y inside the view.
+    const double bottom = sy.unmapNumber(plot.y + plot.h), top = sy.unmapNumber(plot.y);
+    const double low = std::min(bottom, top), high = std::max(bottom, top);
+    double t0 = 0, t1 = 1;
+    if (ya == yb) {
+        if (ya < low || ya > high) return;
+    } else {
+        const double tl = (low - ya) / (yb - ya), th = (high - ya) / (yb - ya);
+        t0 = std::max(t0, std::min(tl, th));
+        t1 = std::min(t1, std::max(tl, th));
+        if (!(t0 <= t1)) return;
+    }
+    const auto at = [&](double t) -> std::optional<Point> {
+        const std::optional<double> py = sy.mapNumber(ya + (yb - ya) * t);
+        if (!py) return std::nullopt;
+        return Point{left + (right - left) * t, *py};
+    };
+    const std::optional<Point> a = at(t0), b = at(t1);
+    if (!a || !b) return;
+    Paint p = Paint::stroked(s.style.color, s.style.thickness, s.style.dash);
+    p.strokeAlpha = s.style.alpha;
+    fig.line(a->x, a->y, b->x, b->y, p);
+    // The curve label at the line's right end within the plot area (anchor Start) or its left
+    // end (End).
+    if (!s.text.empty()) drawLabel(fig, s, s.anchor == Anchor::End ? *a : *b, plot, true);
 }
 
 // A fringe mark at the bottom of the plot area, or a drop line from a point to an axis.
@@ -298,7 +336,7 @@ std::vector<Point> mappedPoints(const Shape& s, const Scale& sx, const Scale& sy
             if (!py) py = base(y, sy);
         }
         if (!px || !py) {
-            if (s.kind == Shape::Line || s.kind == Shape::Area || (s.kind == Shape::Label && !pts.empty())) continue;
+            if (s.kind == Shape::Line || s.kind == Shape::Area || s.kind == Shape::Label) continue;
             return {};
         }
         pts.push_back({*px, *py});
@@ -370,9 +408,90 @@ void drawMapped(Figure& fig, const Shape& s, std::vector<Point>& pts, const Box&
     }
 }
 
+// Curves worked out from the data (fits, densities, the limits of bands, ellipses): where a
+// point has no place (0 or below on a log axis) the curve breaks, and each piece is drawn on
+// its own, never joined across the stretch without values.
+bool breaksWhereUnplaced(const Shape& s) {
+    if (s.kind != Shape::Line) return false;
+    switch (s.role) {
+        case ShapeRole::Fit:
+        case ShapeRole::Density:
+        case ShapeRole::BandLimit:
+        case ShapeRole::Ellipse: return true;
+        default: return false;
+    }
+}
+
+void drawCurvePieces(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    std::vector<Point> piece;
+    const auto flush = [&] {
+        if (!piece.empty()) drawMapped(fig, s, piece, plot);
+        piece.clear();
+    };
+    for (const auto& [x, y] : s.points) {
+        const auto px = sx.map(x), py = sy.map(y);
+        if (px && py) piece.push_back({*px, *py});
+        else flush();
+    }
+    flush();
+}
+
+// A band (its upper limits along, then its lower limits back) over a log axis: the stretches
+// where a limit has a place, each an area of its own; a limit without one (0 or below) is
+// taken at the axis's lower end, so the band reaches down there, and where neither limit has
+// a place the band breaks instead of being joined across.
+void drawBandPieces(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    const std::size_t n = s.points.size() / 2;
+    const auto lowEnd = [](const AxisValue& v, const Scale& scale) -> std::optional<double> {
+        if (v.category || scale.type() != AxisType::Log || v.number > 0 || std::isnan(v.number)) return std::nullopt;
+        return scale.from();
+    };
+    const auto place = [&](const std::pair<AxisValue, AxisValue>& p, bool lowest) -> std::optional<Point> {
+        auto px = sx.map(p.first), py = sy.map(p.second);
+        if (lowest) {
+            if (!px) px = lowEnd(p.first, sx);
+            if (!py) py = lowEnd(p.second, sy);
+        }
+        if (!px || !py) return std::nullopt;
+        return Point{*px, *py};
+    };
+    std::vector<Point> upper, lower;
+    const auto flush = [&] {
+        if (!upper.empty()) {
+            std::vector<Point> area = upper;
+            area.insert(area.end(), lower.rbegin(), lower.rend());
+            drawMapped(fig, s, area, plot);
+        }
+        upper.clear();
+        lower.clear();
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& a = s.points[i];
+        const auto& b = s.points[2 * n - 1 - i];
+        std::optional<Point> pa = place(a, false), pb = place(b, false);
+        if (!pa && !pb) {
+            flush();
+            continue;
+        }
+        if (!pa) pa = place(a, true);
+        if (!pb) pb = place(b, true);
+        if (!pa || !pb) {
+            flush();
+            continue;
+        }
+        upper.push_back(*pa);
+        lower.push_back(*pb);
+    }
+    flush();
+}
+
 }  // namespace
 
 void drawShape(const DrawingState& state, Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, const Box& plot) {
+    const bool log = sx.type() == AxisType::Log || sy.type() == AxisType::Log;
+    if (log && breaksWhereUnplaced(s)) return drawCurvePieces(fig, s, sx, sy, plot);
+    if (log && s.kind == Shape::Area && s.role == ShapeRole::Band && s.points.size() % 2 == 0)
+        return drawBandPieces(fig, s, sx, sy, plot);
     switch (s.kind) {
         case Shape::ErrorBar: return drawErrorBar(fig, s, sx, sy);
         case Shape::RefX:

@@ -204,7 +204,46 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     }
     const auto [lo, hi] = dataView(type, viewMin, viewMax, includeZero);
     const bool lowGiven = viewMin.has_value(), highGiven = viewMax.has_value();
-    if (type == AxisType::Log) {
+    // The ticks in the format asked for; a date or time format that cannot write them (too
+    // narrow for a date-time, a time of day for every tick alike) gives way to the variable's
+    // own format, then to itself at the narrowest width that writes the ends of the range.
+    // Only where none of them writes the ticks (dates beyond the years formats write) are they
+    // written as numbers, as the format asked for leaves them.
+    format_ = askedFormat_;
+    const auto attempt = [&](const ValueFormat& f) {
+        format_ = f;
+        ticks_.clear();
+        unshown_ = false;
+        fitNumbers(lo, hi, lowGiven, highGiven);
+        return !unshown_;
+    };
+    if (attempt(askedFormat_) || valueUnit(askedFormat_) == ValueUnit::None) return;
+    const auto sameFormat = [](const ValueFormat& a, const ValueFormat& b) {
+        return a.name == b.name && a.width == b.width && a.decimals == b.decimals;
+    };
+    if (valueUnit(dataFormat_) != ValueUnit::None && !sameFormat(dataFormat_, askedFormat_) && attempt(dataFormat_)) return;
+    const data::FormatDef* def = data::findFormat(askedFormat_.name);
+    const int asked = askedFormat_.width > 0 ? askedFormat_.width : def ? def->defaultWidth : 0;
+    constexpr int kWidest = 64;
+    int tried = 0;
+    const double valueLo = type == AxisType::Log ? std::pow(logBase_, lo) : lo, valueHi = type == AxisType::Log ? std::pow(logBase_, hi) : hi;
+    for (int w = asked + 1; w <= kWidest && tried < 4; ++w) {
+        ValueFormat wider = askedFormat_;
+        wider.width = w;
+        format_ = wider;
+        const auto writes = [&](double v) {
+            const std::string t = shownValue(v);
+            return !t.empty() && t.find_first_not_of('*') != std::string::npos;
+        };
+        if (!writes(valueLo) || !writes(valueHi)) continue;
+        ++tried;
+        if (attempt(wider)) return;
+    }
+    attempt(askedFormat_);
+}
+
+void Scale::fitNumbers(double lo, double hi, bool lowGiven, bool highGiven) {
+    if (type_ == AxisType::Log) {
         if (!tickValues_.empty()) fitLogTicksGiven(lo, hi, lowGiven, highGiven);
         else fitLogSteps(lo, hi, lowGiven, highGiven);
         if (powerTexts_) writePowerTexts();
@@ -473,6 +512,7 @@ void Scale::fitCalendarSteps(double lo, double hi, ValueUnit unit, bool lowGiven
             format_ = ValueFormat{};
             fitSteps(lo, hi, lowGiven, highGiven);
             format_ = kept;
+            unshown_ = true;
             return;
         }
     }
@@ -675,7 +715,10 @@ void Scale::writeTickTexts(const std::vector<double>& values) {
         // its stars: the axis then writes every tick as its number, as where the format
         // writes nothing, so that each tick reads as its value and all read alike.
         const auto unshown = [](const std::string& t) { return t.find_first_not_of('*') == std::string::npos; };
-        if (std::any_of(texts.begin(), texts.end(), unshown)) texts.clear();
+        if (std::any_of(texts.begin(), texts.end(), unshown)) {
+            texts.clear();
+            unshown_ = true;
+        }
     }
     // Ticks that the format shows alike (the bins of a month format): the first of them only.
     std::unordered_set<std::string> written;

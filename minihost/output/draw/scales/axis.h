@@ -107,12 +107,26 @@ public:
     void setIntegerTicks(bool on) { integer_ = on; }
     // Tick texts through this format; a date, time or datetime format puts the ticks on whole
     // calendar steps (numeric axes).
-    void setFormat(ValueFormat format) { format_ = std::move(format); }
-    // What the axis's numbers count (the unit of its variable's own format): a format counting
+    void setFormat(ValueFormat format) {
+        askedFormat_ = format;
+        format_ = std::move(format);
+    }
+    // The format of the axis's variable. What its numbers count is its unit: a format counting
     // another unit writes each number converted (a date format on date-time values writes the
     // day, a time-of-day format its time of day), and calendar ticks step in the numbers' unit.
-    void setDataUnit(ValueUnit unit) { dataUnit_ = unit; }
+    // A date or time format that cannot write the ticks of a numeric axis (too narrow for
+    // them) gives way to this one, then to itself at the narrowest width that writes them: the
+    // ticks read as dates and times, never as the numbers behind them.
+    void setDataFormat(ValueFormat format) {
+        dataUnit_ = valueUnit(format);
+        dataFormat_ = std::move(format);
+    }
+    // The format the ticks are written in: the one asked for, or what stood in for it at the
+    // last fit.
     const ValueFormat& format() const { return format_; }
+    // The text the axis's format writes for a number (converted to the unit the format counts);
+    // its stars when the format cannot write it.
+    std::string shownValue(double v) const;
     // The ticks drawn, instead of steps worked out (numeric axes); without a view range the axis
     // reaches the first and the last.
     void setTickValues(std::vector<double> values) { tickValues_ = std::move(values); }
@@ -283,11 +297,14 @@ private:
     LogStyle logStyle_ = LogStyle::Expand;
     bool powerTexts_ = false;
     ValueUnit dataUnit_ = ValueUnit::None;
-    // A number written through the format, converted to the unit the format counts.
-    std::string shownValue(double v) const;
     // The unit calendar ticks step in.
     ValueUnit tickUnit() const;
-    ValueFormat format_;
+    // The format asked for, the one the ticks are written in, and the variable's own.
+    ValueFormat askedFormat_, format_, dataFormat_;
+    // Set by a fit whose format could not write its ticks: they were written as numbers.
+    bool unshown_ = false;
+    // A numeric axis's ticks in the format format_ holds.
+    void fitNumbers(double lo, double hi, bool lowGiven, bool highGiven);
     std::vector<double> tickValues_;
     std::vector<std::string> displayKeys_, displayTexts_;
     int tickDecimals_ = -1;
