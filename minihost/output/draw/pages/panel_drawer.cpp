@@ -634,8 +634,8 @@ std::vector<std::string> headerLines(const std::string& text, TextStyle& st, dou
 }
 
 double headerStripDepth(std::size_t lines, double size) {
-    // A line of the usual sizes fits 13 pixels; a larger text gets the room its size takes.
-    return std::max(13.0, size * 1.25 + 1) + static_cast<double>(lines > 0 ? lines - 1 : 0) * size * kHeaderLineStep;
+    // A line of up to 12 pixels fits 13; a larger text gets the room its size takes.
+    return 13 + std::max(0.0, size - 12) * 1.4 + static_cast<double>(lines > 0 ? lines - 1 : 0) * size * kHeaderLineStep;
 }
 
 }  // namespace minihost::output::draw::drawer
