@@ -3,11 +3,16 @@
 # by side with a bare parse of the same file by libcsv, and prints each as a ratio to the bare parse
 # with its peak memory. Not part of ctest: speed goals live here, never in timed tests.
 #
-#   bench/run_bench.sh [-n RUNS] [-b BUILD_DIR] [-k] [-s CASES] [-d DIR] [ROWS ...]
+#   bench/run_bench.sh [-n RUNS] [-b BUILD_DIR] [-p REF_BUILD_DIR] [-k] [-s CASES] [-d DIR] [ROWS ...]
 #
 #   -n RUNS       runs of each case; the medians are printed (default 3)
 #   -b BUILD_DIR  build folder holding minihost, modules/ and bench/bench_csv_parse
 #                 (default: build beside this folder; a Release or RelWithDebInfo build)
+#   -p REF_BUILD  compare instead: run each case with BUILD_DIR's minihost and REF_BUILD's paired on
+#                 the same rows (one warm-up run each, then RUNS pairs, in the order A B A B) and
+#                 print the medians of both and their ratios (BUILD_DIR over REF_BUILD) in CPU, wall
+#                 time and peak memory. A ratio above 1 is a cost of the change; a shared machine
+#                 moves both sides of a pair alike, so the ratios are steadier than the times.
 #   -k            keep the generated files and outputs (their folder is printed)
 #   -s CASES      time only these cases (names separated by commas, e.g. scatter,histogram);
 #                 the bare parses are always timed
@@ -42,7 +47,8 @@ keep=0
 classes=0
 only=""
 reuse=""
-while getopts "n:b:kc:s:d:" opt; do
+ref=""
+while getopts "n:b:kc:s:d:p:" opt; do
     case $opt in
         n) runs=$OPTARG ;;
         b) build=$OPTARG ;;
@@ -50,7 +56,8 @@ while getopts "n:b:kc:s:d:" opt; do
         c) classes=$OPTARG ;;
         s) only=$OPTARG ;;
         d) reuse=$OPTARG ;;
-        *) sed -n '2,36p' "$0" >&2; exit 2 ;;
+        p) ref=$OPTARG ;;
+        *) sed -n '2,41p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -59,7 +66,9 @@ sizes=("$@")
 
 host=$build/minihost
 parse=$build/bench/bench_csv_parse
-for tool in "$host" "$parse"; do
+tools=("$host" "$parse")
+[[ -z $ref ]] || tools+=("$ref/minihost")
+for tool in "${tools[@]}"; do
     if [[ ! -x $tool ]]; then
         echo "$tool not found: build the tree first (cmake --build $build)" >&2
         exit 2
@@ -118,6 +127,51 @@ measure() {
     return $failed
 }
 
+# One run of a case by the minihost $1 into the folder $3 ($2: the program); appends its wall and
+# CPU seconds and peak MiB to the arrays named $4_wall, $4_cpu and $4_mib. Returns non-zero when
+# the run failed.
+runOnce() {
+    local host=$1 prog=$2 out=$3 ok=0 w u s m
+    local -n walls_=$4_wall cpus_=$4_cpu mibs_=$4_mib
+    /usr/bin/time -f "%e %U %S %M" -o "$out.time" bash -c 'rm -rf "$3" && exec "$1" run "$2" --data "$4" --out "$3"' _ \
+        "$host" "$prog" "$out" "$data" > "$out.stdout" 2>&1 || ok=1
+    read -r w u s m < <(tail -1 "$out.time")
+    walls_+=("$w")
+    cpus_+=("$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')")
+    mibs_+=("$(awk -v k="$m" 'BEGIN { printf "%.1f", k / 1024 }')")
+    return $ok
+}
+
+# Paired comparison of every case: BUILD_DIR's minihost (A) against REF_BUILD's (B) on the rows of
+# $data; prints one line a case with both medians and the ratios A / B.
+compareCases() {
+    printf '%-13s %8s %8s %6s %8s %8s %6s %9s %9s %6s  %s\n' case cpu_s ref_cpu ratio wall_s ref_wall \
+        ratio peak_MiB ref_MiB ratio status
+    local entry name versus text status prog r
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r name versus text <<< "$entry"
+        prog=$work/$name.prog
+        printf 'options obslimit=%d;\n%s\n' "$rows" "$text" > "$prog"
+        status=ok
+        a_wall=() a_cpu=() a_mib=() b_wall=() b_cpu=() b_mib=() warm_wall=() warm_cpu=() warm_mib=()
+        # Warm-up: page cache and first-run costs, not counted.
+        runOnce "$host" "$prog" "$work/a-$rows-$name" warm || status="FAILED (see $work/a-$rows-$name/log.txt)"
+        runOnce "$ref/minihost" "$prog" "$work/b-$rows-$name" warm || status="reference FAILED (see $work/b-$rows-$name/log.txt)"
+        for ((r = 1; r <= runs; r++)); do
+            runOnce "$host" "$prog" "$work/a-$rows-$name" a || status="FAILED (see $work/a-$rows-$name/log.txt)"
+            runOnce "$ref/minihost" "$prog" "$work/b-$rows-$name" b || status="reference FAILED (see $work/b-$rows-$name/log.txt)"
+        done
+        local ac bc aw bw am bm
+        ac=$(printf '%s\n' "${a_cpu[@]}" | median); bc=$(printf '%s\n' "${b_cpu[@]}" | median)
+        aw=$(printf '%s\n' "${a_wall[@]}" | median); bw=$(printf '%s\n' "${b_wall[@]}" | median)
+        am=$(printf '%s\n' "${a_mib[@]}" | median); bm=$(printf '%s\n' "${b_mib[@]}" | median)
+        printf '%-13s %8.2f %8.2f %6s %8.2f %8.2f %6s %9s %9s %6s  %s\n' "$name" "$ac" "$bc" \
+            "$(awk -v a="$ac" -v b="$bc" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')" "$aw" "$bw" \
+            "$(awk -v a="$aw" -v b="$bw" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')" "$am" "$bm" \
+            "$(awk -v a="$am" -v b="$bm" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')" "$status"
+    done
+}
+
 # The peak memory of the last case measured ($mib) in bytes a row of the current size.
 bytesPerRow() { awk -v m="$mib" -v n="$rows" 'BEGIN { printf "%.1f", m * 1048576 / n }'; }
 
@@ -140,6 +194,12 @@ for rows in "${sizes[@]}"; do
     }' > "$data/big.csv"
     fi
     bytes=$(stat -L -c %s "$data/big.csv")
+    if [[ -n $ref ]]; then
+        printf '\n%d rows, 12 columns, %.1f MB; %s against %s, medians of %d pairs after a warm-up\n' \
+            "$rows" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$build" "$ref" "$runs"
+        compareCases
+        continue
+    fi
     printf '\n%d rows, 12 columns, %.1f MB; medians of %d runs\n' "$rows" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$runs"
     printf '%-13s %8s %8s %8s %8s %10s %6s %8s %8s  %s\n' case wall_s cpu_s ratio ns/row peak_MiB B/row vs_time vs_mem status
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "minihost/objects/builtin_classes.h"
+#include "minihost/objects/text_origins.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost::objects {
@@ -102,6 +103,7 @@ struct StepState {
     std::deque<zor::KxObject> records;
     std::vector<ObjectSlot> objects;  // creation order
     std::unordered_map<const zor::KxObject*, std::size_t> index;
+    LentBlocks lent;  // blocks the step's streams were read into
 };
 
 void forgetRecentObjects() {
@@ -389,6 +391,7 @@ int endStep() {
 }
 
 bool stepOpen() { return layer().step.open; }
+LentBlocks& stepLentBlocks() { return layer().step.lent; }
 zor::KxSystem* kxSystem() { return &layer().system; }
 zor::KxObject* stepRoot() { return layer().step.root; }
 

@@ -27,7 +27,7 @@ int32_t StreamObject::write(Cells& cells) {
     // Bytes copied from a stream keep the statements that wrote them; new ones are the
     // statement's being translated.
     if (auto* memory = dynamic_cast<MemoryStream*>(this)) {
-        std::optional<TextOrigins> lent = lentOrigins(*address, length);
+        std::optional<TextOrigins> lent = stepLentBlocks().lent(*address, length);
         memory->noteOrigins(base, lent ? *lent : TextOrigins{{0, length, parser::statementBeingTranslated()}});
     }
     return zor::kStatusOk;
@@ -141,7 +141,7 @@ int32_t MemoryStream::read(Cells& cells) {
     const std::size_t left = text_.size() - std::min(readPosition_, text_.size());
     const std::size_t n = std::min(left, static_cast<std::size_t>(*max));
     text_.copyOut(readPosition_, n, static_cast<char*>(*buffer));
-    lendOrigins(*buffer, n, sliceOrigins(origins_, readPosition_, readPosition_ + n));
+    stepLentBlocks().lend(*buffer, n, sliceOrigins(origins_, readPosition_, readPosition_ + n));
     readPosition_ += n;
     return writeOut(*out, valueInt64(static_cast<int64_t>(n)));
 }

@@ -42,18 +42,9 @@ namespace {
 // of the template.
 constexpr std::size_t kBytesKept = std::size_t{1} << 16;
 
-struct Lent {
-    std::uintptr_t begin = 0, end = 0;
-    std::string bytes;        // what was read there (small blocks): a block the module has since
-                              // written over lends nothing
-    std::uint64_t hash = 0;   // large blocks: the hash of what was read there
-    TextOrigins origins;
-};
-
-// The blocks read last: a module reads a few streams at a time (a section into its buffer,
-// the joined template into its own block).
+// The blocks kept: a module reads a few streams at a time (a section into its buffer, the
+// joined template into its own block).
 constexpr std::size_t kLentKept = 8;
-thread_local std::vector<Lent> tLent;
 
 // A 64-bit hash of bytes, eight at a time.
 std::uint64_t hashBytes(const char* bytes, std::size_t length) {
@@ -77,25 +68,25 @@ std::uint64_t hashBytes(const char* bytes, std::size_t length) {
 
 }  // namespace
 
-void lendOrigins(const void* block, std::size_t length, TextOrigins origins) {
+void LentBlocks::lend(const void* block, std::size_t length, TextOrigins origins) {
     const auto begin = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t end = begin + length;
     // A block read again (or overlapped) holds the new text only.
-    std::erase_if(tLent, [&](const Lent& l) { return l.begin < end && begin < l.end; });
+    std::erase_if(blocks_, [&](const Lent& l) { return l.begin < end && begin < l.end; });
     if (length == 0) return;
-    if (tLent.size() >= kLentKept) tLent.erase(tLent.begin());
+    if (blocks_.size() >= kLentKept) blocks_.erase(blocks_.begin());
     Lent lent{begin, end, {}, 0, std::move(origins)};
     const char* bytes = static_cast<const char*>(block);
     if (length <= kBytesKept)
         lent.bytes.assign(bytes, length);
     else
         lent.hash = hashBytes(bytes, length);
-    tLent.push_back(std::move(lent));
+    blocks_.push_back(std::move(lent));
 }
 
-std::optional<TextOrigins> lentOrigins(const void* address, std::size_t length) {
+std::optional<TextOrigins> LentBlocks::lent(const void* address, std::size_t length) const {
     const auto begin = reinterpret_cast<std::uintptr_t>(address);
-    for (auto it = tLent.rbegin(); it != tLent.rend(); ++it)
+    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
         if (it->begin <= begin && begin + length <= it->end) {
             const std::size_t from = begin - it->begin;
             const std::size_t whole = it->end - it->begin;

@@ -4,7 +4,9 @@
 // template the host compiles.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace minihost::objects {
@@ -24,12 +26,30 @@ TextOrigins sliceOrigins(const TextOrigins& origins, std::size_t begin, std::siz
 const void* originAt(const TextOrigins& origins, std::size_t offset);
 
 // A stream read into a block of memory lends the block its spans, until another read
-// overwrites the block; bytes written from that block, or compiled from it, take them. On
-// the thread that reads.
-void lendOrigins(const void* block, std::size_t length, TextOrigins origins);
-// The spans of `length` bytes at `address` when they lie in a block read last and still hold
-// what was read; nullopt else. A block larger than 64 KB is checked whole only: a part of it
-// lends nothing.
-std::optional<TextOrigins> lentOrigins(const void* address, std::size_t length);
+// overwrites the block; bytes written from that block, or compiled from it, take them. The
+// blocks lent belong to the step whose streams were read (stepLentBlocks), and go with it.
+class LentBlocks {
+public:
+    // Lends `length` bytes at `block` the spans `origins`; a block read again (or overlapped)
+    // holds the new text only.
+    void lend(const void* block, std::size_t length, TextOrigins origins);
+    // The spans of `length` bytes at `address` when they lie in a block read last and still hold
+    // what was read; nullopt else. A block larger than 64 KB is checked whole only: a part of it
+    // lends nothing.
+    std::optional<TextOrigins> lent(const void* address, std::size_t length) const;
+
+private:
+    struct Lent {
+        std::uintptr_t begin = 0, end = 0;
+        std::string bytes;        // what was read there (small blocks): a block the module has
+                                  // since written over lends nothing
+        std::uint64_t hash = 0;   // large blocks: the hash of what was read there
+        TextOrigins origins;
+    };
+    std::vector<Lent> blocks_;  // the blocks read last, oldest first
+};
+
+// The blocks lent by the current step's streams (kept by the object layer's step).
+LentBlocks& stepLentBlocks();
 
 }  // namespace minihost::objects

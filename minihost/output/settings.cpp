@@ -15,13 +15,95 @@
 #include "minihost/objects/kx_layer.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/data_object.h"
-#include "minihost/output/output_store.h"
-#include "minihost/output/picture_writer.h"
 #include "minihost/supervisor/files.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost::output {
 namespace {
+
+// The output store (found through the global block's holder): items found by path, removed by
+// key; item references hand out the item's address and its table. It lives with the step's output
+// state, which makes it when the step opens.
+
+using objects::Cells;
+using objects::MethodArg;
+
+// Holder of the store: attribute outputStore (2620).
+class StoreHolder : public objects::HostObject {
+public:
+    explicit StoreHolder(zor::KxObject* store) : store_(store) {}
+    int32_t getAttributes(Cells& cells) {
+        for (MethodArg& cell : cells)
+            if (cell.id == zor::A_outputStore) objects::writeOut(cell, objects::valueObject(store_));
+        return zor::kStatusOk;
+    }
+
+private:
+    zor::KxObject* store_;
+};
+
+// A reference to an item; releasing it keeps the item.
+class ItemReference : public objects::HostObject {
+public:
+    explicit ItemReference(int64_t key) : key_(key) {}
+    // 2414 itemAddress, 504 dataItem
+    int32_t getAttributes(Cells& cells) {
+        OutputItem* item = findItemByKey(key_);
+        if (!item) return zor::HOST_NOT_FOUND;
+        for (MethodArg& cell : cells) {
+            if (cell.id == zor::A_itemAddress)
+                objects::writeOut(cell, objects::valueData(&item->record));
+            else if (cell.id == zor::A_dataItem)
+                objects::writeOut(cell, objects::valueObject(itemTableObject(*item)));
+        }
+        return zor::kStatusOk;
+    }
+
+private:
+    int64_t key_;
+};
+
+zor::KxClass* itemClass() {
+    static zor::KxClass* cls =
+        objects::ClassBuilder("qmt", "output_item").getAttributes(&ItemReference::getAttributes).build();
+    return cls;
+}
+
+class OutputStore : public objects::HostObject {
+public:
+    // 2805 [key out, item out], 2423 path, 284
+    int32_t findOutputItem(Cells& cells) {
+        auto path = objects::readText(cells.find(zor::A_itemPath));
+        if (!path) return zor::HOST_BAD_ARGUMENT;
+        OutputItem* item = findItem(*path);
+        if (!item) return zor::HOST_NOT_FOUND;
+        zor::KxObject* ref = objects::makeObject(itemClass(), std::make_unique<ItemReference>(item->key));
+        if (MethodArg* keyOut = cells.positional(0)) objects::writeOut(*keyOut, objects::valueInt64(item->key));
+        if (MethodArg* itemOut = cells.positional(1)) objects::writeOut(*itemOut, objects::valueObject(ref));
+        return zor::kStatusOk;
+    }
+    // 2424 [key]
+    int32_t removeOutputItem(Cells& cells) {
+        auto key = objects::readInteger(cells.positional(0));
+        if (!key) return zor::HOST_BAD_ARGUMENT;
+        return removeItem(*key) ? zor::kStatusOk : zor::HOST_NOT_FOUND;
+    }
+};
+
+zor::KxObject* makeStoreObject() {
+    static zor::KxClass* cls = objects::ClassBuilder("qmt", "output_store")
+                                   .method(zor::M_findOutputItem, &OutputStore::findOutputItem)
+                                   .method(zor::M_removeOutputItem, &OutputStore::removeOutputItem)
+                                   .build();
+    return objects::makeObject(cls, std::make_unique<OutputStore>(), objects::Owner::Host);
+}
+
+zor::KxObject* makeHolderObject(zor::KxObject* store) {
+    static zor::KxClass* cls =
+        objects::ClassBuilder("qmt", "output_holder").getAttributes(&StoreHolder::getAttributes).build();
+    return objects::makeObject(cls, std::make_unique<StoreHolder>(store), objects::Owner::Host);
+}
+
 
 std::unique_ptr<OutputStep>& state() {
     static std::unique_ptr<OutputStep> s;
@@ -283,7 +365,6 @@ bool writeStepFile(const std::string& fileName, std::string_view content, bool a
 }
 
 bool finishStepFiles() {
-    finishPictures();
     StepFiles& state = stepFiles();
     for (auto& [name, file] : state.appended)
         if (file->isOpen() && !file->commit()) stepFileFailed(file->target().string(), file->error());

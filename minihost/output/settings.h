@@ -114,7 +114,8 @@ void stepFileFailed(const std::string& path, const std::string& reason);
 // logs 990/130 naming the graph and the reason; the step fails.
 void stepPictureFailed(const std::string& graph, const std::string& reason);
 // Closes the step's appended files; true when every file of the step was written.
-// Called once the step's procedure has ended; the next step starts afresh.
+// Called once the step's procedure has ended and its pictures are written (finishPictures);
+// the next step starts afresh.
 bool finishStepFiles();
 
 }  // namespace minihost::output

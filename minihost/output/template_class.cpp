@@ -4,8 +4,8 @@
 
 #include "minihost/objects/collections.h"
 #include "minihost/objects/text_handles.h"
-#include "minihost/output/render_record.h"
 #include "minihost/output/settings.h"
+#include "minihost/output/table/computed_names.h"
 #include "minihost/supervisor/host.h"
 
 namespace minihost::output {
@@ -21,7 +21,7 @@ int32_t TemplateCompiler::compile(Cells& cells) {
     // Read where the module holds it: the template of a million annotation rows is never copied.
     const std::string_view text(static_cast<const char*>(*source), static_cast<std::size_t>(*length));
     // The statements that wrote the text, when it was read from the module's streams.
-    objects::TextOrigins origins = objects::lentOrigins(*source, text.size()).value_or(objects::TextOrigins{});
+    objects::TextOrigins origins = objects::stepLentBlocks().lent(*source, text.size()).value_or(objects::TextOrigins{});
     std::string name;
     if (auto n = objects::readText(cells.find(zor::A_templateName))) name = std::string(*n);
 

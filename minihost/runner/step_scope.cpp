@@ -19,6 +19,16 @@
 #include "zor/step_exit.h"
 
 namespace minihost::runner {
+namespace {
+
+// Waits for the step's pictures (written beside the run), then closes its files: true when every
+// file of the step was written.
+bool finishStepOutput() {
+    output::finishPictures();
+    return output::finishStepFiles();
+}
+
+}  // namespace
 
 StepScope::StepScope(int number, const std::string& procedure) : number_(number), procedure_(procedure) {
     beginStep(number, procedure);
@@ -84,7 +94,7 @@ int StepScope::call(EntryFn entry) {
     // A step whose own files could not all be written (990/45), or a file its module asked
     // for refused or not written (990/106, 990/29, 990/44), fails, whatever it returned; so
     // does one whose work beside it failed with nothing waiting for it (990/135).
-    const bool written = output::finishStepFiles();
+    const bool written = finishStepOutput();
     const bool unclaimed = logUnclaimedErrors();
     // Memory refused anywhere under the step (reading, summarising, drawing, or the module's own
     // allocations) ends it with the memory message and its return code, whatever it returned.
@@ -98,7 +108,7 @@ int StepScope::call(EntryFn entry) {
 void StepScope::close() {
     if (!open_) return;
     open_ = false;
-    output::finishStepFiles();
+    finishStepOutput();
     if (const int freed = objects::endStep(); freed > 0) logMessage(msg::m990_16, {freed});
     data::closeStepDataSets();
     endStep();

@@ -230,17 +230,18 @@ TEST_F(Streams, MemoryStreamTextAcrossItsBlocks) {
 TEST(TextOrigins, LentByBlocksSmallAndLarge) {
     using minihost::objects::TextOrigins;
     const int first = 0, second = 0;
+    minihost::objects::LentBlocks blocks;
     for (const std::size_t length : {std::size_t{100}, std::size_t{1} << 16, (std::size_t{1} << 16) + 1, std::size_t{3} << 20}) {
         std::string block = patterned(length);
         const std::size_t half = length / 2;
-        minihost::objects::lendOrigins(block.data(), length, TextOrigins{{0, half, &first}, {half, length, &second}});
-        const auto whole = minihost::objects::lentOrigins(block.data(), length);
+        blocks.lend(block.data(), length, TextOrigins{{0, half, &first}, {half, length, &second}});
+        const auto whole = blocks.lent(block.data(), length);
         ASSERT_TRUE(whole.has_value()) << length;
         ASSERT_EQ(whole->size(), 2u);
         EXPECT_EQ((*whole)[1].statement, &second);
         EXPECT_EQ((*whole)[1].end, length);
 
-        const auto part = minihost::objects::lentOrigins(block.data() + half, length - half);
+        const auto part = blocks.lent(block.data() + half, length - half);
         if (length <= (std::size_t{1} << 16)) {
             ASSERT_TRUE(part.has_value()) << length;
             ASSERT_EQ(part->size(), 1u);
@@ -250,6 +251,6 @@ TEST(TextOrigins, LentByBlocksSmallAndLarge) {
         }
 
         block[length - 1] = static_cast<char>(block[length - 1] + 1);  // written over
-        EXPECT_FALSE(minihost::objects::lentOrigins(block.data(), length).has_value()) << length;
+        EXPECT_FALSE(blocks.lent(block.data(), length).has_value()) << length;
     }
 }
