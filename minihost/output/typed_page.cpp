@@ -483,9 +483,23 @@ std::vector<draw::LayoutGrid> layoutGrids(const Statement& graph, const Dynamics
 
 draw::PageHeadings pageHeadings(const Statement& graph, const Dynamics& dyn) {
     draw::PageHeadings out;
+    // A heading made of dynamics only, none of them given a value (the BY line of a run without
+    // one), is no line at all: it takes no room.
+    const auto unset = [&](const Statement& s) {
+        const std::size_t end = s.hasSlash() ? s.slashAt : s.items.size();
+        bool any = false;
+        for (std::size_t k = 0; k < end; ++k) {
+            if (s.items[k].isOption()) continue;
+            const Value& v = s.items[k].value;
+            if (v.kind != ValueKind::Identifier || !v.dynamicRef || dyn.resolve(v).kind != Resolved::Absent) return false;
+            any = true;
+        }
+        return any;
+    };
     tmpl::forEachStatement(graph, [&](const Statement& s) {
-        if (s.keyword == Keyword::EntryTitle) out.titles.push_back(heading(s, dyn));
-        if (s.keyword == Keyword::EntryFootnote) out.footnotes.push_back(heading(s, dyn));
+        if (s.keyword != Keyword::EntryTitle && s.keyword != Keyword::EntryFootnote) return;
+        if (unset(s)) return;
+        (s.keyword == Keyword::EntryTitle ? out.titles : out.footnotes).push_back(heading(s, dyn));
     });
     return out;
 }

@@ -574,7 +574,7 @@ static void checkLegends(const Figure& f, Faults& faults) {
         // Entries of the plots the legend names that show no colour drawn.
         for (const Audit::Look& e : L.entries) {
             const std::vector<uint32_t> colours = entryColours(e);
-            if (colours.empty()) continue;
+            if (colours.empty() || e.byMap) continue;
             // Entries of legend items stand for no plot.
             const bool ofPlot = std::any_of(named.begin(), named.end(), [&](const Audit::Plot* p) {
                 return std::any_of(p->legend.begin(), p->legend.end(), [&](const Audit::Look& own) {
@@ -585,7 +585,9 @@ static void checkLegends(const Figure& f, Faults& faults) {
             if (std::none_of(colours.begin(), colours.end(), [&](uint32_t c) { return drawn.count(c); }))
                 faults.add("legend-look", name, "entry \"" + e.label + "\" " + svgColour(colours[0]), "no mark drawn in its look");
         }
-        // Group looks drawn that the legend does not show.
+        // Group looks drawn that the legend does not show (an attribute map listing its own
+        // entries decides what the legend shows).
+        if (std::any_of(L.entries.begin(), L.entries.end(), [](const Audit::Look& e) { return e.byMap; })) continue;
         for (const Audit::Plot* p : named)
             for (std::size_t k = p->ops.from; k < p->ops.to && k < f.ops.size(); ++k) {
                 const FigureOp& op = f.ops[k];

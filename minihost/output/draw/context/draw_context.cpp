@@ -153,18 +153,31 @@ void DrawContext::readAttrVars(const Statement& graph) {
         auto map = std::make_shared<DiscreteMap>();
         const std::string cycle = upperText(word(option(c, "autocycleattrs")));
         map->cycles = cycle == "1" || cycle == "TRUE";
+        const std::string caseBlind = upperText(word(option(c, "ignorecase")));
+        map->ignoreCase = caseBlind == "1" || caseBlind == "TRUE";
+        map->legendListsMap = upperText(word(option(c, "discretelegendentrypolicy"))) == "ATTRMAP";
         for (const Statement& v : c.children) {
             if (v.keyword != Keyword::Value || !v.positional(0)) continue;
             AttrLook look{{}, option(v, "markerattrs"), option(v, "lineattrs"), option(v, "fillattrs"), option(v, "textattrs")};
             const std::size_t entry = map->looks.size();
+            // Value Other (the word, not a quoted text) gives its look to every value the map
+            // does not list.
+            const Value* first = v.positional(0);
+            if (first->kind == ValueKind::Identifier && !first->dynamicRef && upperText(first->text) == "OTHER") {
+                look.other = true;
+                if (!map->other) map->other = entry;
+                map->looks.push_back(std::move(look));
+                continue;
+            }
             for (const tmpl::Item& item : v.items) {
                 if (item.isOption()) continue;
                 const std::string text(support::trimTrailingBlanks(dataWord(&item.value)));
                 look.values.push_back(text);
-                map->entryOf.try_emplace(text, entry);
+                map->entryOf.try_emplace(map->ignoreCase ? upperText(text) : text, entry);
                 // A blank value, or the missing-value text, is the missing value's entry.
                 if (text.empty() || text == missing) map->entryOf.try_emplace(std::string(), entry);
             }
+            if (!look.values.empty()) map->legendValues.push_back(look.values.front());
             map->looks.push_back(std::move(look));
         }
         maps.emplace_back(upperText(word(option(c, "name"))), std::move(map));
@@ -272,10 +285,17 @@ const DrawContext::AttrLook* DrawContext::attrLook(const Statement& s, std::stri
                                                    std::size_t* entry) const {
     const AttrVar* a = attrVar(DrawingState::option(s, option));
     if (!a || !a->looks) return nullptr;
-    const auto it = a->looks->entryOf.find(std::string(value));
-    if (it == a->looks->entryOf.end()) return nullptr;
-    if (entry) *entry = it->second;
-    return &a->looks->looks[it->second];
+    const DiscreteMap& map = *a->looks;
+    const auto it = map.entryOf.find(map.ignoreCase ? upperText(value) : std::string(value));
+    const std::optional<std::size_t> found = it != map.entryOf.end() ? std::optional<std::size_t>(it->second) : map.other;
+    if (!found) return nullptr;
+    if (entry) *entry = *found;
+    return &map.looks[*found];
+}
+
+const std::vector<std::string>* DrawContext::mapLegendValues(const Statement& s, std::string_view option) const {
+    const AttrVar* a = attrVar(DrawingState::option(s, option));
+    return a && a->looks && a->looks->legendListsMap ? &a->looks->legendValues : nullptr;
 }
 
 const std::vector<DrawContext::AttrLook>* DrawContext::attrLooks(const Value* role) const {

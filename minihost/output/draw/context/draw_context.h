@@ -199,14 +199,20 @@ public:
         const tmpl::Value* line = nullptr;
         const tmpl::Value* fill = nullptr;
         const tmpl::Value* text = nullptr;  // textattrs=
+        bool other = false;                 // Value Other: the look of every value not listed
     };
     void readAttrVars(const tmpl::Statement& graph);
     // The entry of the map of the attribute variable a role option names that gives a group
     // value its look (the first listing it; a blank value and the missing-value text stand for
-    // the missing value, whose text is ""), with its place among the map's entries; null when
-    // there is none.
+    // the missing value, whose text is ""; any case when the map ignores case; the Other entry
+    // for a value no entry lists), with its place among the map's entries; null when there is
+    // none.
     const AttrLook* attrLook(const tmpl::Statement& s, std::string_view option, std::string_view value,
                              std::size_t* entry = nullptr) const;
+    // The values a legend lists for a role whose map asks for its own entries in the legend
+    // (discreteLegendEntryPolicy=attrmap): each entry's first value in the map's order, those
+    // without data too, Other left out. Null when the map does not ask it, or there is none.
+    const std::vector<std::string>* mapLegendValues(const tmpl::Statement& s, std::string_view option) const;
     // Every entry of the discrete map of the attribute variable a role's value names (null: none).
     const std::vector<AttrLook>* attrLooks(const tmpl::Value* role) const;
     // How many entries the map has when they cycle the data looks in their order
@@ -253,8 +259,12 @@ private:
     // A discrete map's entries, each value's entry found without a search.
     struct DiscreteMap {
         std::vector<AttrLook> looks;
-        std::unordered_map<std::string, std::size_t> entryOf;
+        std::unordered_map<std::string, std::size_t> entryOf;  // upper case when ignoreCase
+        std::optional<std::size_t> other;                      // the Value Other entry
+        std::vector<std::string> legendValues;
         bool cycles = false;
+        bool ignoreCase = false;      // ignoreCase=true: values matched in any case
+        bool legendListsMap = false;  // discreteLegendEntryPolicy=attrmap
     };
     struct AttrVar {
         std::string name;  // upper case
@@ -356,6 +366,12 @@ struct LegendEntry {
     // shows the group's other looks (its marker symbol, line pattern, outline) in a neutral
     // colour. A discrete legend lists such entries; a continuous one shows the ramp only.
     bool byResponse = false;
+    // FillSwatch: the hatch the plot draws over its areas ("" none), in its colour.
+    std::string pattern;
+    uint32_t patternColour = 0;
+    // Listed by an attribute map that asks for its own entries in the legend: shown whether
+    // the plot drew its look or not.
+    bool byMap = false;
 };
 
 // A waterfall's bars: each step's response as a bar from the running total on to the new total,

@@ -74,6 +74,7 @@ struct FigureAudit {
         std::string label;
         StyleElement style;
         std::optional<StyleElement> marker;
+        bool byMap = false;  // listed by an attribute map, with data or not
     };
 
     // A group value of a plot whose group role reads an attribute variable: the look its map's

@@ -7,6 +7,7 @@
 #include "minihost/output/draw/legends/legend_drawer.h"
 #include "minihost/output/draw/legends/auto_align.h"
 #include "minihost/output/draw/plots/colour_response.h"
+#include "minihost/output/draw/plots/fill_pattern.h"
 #include "minihost/output/draw/values/display_text.h"
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/base/drawer_names.h"
@@ -183,8 +184,10 @@ std::vector<LegendEntry> LegendDrawer::entriesDrawn(std::vector<LegendEntry> sha
             // The ramp of groups coloured by a response is shown by a continuous legend only.
             if (e.kind == LegendEntry::Ramp) continue;
             const std::vector<uint32_t> c = colours(e);
-            // A group whose marks take the colours of a response shows no colour of its own.
-            const bool shown = c.empty() || e.byResponse || std::any_of(c.begin(), c.end(), [&](uint32_t x) { return inks.count(x) > 0; });
+            // A group whose marks take the colours of a response shows no colour of its own; an
+            // entry an attribute map lists is shown whether the plot drew its look or not.
+            const bool shown = c.empty() || e.byResponse || e.byMap ||
+                               std::any_of(c.begin(), c.end(), [&](uint32_t x) { return inks.count(x) > 0; });
             if (shown && std::none_of(drew.begin(), drew.end(), same(e))) drew.push_back(e);
         }
     }
@@ -490,7 +493,10 @@ void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, boo
                 p.fillAlpha = std::clamp(e.opacity, 0.0, 1.0);
                 p.stroke = e.outlined;
                 p.strokeColour = e.style.color;
-                fig_.rect(x, cy - 5, swatch, 10, p);
+                if (e.pattern.empty()) fig_.rect(x, cy - 5, swatch, 10, p);
+                else
+                    drawPatternedArea(fig_, {{x, cy - 5}, {x + swatch, cy - 5}, {x + swatch, cy + 5}, {x, cy + 5}}, p,
+                                      e.pattern, e.patternColour, p.fillAlpha);
             } else if (e.kind == LegendEntry::LineSwatch) {
                 Paint p;
                 p.stroke = true;
@@ -544,7 +550,7 @@ void LegendDrawer::audit(const Statement& legend, const std::vector<LegendEntry>
     if (entries.empty() && known == audited_.end()) return;
     FigureAudit::Legend a = known == audited_.end() ? FigureAudit::Legend{} : known->second;
     a.ops = {from, fig_.ops.size()};
-    for (const LegendEntry& e : entries) a.entries.push_back({static_cast<int>(e.kind), e.label, e.style, e.marker});
+    for (const LegendEntry& e : entries) a.entries.push_back({static_cast<int>(e.kind), e.label, e.style, e.marker, e.byMap});
     fig_.audit.legends.push_back(std::move(a));
 }
 

@@ -49,11 +49,13 @@ std::vector<double> columnWidths(const GridRequest& request, const GridPlaces& p
             const bool legend = request.cells[static_cast<std::size_t>(cell)].kind == GridCellKind::Legend;
             legendsOnly = legendsOnly && legend;
             if (legend) widest = std::max(widest, request.legendSize(static_cast<std::size_t>(cell), box.w / 3).first);
+            // A legend laid out in set columns (DOWN=, ACROSS=) is as wide as they are: it takes
+            // up to half the width, the cells beside it made narrower, so that it stands whole.
         }
         const bool tablesOnly = request.lattice && places.holds(request, true, c, GridCellKind::Table) &&
                                 !places.holds(request, true, c, GridCellKind::Plot);
         if (legendsOnly && columns > 1) {
-            widths[c] = std::min(widest, box.w / 3);
+            widths[c] = std::min(widest, box.w / 2);
             fixedWidth += widths[c];
             fixedColumn[c] = 1;
         } else if (tablesOnly && columns > 1) {

@@ -235,7 +235,7 @@ void PanelDrawer::readHeaderLook(const Statement& layout) {
             if (auto rgb = colourOf(ctx_, *c)) headerText_.colour = *rgb;
         headerText_.bold = upperText(ctx_.word(optionWithin(ctx_, attrs, "weight"))) == "BOLD";
         headerText_.italic = upperText(ctx_.word(optionWithin(ctx_, attrs, "style"))) == "ITALIC";
-        if (const Value* size = optionWithin(ctx_, attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 12.0);
+        if (const Value* size = optionWithin(ctx_, attrs, "size")) headerText_.size = std::clamp(pixels(*size, 9), 4.0, 72.0);
         if (const Value* family = optionWithin(ctx_, attrs, "family")) headerText_.family = fontFace(ctx_.word(family));
     }
     if (const Value* back = ctx_.option(layout, "headerbackgroundcolor"))
@@ -640,7 +640,8 @@ std::vector<std::string> headerLines(const std::string& text, TextStyle& st, dou
 }
 
 double headerStripDepth(std::size_t lines, double size) {
-    return 13 + static_cast<double>(lines > 0 ? lines - 1 : 0) * size * kHeaderLineStep;
+    // A line of up to 12 pixels fits 13; a larger text gets the room its size takes.
+    return 13 + std::max(0.0, size - 12) * 1.4 + static_cast<double>(lines > 0 ? lines - 1 : 0) * size * kHeaderLineStep;
 }
 
 }  // namespace minihost::output::draw::drawer

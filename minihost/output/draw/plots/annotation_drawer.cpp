@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "minihost/output/draw/plots/annotation_drawer.h"
+#include "minihost/output/draw/texts/text_look.h"
 #include "minihost/output/draw/plots/arrow_head.h"
 #include "minihost/output/draw/values/display_text.h"
 #include "minihost/output/draw/context/draw_context.h"
@@ -88,9 +89,11 @@ void AnnotationDrawer::drawText(const Statement& s, const Spaces& sp) {
     std::string text;
     for (const tmpl::Item& item : s.items)
         if (!item.isOption() && item.value.kind == ValueKind::String) text += item.value.text;
-    TextStyle st;
+    // Its size (9 px unless size= says), weight, style and family from textattrs=.
+    const Value* attrs = ctx_.option(s, "textattrs");
+    TextStyle st = textLookOf(ctx_, attrs, 0);
     st.size = 9;
-    if (const Value* attrs = ctx_.option(s, "textattrs"))
+    if (attrs)
         for (const tmpl::Item& item : attrs->items)
             if (tmpl::equalsIgnoreCase(item.name, "size")) st.size = std::clamp(pixels(item.value, 9), 4.0, 72.0);
     st.colour = applyAttrs(ctx_, *styleElement(ctx_, "GraphDataText"), ctx_.option(s, "textattrs")).color;

@@ -111,10 +111,16 @@ void applyFillPatterns(const DrawingState& state, const tmpl::Statement& s, Plot
     const bool all = shows("ALL");
     const bool pattern = all || shows("FILLPATTERN"), fill = all || shows("FILL"), outline = all || shows("OUTLINE");
     const tmpl::Value* attrs = pattern ? state.option(s, "fillpatternattrs") : nullptr;
-    // The swatches of bars say whether the bars are outlined (a legend may follow them).
-    if (bars)
-        for (LegendEntry& e : shapes.legend)
-            if (e.kind == LegendEntry::FillSwatch) e.outlined = outline;
+    // The swatches of bars say whether the bars are outlined (a legend may follow them); a
+    // swatch carries the hatch of its group, so that groups told apart by it are in the legend.
+    for (LegendEntry& e : shapes.legend) {
+        if (e.kind != LegendEntry::FillSwatch) continue;
+        if (bars) e.outlined = outline;
+        if (!pattern) continue;
+        const FillPatternLook look = fillPatternLook(state, attrs, e.style);
+        e.pattern = look.pattern;
+        e.patternColour = look.colour;
+    }
     for (Shape& shape : shapes.shapes) {
         if (shape.kind != Shape::Rect && shape.kind != Shape::Area) continue;
         shape.filled = fill;

@@ -137,10 +137,18 @@ protected:
     // The look of a group of `keys` (the base look without groups): its place's data look, the
     // colours `attrs` lists, then the look its attribute map gives it.
     StyleElement styleFor(const GroupKeys& keys, std::string_view key, const Value* attrs, bool fill = false) const;
+    // The look of a group's line: as styleFor, with its attribute-map entry's line look over its
+    // marker look.
+    StyleElement lineStyleFor(const GroupKeys& keys, std::string_view key, const Value* attrs) const;
+    // `st` with the fill the group's attribute-map entry gives (FillColor, FillTransparency), for
+    // markers whose inside is filled; unchanged without one.
+    StyleElement mapFill(std::string_view key, StyleElement st) const;
     // One legend entry per group of `keys` in its look; with `drawn` (a flag per group), only
-    // the groups the plot drew a mark for: a legend lists no look that nothing shows.
+    // the groups the plot drew a mark for: a legend lists no look that nothing shows. A map
+    // asking for its own entries in the legend lists its values instead. `entryKeys` gets the
+    // group value of each entry added.
     void legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill = false,
-                         const std::vector<bool>* drawn = nullptr);
+                         const std::vector<bool>* drawn = nullptr, std::vector<std::string>* entryKeys = nullptr);
     // The groups of `keys` (in column `gc`) with at least `least` rows taken holding a place on
     // both axes (x in `xc`, y in `yc`): the groups a layer read from the rows draws a mark for
     // (a marker or needle needs one point, a line two; a bubble its size in `sizeColumn` too).

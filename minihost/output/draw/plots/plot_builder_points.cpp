@@ -60,6 +60,10 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     // Filled and outlined markers: MarkerFillAttrs= sets the inside, MarkerOutlineAttrs= the outline.
     if (layer.filled)
         for (StyleElement& st : layer.styles) st = applyAttrs(ctx, applyAttrs(ctx, st, ctx.option(s, "markerfillattrs"), true), ctx.option(s, "markeroutlineattrs"));
+    // The inside of filled markers and bubbles takes the fill of the group's attribute-map entry.
+    const auto mapFills = [&](std::vector<StyleElement>& styles, const std::vector<std::string>& of) {
+        for (std::size_t g = 0; g < styles.size() && g < of.size(); ++g) styles[g] = mapFill(of[g], styles[g]);
+    };
     if (s.keyword == Keyword::BubblePlot) {
         layer.sizeColumn = ctx.roleColumn(s, "size");
         if (layer.sizeColumn < 0) return;
@@ -67,12 +71,16 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
             if (!ctx.cellMissing(layer.sizeColumn, r))
                 layer.sizeMax = std::max(layer.sizeMax, std::fabs(ctx.cellNumber(layer.sizeColumn, r)));
         // FillAttrs= paints the bubbles' inside, OutlineAttrs= the colour of their outline.
+        for (StyleElement& st : layer.styles) st = applyAttrs(ctx, st, ctx.option(s, "fillattrs"), true);
+        mapFills(layer.styles, layer.groupKeys);
         for (StyleElement& st : layer.styles) {
-            st = bubbleOutline(ctx, applyAttrs(ctx, st, ctx.option(s, "fillattrs"), true), ctx.option(s, "outlineattrs"));
+            st = bubbleOutline(ctx, st, ctx.option(s, "outlineattrs"));
             st.symbol = "circle";
         }
         layer.opacity = 0.6;
         layer.filled = true;
+    } else if (layer.filled) {
+        mapFills(layer.styles, layer.groupKeys);
     }
     layer.labelColumn = ctx.roleColumn(s, "datalabel");
     layer.labelPlace = textPlaceOf(ctx.word(ctx.option(s, "datalabelposition")));
@@ -80,14 +88,20 @@ void PointPlots::points(std::string_view xOpt, std::string_view yOpt) {
     // The legend shows the markers as drawn: filled or not, as opaque, bubbles as circles.
     const std::size_t firstEntry = out.legend.size();
     const std::vector<bool> drawn = groupsWithPoints(keys, layer.groupColumn, xc, yc, 1, layer.sizeColumn);
-    legendForGroups(keys, LegendEntry::MarkerSwatch, attrs, false, keys.empty() ? nullptr : &drawn);
+    std::vector<std::string> entryKeys;
+    legendForGroups(keys, LegendEntry::MarkerSwatch, attrs, false, keys.empty() ? nullptr : &drawn, &entryKeys);
     for (std::size_t i = firstEntry; i < out.legend.size(); ++i) {
-        out.legend[i].filled = layer.filled;
-        out.legend[i].opacity = layer.opacity;
+        LegendEntry& e = out.legend[i];
+        e.filled = layer.filled;
+        e.opacity = layer.opacity;
+        const std::string* key = i - firstEntry < entryKeys.size() ? &entryKeys[i - firstEntry] : nullptr;
         if (layer.sizeColumn >= 0) {
-            LegendEntry& e = out.legend[i];
-            e.style = bubbleOutline(ctx, applyAttrs(ctx, e.style, ctx.option(s, "fillattrs"), true), ctx.option(s, "outlineattrs"));
+            e.style = applyAttrs(ctx, e.style, ctx.option(s, "fillattrs"), true);
+            if (key) e.style = mapFill(*key, e.style);
+            e.style = bubbleOutline(ctx, e.style, ctx.option(s, "outlineattrs"));
             e.style.symbol = layer.styles.front().symbol;
+        } else if (layer.filled && key) {
+            e.style = mapFill(*key, e.style);
         }
     }
     if (!clusterMarkers(layer)) out.markerLayers.push_back(std::move(layer));
@@ -132,7 +146,7 @@ void PointPlots::lines(int xc, int yc, int gc, const Value* attrs, bool step, bo
         Shape line;
         line.kind = Shape::Line;
         line.points = std::move(pts);
-        line.style = styleFor(keys, key, attrs);
+        line.style = lineStyleFor(keys, key, attrs);
         line.role = role;
         out.shapes.push_back(std::move(line));
     }
@@ -187,7 +201,7 @@ void PointPlots::lineLayer(int xc, int yc, int gc, const Value* attrs, bool step
     // Needles take no heads.
     if (s.keyword != Keyword::NeedlePlot) layer.heads = arrowHeadsOf(ctx, s, false);
     if (keys.empty()) layer.styles.push_back(styleFor(keys, "", attrs));
-    for (const std::string& k : keys) layer.styles.push_back(styleFor(keys, k, attrs));
+    for (const std::string& k : keys) layer.styles.push_back(lineStyleFor(keys, k, attrs));
     // GroupDisplay=Cluster (a line chart's groups side by side within each category): each
     // group's line joins its own slots. Needles cluster on their own.
     // A line needs two points to show; a needle, or a line with a marker on each point, one.

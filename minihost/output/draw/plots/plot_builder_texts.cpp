@@ -59,6 +59,14 @@ void TextPlots::texts() {
         if (gc >= 0 && t.text.find_first_not_of(' ') != std::string::npos) drawn[g] = true;
         t.style = styleFor(keys, group, attrs);
         t.look = textLook(attrs, t.style.color);
+        // The text attributes of the group's attribute-map entry (TextColor, TextWeight,
+        // TextStyle, TextFamily) win over the plot's.
+        if (const DrawContext::AttrLook* mapped = gc >= 0 ? ctx.attrLook(s, "group", group) : nullptr; mapped && mapped->text) {
+            if (optionWithin(ctx, mapped->text, "color")) t.look->colour = applyAttrs(ctx, t.style, mapped->text).color;
+            if (const Value* w = optionWithin(ctx, mapped->text, "weight")) t.look->bold = upperText(ctx.word(w)) == "BOLD";
+            if (const Value* slant = optionWithin(ctx, mapped->text, "style")) t.look->italic = upperText(ctx.word(slant)) == "ITALIC";
+            if (const Value* family = optionWithin(ctx, mapped->text, "family")) t.look->family = fontFace(ctx.word(family));
+        }
         t.look->rotate = rotate;
         if (boxFilled || boxOutlined) {
             Paint box;

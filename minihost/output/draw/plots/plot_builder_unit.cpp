@@ -341,21 +341,47 @@ StyleElement PlotUnit::styleFor(const GroupKeys& keys, std::string_view key, con
     return st;
 }
 
+StyleElement PlotUnit::lineStyleFor(const GroupKeys& keys, std::string_view key, const Value* attrs) const {
+    StyleElement st = styleFor(keys, key, attrs);
+    // A line takes the line look of its map entry over the marker look (LineColor over MarkerColor).
+    if (keys.empty()) return st;
+    const DrawContext::AttrLook* look = ctx.attrLook(s, groupRole(ctx, s), key);
+    return look && look->line ? applyAttrs(ctx, st, look->line) : st;
+}
+
+StyleElement PlotUnit::mapFill(std::string_view key, StyleElement st) const {
+    const DrawContext::AttrLook* look = ctx.attrLook(s, groupRole(ctx, s), key);
+    return look ? applyAttrs(ctx, st, look->fill, true) : st;
+}
+
 void PlotUnit::legendForGroups(const GroupKeys& keys, LegendEntry::Kind kind, const Value* attrs, bool fill,
-                               const std::vector<bool>* drawn) {
+                               const std::vector<bool>* drawn, std::vector<std::string>* entryKeys) {
     if (keys.empty()) {
         out.legend.push_back({kind, legendLabel(), applyAttrs(ctx, base, attrs, fill)});
+        if (entryKeys) entryKeys->emplace_back();
         return;
     }
     // Each group as its value is shown: a number through the group variable's format, a
     // missing value as the missing mark.
     int col = ctx.roleColumn(s, "group");
     if (col < 0) col = ctx.roleColumn(s, "colorgroup");
+    // A map asking for its own entries in the legend: its values in its order, with data or not.
+    if (const std::vector<std::string>* listed = ctx.mapLegendValues(s, groupRole(ctx, s))) {
+        for (const std::string& k : *listed) {
+            out.legend.push_back({kind, groupLabel(col >= 0 ? ctx.keyShown(col, k) : k),
+                                  kind == LegendEntry::LineSwatch ? lineStyleFor(keys, k, attrs) : styleFor(keys, k, attrs, fill)});
+            out.legend.back().byMap = true;
+            if (entryKeys) entryKeys->push_back(k);
+        }
+        return;
+    }
     out.legend.reserve(out.legend.size() + keys.size());
     for (std::size_t g = 0; g < keys.size(); ++g) {
         if (drawn && (g >= drawn->size() || !(*drawn)[g])) continue;
         const std::string& k = keys[g];
-        out.legend.push_back({kind, groupLabel(col >= 0 ? ctx.keyShown(col, k) : k), styleFor(keys, k, attrs, fill)});
+        out.legend.push_back({kind, groupLabel(col >= 0 ? ctx.keyShown(col, k) : k),
+                                  kind == LegendEntry::LineSwatch ? lineStyleFor(keys, k, attrs) : styleFor(keys, k, attrs, fill)});
+        if (entryKeys) entryKeys->push_back(k);
     }
 }
 

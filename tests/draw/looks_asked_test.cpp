@@ -1,0 +1,462 @@
+// The looks a program asks for, drawn as asked in both procedures: attribute maps whole (their
+// Other entry, case-blind values, the map's own legend entries, fills of every plot kind that
+// fills), legend swatches with the plot's hatch, a legend laid out in columns standing whole on
+// the page, texts in the size, weight, style and font asked, and no room kept for a BY line
+// that is not shown.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/pages/graph_drawer.h"
+#include "minihost/output/manager.h"
+#include "minihost/runner/runner.h"
+#include "panel/qvpanl_entry.h"
+#include "plot/qvplot_entry.h"
+#include "tests/draw/figure_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace draw = minihost::output::draw;
+using Op = draw::FigureOp;
+
+struct Graph {
+    draw::FigureOps ops;
+    double width = 0, height = 0;
+    std::vector<std::string> textFaults;
+};
+
+struct Outcome {
+    std::vector<Graph> graphs;
+    std::string log;
+};
+
+// Runs `program` over the data sets given (member name, CSV text) in a scratch folder of its own,
+// with every step expected to end well; each figure drawn is kept in drawing order.
+Outcome runProgram(const std::string& program, const std::map<std::string, std::string>& data) {
+    static int runs = 0;
+    const fs::path folder = fs::temp_directory_path() / ("looks_asked_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "data");
+    for (const auto& [name, text] : data) std::ofstream(folder / "data" / (name + ".csv")) << text;
+    Outcome run;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        run.graphs.push_back({draw_tests::opsWithMarkers(f), f.width, f.height, draw_tests::textFaults(f)});
+    });
+    minihost::output::registerOutputClasses();
+    {
+        minihost::Runner runner;
+        runner.registerModule("QVPLOT", &qvplot::mcn_main);
+        runner.registerModule("QVPANEL", &qvpanel::mcn_main);
+        runner.setData(folder / "data");
+        runner.setClock("2024-05-01T10:00:00");
+        runner.setOut(folder / "out");
+        EXPECT_TRUE(runner.setPictures("png", 96));
+        for (const auto& s : runner.run(program).steps) {
+            run.log += s.log;
+            EXPECT_EQ(s.returnCode, 0) << s.log;
+        }
+    }
+    draw::setFigureObserver(nullptr);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return run;
+}
+
+bool plotPart(const Op& op) { return op.part.rfind("plot ", 0) == 0; }
+
+// The colours of the markers of the plots, counted.
+std::map<uint32_t, int> markerColours(const Graph& g, bool fill = false) {
+    std::map<uint32_t, int> out;
+    for (const Op& op : g.ops)
+        if (op.kind == Op::Marker && plotPart(op)) ++out[fill ? op.marker->fill : op.marker->color];
+    return out;
+}
+
+std::vector<std::string> legendTexts(const Graph& g) {
+    std::vector<std::string> out;
+    for (const Op& op : g.ops)
+        if (op.kind == Op::Text && op.part == "legend") out.push_back(op.text);
+    return out;
+}
+
+// ---------------------------------------------------------------- attribute maps whole
+
+// P puts one row of each group in each panel cell, Q all rows in one.
+const char kGroups[] =
+    "P,Q,G,X,Y,S\n"
+    "p1,q,Alpha,1,1,1\np2,q,Alpha,2,2,2\np1,q,Beta,1,2,1\np2,q,Beta,2,3,2\n"
+    "p1,q,Gamma,1,3,1\np2,q,Gamma,2,4,2\np1,q,Delta,1,4,1\np2,q,Delta,2,5,2\n";
+// Alpha red, Beta blue, Zulu (no data) green, every other value grey; the legend lists the map.
+const char kShowMap[] =
+    "ID,Value,Show,MarkerColor,LineColor,FillColor\n"
+    "m,Alpha,ATTRMAP,red,red,yellow\n"
+    "m,Beta,,blue,blue,cyan\n"
+    "m,Zulu,,green,green,green\n"
+    "m,_OTHER_,,gray,gray,black\n";
+// The same values written in other cases, matched without regard to case.
+const char kCaseMap[] =
+    "ID,Value,NoCase,MarkerColor,LineColor,FillColor\n"
+    "m,ALPHA,true,red,red,yellow\n"
+    "m,beta,,blue,blue,cyan\n"
+    "m,_other_,,gray,gray,black\n";
+// Without NoCase: the values in other cases are not Alpha and Beta, and take the Other look.
+const char kCasedMap[] =
+    "ID,Value,MarkerColor,LineColor,FillColor\n"
+    "m,ALPHA,red,red,yellow\n"
+    "m,beta,blue,blue,cyan\n"
+    "m,_other_,gray,gray,black\n";
+
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGrey = 0x808080, kYellow = 0xFFFF00, kCyan = 0x00FFFF, kBlack = 0;
+
+TEST(AttrMapsWhole, OtherNoCaseAndTheMapsLegendHoldInBothProceduresForEveryMarkerPlot) {
+    struct Map {
+        const char* name;
+        const char* text;
+        std::map<uint32_t, int> colours;   // of the 8 markers
+        std::map<uint32_t, int> fills;     // of the 8 bubbles
+        std::vector<std::string> legend;
+    };
+    const Map maps[] = {
+        {"showmap", kShowMap, {{kRed, 2}, {kBlue, 2}, {kGrey, 4}}, {{kYellow, 2}, {kCyan, 2}, {kBlack, 4}}, {"Alpha", "Beta", "Zulu"}},
+        {"casemap", kCaseMap, {{kRed, 2}, {kBlue, 2}, {kGrey, 4}}, {{kYellow, 2}, {kCyan, 2}, {kBlack, 4}},
+         {"Alpha", "Beta", "Gamma", "Delta"}},
+        {"casedmap", kCasedMap, {{kGrey, 8}}, {{kBlack, 8}}, {"Alpha", "Beta", "Gamma", "Delta"}},
+    };
+    struct Plot {
+        const char* statement;
+        bool bubbles;
+    };
+    const Plot plots[] = {{"scatter x=X y=Y / group=G attrid=m name='s';", false},
+                          {"series x=X y=Y / group=G attrid=m markers name='s';", false},
+                          {"bubble x=X y=Y size=S / group=G attrid=m name='s';", true}};
+    for (const Map& map : maps)
+        for (const Plot& plot : plots)
+            for (const char* proc : {"proc qvplot data=grp dattrmap=", "proc qvpanel data=grp dattrmap="}) {
+                const bool panel = std::string(proc).find("qvpanel") != std::string::npos;
+                const std::string program = std::string(proc) + map.name + ";" + (panel ? " panelby P / columns=2;" : "") + " " +
+                                            plot.statement + " keylegend 's'; run;";
+                const Outcome run = runProgram(program, {{"grp", kGroups}, {map.name, map.text}});
+                ASSERT_EQ(run.graphs.size(), 1u) << program;
+                const Graph& g = run.graphs[0];
+                EXPECT_EQ(markerColours(g), map.colours) << program;
+                // A bubble's inside in its map entry's fill, in every panel cell alike.
+                if (plot.bubbles) EXPECT_EQ(markerColours(g, true), map.fills) << program;
+                EXPECT_EQ(legendTexts(g), map.legend) << program;
+                // The legend's swatches show the map's looks too: Zulu green, Alpha red.
+                std::vector<uint32_t> swatches;
+                for (const Op& op : g.ops)
+                    if (op.kind == Op::Marker && op.part == "legend") swatches.push_back(plot.bubbles ? op.marker->fill : op.marker->color);
+                ASSERT_EQ(swatches.size(), map.legend.size()) << program;
+                EXPECT_EQ(swatches[0], plot.bubbles ? (map.colours.size() == 1 ? kBlack : kYellow) : (map.colours.size() == 1 ? kGrey : kRed))
+                    << program;
+            }
+}
+
+// The fill of an attribute map's entry fills the bars and areas of its value alike.
+TEST(AttrMapsWhole, FillColourFillsBarsOfEveryValueTheOtherEntryIncluded) {
+    for (const char* proc : {"proc qvplot data=grp dattrmap=showmap;", "proc qvpanel data=grp dattrmap=showmap; panelby P;"}) {
+        const std::string program = std::string(proc) + " vbarparm category=X response=Y / group=G attrid=m; run;";
+        const Outcome run = runProgram(program, {{"grp", kGroups}, {"showmap", kShowMap}});
+        ASSERT_EQ(run.graphs.size(), 1u);
+        std::map<uint32_t, int> fills;
+        for (const Op& op : run.graphs[0].ops)
+            if ((op.kind == Op::Rect || op.kind == Op::Polygon) && plotPart(op) && op.paint.fill) ++fills[op.paint.fillColour];
+        EXPECT_EQ(fills, (std::map<uint32_t, int>{{kYellow, 2}, {kCyan, 2}, {kBlack, 4}})) << program;
+    }
+}
+
+// ---------------------------------------------------------------- legends showing the plot's look
+
+const char kBars[] = "Cat,Grp,V,P\na,g1,3,p1\na,g2,2,p1\na,g3,1,p1\nb,g1,2,p2\nb,g2,4,p2\nb,g3,3,p2\n";
+
+// The hatch lines a legend draws (the hatch of a swatch is drawn as lines clipped to it).
+std::size_t legendHatchLines(const Graph& g) {
+    std::size_t n = 0;
+    for (const Op& op : g.ops)
+        if (op.part == "legend" && (op.kind == Op::Line || op.kind == Op::Path)) ++n;
+    return n;
+}
+
+TEST(LegendLooks, SwatchesOfPatternedBarsCarryTheirGroupsHatch) {
+    struct Case {
+        const char* plot;
+        bool hatched;
+    };
+    const Case cases[] = {
+        {"styleattrs datacolors=(white white white) datafillpatterns=(L1 R1 X1); vbar Cat / response=V group=Grp fillpattern name='b';", true},
+        {"vbarparm category=Cat response=V / group=Grp fillpattern fillpatternattrs=(pattern=X3) name='b';", true},
+        {"hbar Cat / response=V group=Grp fillpattern name='b';", true},
+        {"vbar Cat / response=V group=Grp name='b';", false},  // no hatch asked: plain swatches
+    };
+    for (const Case& c : cases)
+        for (const char* proc : {"proc qvplot data=bars;", "proc qvpanel data=bars; panelby P;"}) {
+            const std::string program = std::string(proc) + " " + c.plot + " keylegend 'b'; run;";
+            const Outcome run = runProgram(program, {{"bars", kBars}});
+            ASSERT_EQ(run.graphs.size(), 1u);
+            const std::size_t lines = legendHatchLines(run.graphs[0]);
+            if (c.hatched) EXPECT_GE(lines, 3u) << program;  // at least a line in each of the three swatches
+            else EXPECT_EQ(lines, 0u) << program;
+        }
+}
+
+// A legend at the right laid out DOWN= rows (two columns) stands whole on the page: each text
+// after its own swatch, none past the page's edge, and no text fault.
+TEST(LegendLooks, ALegendInColumnsAtTheRightStandsWholeOnThePage) {
+    std::string fleet = "depot,vtype,day,km\n";
+    const char* types[] = {"Refrigerated truck", "Walking courier", "Hybrid van", "Electric van", "Cargo bike",
+                           "Minibus", "Flatbed lorry", "Tipper truck", "Box van", "Pickup",
+                           "Motorcycle courier", "Tanker", "Car transporter", "Panel van"};
+    for (int d = 1; d <= 7; ++d)
+        for (const char* t : types)
+            for (int day = 1; day <= 3; ++day)
+                fleet += "Depot " + std::to_string(d) + "," + t + "," + std::to_string(day) + "," + std::to_string(d * 10 + day) + "\n";
+    for (const char* proc : {"proc qvpanel data=fleet; panelby depot / columns=2 rows=4;", "proc qvplot data=fleet;"}) {
+        const std::string program = std::string(proc) +
+                                    " series x=day y=km / group=vtype name='s'; keylegend 's' / position=right down=7 title='Vehicle type'; run;";
+        const Outcome run = runProgram(program, {{"fleet", fleet}});
+        ASSERT_FALSE(run.graphs.empty());
+        const Graph& g = run.graphs[0];
+        std::size_t texts = 0;
+        for (const Op& op : g.ops) {
+            if (op.kind != Op::Text || op.part != "legend") continue;
+            ++texts;
+            const double w = draw::textWidth(op.text, op.textStyle);
+            EXPECT_GE(op.points[0].x, 0) << op.text << "\n" << program;
+            EXPECT_LE(op.points[0].x + w, g.width + 0.5) << op.text << "\n" << program;
+        }
+        EXPECT_EQ(texts, 15u) << program;  // 14 entries and the title
+        EXPECT_TRUE(g.textFaults.empty()) << g.textFaults.front() << "\n" << program;
+        EXPECT_EQ(run.log.find("990/73"), std::string::npos) << run.log;
+    }
+}
+
+// ---------------------------------------------------------------- texts as asked
+
+const char kSchool[] = "district,grade,attend\nAltstadt,1,90\nAltstadt,2,85\nRiverside,1,80\nRiverside,2,88\n";
+
+TEST(TextsAsAsked, PanelHeadersTakeTheSizeAskedAndRoomForIt) {
+    struct Case {
+        const char* attrs;
+        double px;
+    };
+    for (const Case c : {Case{"size=8pt", 8 * 4.0 / 3}, Case{"size=14pt", 14 * 4.0 / 3}, Case{"size=20pt color=red", 20 * 4.0 / 3}}) {
+        const std::string program = std::string("proc qvpanel data=school; panelby district / columns=2 rows=1 novarname headerattrs=(") +
+                                    c.attrs + "); vbar grade / response=attend; run;";
+        const Outcome run = runProgram(program, {{"school", kSchool}});
+        ASSERT_EQ(run.graphs.size(), 1u);
+        std::size_t headers = 0;
+        for (const Op& op : run.graphs[0].ops)
+            if (op.kind == Op::Text && op.part == "header") {
+                ++headers;
+                EXPECT_NEAR(op.textStyle.size, c.px, 0.01) << program;
+            }
+        EXPECT_EQ(headers, 2u) << program;
+        EXPECT_TRUE(run.graphs[0].textFaults.empty()) << run.graphs[0].textFaults.front() << "\n" << program;
+        EXPECT_EQ(run.log.find("HEADERATTRS"), std::string::npos) << run.log;
+    }
+}
+
+const char kXY[] = "X,Y\n1,1\n2,2\n3,3\n4,4\n";
+const char kTextRows[] =
+    "function,x1,y1,x1space,y1space,label,textweight,textstyle,textfont\n"
+    "text,10,90,wallpercent,wallpercent,Plain,,,\n"
+    "text,10,75,wallpercent,wallpercent,Bold,bold,,\n"
+    "text,10,60,wallpercent,wallpercent,Italic,,italic,\n"
+    "text,10,45,wallpercent,wallpercent,Serif,,,DejaVu Serif\n"
+    "text,10,30,wallpercent,wallpercent,Mono,,,DejaVu Sans Mono\n";
+
+TEST(TextsAsAsked, AnnotationTextsTakeTheirWeightStyleAndFont) {
+    for (const char* proc : {"proc qvplot data=xy qvanno=anno; scatter x=X y=Y; run;",
+                             "proc qvpanel data=xy qvanno=anno; panelby X / columns=2; scatter x=X y=Y; run;"}) {
+        const Outcome run = runProgram(proc, {{"xy", kXY}, {"anno", kTextRows}});
+        ASSERT_FALSE(run.graphs.empty());
+        std::map<std::string, draw::TextStyle> looks;
+        for (const Op& op : run.graphs[0].ops)
+            if (op.kind == Op::Text) looks.emplace(op.text, op.textStyle);
+        ASSERT_EQ(looks.count("Plain") + looks.count("Bold") + looks.count("Italic") + looks.count("Serif") + looks.count("Mono"), 5u) << proc;
+        EXPECT_FALSE(looks["Plain"].bold || looks["Plain"].italic || !looks["Plain"].family.empty()) << proc;
+        EXPECT_TRUE(looks["Bold"].bold) << proc;
+        EXPECT_TRUE(looks["Italic"].italic) << proc;
+        EXPECT_EQ(looks["Serif"].family, draw::fontFace("DejaVu Serif")) << proc;
+        EXPECT_EQ(looks["Mono"].family, draw::fontFace("DejaVu Sans Mono")) << proc;
+        EXPECT_NE(looks["Serif"].family, looks["Mono"].family) << proc;
+        EXPECT_EQ(run.log.find("990/60"), std::string::npos) << run.log;
+    }
+}
+
+// ---------------------------------------------------------------- room for what is drawn
+
+const char kSites[] = "Site,X,Y\nA,1,1\nA,2,3\nA,3,2\nB,1,2\nB,2,2\nB,3,4\n";
+const char kSiteA[] = "Site,X,Y\nA,1,1\nA,2,3\nA,3,2\n";
+
+std::vector<draw::Point> markerPlaces(const Graph& g) {
+    std::vector<draw::Point> out;
+    for (const Op& op : g.ops)
+        if (op.kind == Op::Marker && plotPart(op)) out.push_back(op.points[0]);
+    return out;
+}
+
+// With NOBYLINE a BY group's graph is the graph of its rows alone: no band is kept for the BY
+// line; with the BY line shown, the plot gives room to that line only.
+TEST(RoomForWhatIsDrawn, NoByLineKeepsNoBandWhereTheByLineWouldStand) {
+    for (const char* proc : {"proc qvplot data=", "proc qvpanel data="}) {
+        const bool panel = std::string(proc).find("qvpanel") != std::string::npos;
+        const std::string plot = std::string(panel ? " panelby Site;" : "") + " scatter x=X y=Y; run;";
+        const std::string program = std::string("options nobyline; ") + proc + "sites; by Site;" + plot + proc + "site_a;" + plot +
+                                    "options byline; " + proc + "sites; by Site;" + plot;
+        const Outcome run = runProgram(program, {{"sites", kSites}, {"site_a", kSiteA}});
+        ASSERT_EQ(run.graphs.size(), 5u) << program;
+        bool line = false;
+        for (const Op& op : run.graphs[3].ops) line = line || (op.kind == Op::Text && op.text.find("Site=A") != std::string::npos);
+        EXPECT_TRUE(line) << program;
+        if (panel) {
+            // The BY groups of a panel share their axes' ranges: the cells' headers stand alike.
+            const auto headerAt = [](const Graph& g) {
+                for (const Op& op : g.ops)
+                    if (op.kind == Op::Text && op.part == "header") return op.points[0].y;
+                return -1.0;
+            };
+            EXPECT_GT(headerAt(run.graphs[0]), 0) << program;
+            EXPECT_NEAR(headerAt(run.graphs[0]), headerAt(run.graphs[2]), 0.01) << program;
+            EXPECT_GT(headerAt(run.graphs[3]), headerAt(run.graphs[2]) + 5) << program;
+            continue;
+        }
+        const auto byGroup = markerPlaces(run.graphs[0]), alone = markerPlaces(run.graphs[2]), withLine = markerPlaces(run.graphs[3]);
+        ASSERT_EQ(byGroup.size(), 3u);
+        ASSERT_EQ(alone.size(), 3u);
+        ASSERT_EQ(withLine.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(byGroup[k].x, alone[k].x, 0.01) << program;
+            EXPECT_NEAR(byGroup[k].y, alone[k].y, 0.01) << program;
+        }
+        // The BY line takes its own room: the highest point stands lower than without it.
+        EXPECT_GT(withLine[1].y, alone[1].y + 5) << program;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- every map column drawn
+
+// A figure as text: each op's kind, part, place and look, so that two figures that differ in
+// anything drawn differ here.
+std::string figureText(const Graph& g) {
+    std::string out;
+    const auto num = [](double v) { return std::to_string(std::lround(v * 4)); };
+    for (const Op& op : g.ops) {
+        out += std::to_string(op.kind) + " " + op.part + " " + op.text;
+        for (const draw::Point& p : op.points) out += " " + num(p.x) + "," + num(p.y);
+        out += " p" + std::to_string(op.paint.fill) + std::to_string(op.paint.fillColour) + "/" + num(op.paint.fillAlpha) + "/" +
+               std::to_string(op.paint.stroke) + std::to_string(op.paint.strokeColour) + "/" + num(op.paint.strokeWidth) + "/" +
+               num(op.paint.strokeAlpha) + op.paint.dash;
+        if (op.kind == Op::Marker)
+            out += " m" + op.marker->symbol + std::to_string(op.marker->color) + "/" + std::to_string(op.marker->fill) + "/" +
+                   num(op.marker->size) + "/" + num(op.marker->opacity) + "/" + num(op.marker->alpha) + "/" + num(op.marker->fillAlpha);
+        if (op.kind == Op::Text)
+            out += " t" + num(op.textStyle.size) + std::to_string(op.textStyle.colour) + op.textStyle.family +
+                   std::to_string(op.textStyle.bold) + std::to_string(op.textStyle.italic);
+        out += "\n";
+    }
+    return out;
+}
+
+// Each column and keyword of a discrete attribute map, given for the values of the data, changes
+// the picture of every plot it reaches (in both procedures), or a note names what is not drawn.
+TEST(AttrMapsWhole, EveryMapColumnChangesThePictureOfThePlotsItReaches) {
+    struct Column {
+        const char* header;  // the column, or a keyword
+        const char* alpha;   // its value on Alpha's row
+        const char* plot;    // a plot it reaches
+    };
+    const Column columns[] = {
+        {"MarkerColor", "red", "scatter x=X y=Y / group=G attrid=m name='s';"},
+        {"MarkerSymbol", "trianglefilled", "scatter x=X y=Y / group=G attrid=m name='s';"},
+        {"MarkerSize", "15", "scatter x=X y=Y / group=G attrid=m name='s';"},
+        {"MarkerTransparency", "0.7", "scatter x=X y=Y / group=G attrid=m name='s';"},
+        {"LineColor", "red", "series x=X y=Y / group=G attrid=m name='s';"},
+        {"LineThickness", "5", "series x=X y=Y / group=G attrid=m name='s';"},
+        {"LinePattern", "dash", "series x=X y=Y / group=G attrid=m name='s';"},
+        {"FillColor", "yellow", "vbarparm category=X response=Y / group=G attrid=m name='s';"},
+        {"FillColor", "yellow", "bubble x=X y=Y size=S / group=G attrid=m name='s';"},
+        {"FillTransparency", "0.7", "vbarparm category=X response=Y / group=G attrid=m name='s';"},
+        {"TextColor", "red", "text x=X y=Y text=G / group=G attrid=m name='s';"},
+        {"TextWeight", "bold", "text x=X y=Y text=G / group=G attrid=m name='s';"},
+        {"TextStyle", "italic", "text x=X y=Y text=G / group=G attrid=m name='s';"},
+        {"TextFamily", "DejaVu Serif", "text x=X y=Y text=G / group=G attrid=m name='s';"},
+        {"Show", "ATTRMAP", "scatter x=X y=Y / group=G attrid=m name='s';"},
+        {"NoCase", "true", "scatter x=X y=Y / group=G attrid=m name='s';"},
+    };
+    for (const Column& c : columns)
+        for (const char* proc : {"proc qvplot data=grp dattrmap=map;", "proc qvpanel data=grp dattrmap=map; panelby Q;"}) {
+            // NoCase is seen on a value written in another case; Show on a value without data.
+            // Both maps give a look of another column, so that a value matched shows.
+            const std::string alpha = std::string(c.header) == "NoCase" ? "ALPHA" : "Alpha";
+            const std::string base = std::string(c.header) == "MarkerColor" ? "MarkerSymbol" : "MarkerColor";
+            const std::string look = base == "MarkerColor" ? "green" : "star";
+            const std::string with = "ID,Value," + base + "," + c.header + "\nm," + alpha + "," + look + "," + c.alpha +
+                                     "\nm,Beta,,\nm,Zulu,,\n";
+            const std::string without = "ID,Value," + base + "\nm," + alpha + "," + look + "\nm,Beta,\nm,Zulu,\n";
+            const std::string program = std::string(proc) + " " + c.plot + " keylegend 's'; run;";
+            const Outcome a = runProgram(program, {{"grp", kGroups}, {"map", with}});
+            const Outcome b = runProgram(program, {{"grp", kGroups}, {"map", without}});
+            ASSERT_EQ(a.graphs.size(), 1u);
+            ASSERT_EQ(b.graphs.size(), 1u);
+            EXPECT_NE(figureText(a.graphs[0]), figureText(b.graphs[0])) << c.header << "\n" << program;
+            EXPECT_EQ(a.log.find("990/60"), std::string::npos) << a.log;
+        }
+}
+
+// The Other and Missing entries give their looks to the values they stand for: Missing to the
+// missing value, Other to every value no entry lists (the missing one too, without its entry).
+TEST(AttrMapsWhole, OtherAndMissingEntriesChangeThePicture) {
+    const char kWithMissing[] = "P,G,X,Y\np1,Alpha,1,1\np2,Alpha,2,2\np1,,1,2\np2,,2,3\np1,Gamma,1,3\np2,Gamma,2,4\n";
+    struct Case {
+        const char* keyword;
+        int red;
+    };
+    for (const auto [keyword, red] : {Case{"_OTHER_", 4}, Case{"_MISSING_", 2}, Case{"_other_", 4}, Case{"_missing_", 2}})
+        for (const char* proc : {"proc qvplot data=grp dattrmap=map;", "proc qvpanel data=grp dattrmap=map; panelby P;"}) {
+            const std::string with = std::string("ID,Value,MarkerColor\nm,Alpha,green\nm,") + keyword + ",red\n";
+            const std::string without = "ID,Value,MarkerColor\nm,Alpha,green\n";
+            const std::string program = std::string(proc) + " scatter x=X y=Y / group=G attrid=m name='s'; keylegend 's'; run;";
+            const Outcome a = runProgram(program, {{"grp", kWithMissing}, {"map", with}});
+            const Outcome b = runProgram(program, {{"grp", kWithMissing}, {"map", without}});
+            ASSERT_EQ(a.graphs.size(), 1u);
+            ASSERT_EQ(b.graphs.size(), 1u);
+            EXPECT_EQ(markerColours(a.graphs[0])[kRed], red) << keyword << "\n" << program;
+            EXPECT_EQ(markerColours(b.graphs[0])[kRed], 0) << keyword << "\n" << program;
+        }
+}
+
+// Each text attribute of an annotation text row changes the picture, in both procedures, and no
+// note names it as not drawn.
+TEST(TextsAsAsked, EveryAnnotationTextAttributeChangesThePicture) {
+    struct Column {
+        const char* header;
+        const char* value;
+    };
+    for (const Column c : {Column{"textsize", "16"}, Column{"textweight", "bold"}, Column{"textstyle", "italic"},
+                           Column{"textfont", "DejaVu Serif"}, Column{"textcolor", "red"}})
+        for (const char* proc : {"proc qvplot data=xy qvanno=anno; scatter x=X y=Y; run;",
+                                 "proc qvpanel data=xy qvanno=anno; panelby X / columns=2; scatter x=X y=Y; run;"}) {
+            const std::string with = std::string("function,x1,y1,x1space,y1space,label,") + c.header +
+                                     "\ntext,30,50,wallpercent,wallpercent,Noted," + c.value + "\n";
+            const std::string without = "function,x1,y1,x1space,y1space,label\ntext,30,50,wallpercent,wallpercent,Noted\n";
+            const Outcome a = runProgram(proc, {{"xy", kXY}, {"anno", with}});
+            const Outcome b = runProgram(proc, {{"xy", kXY}, {"anno", without}});
+            ASSERT_FALSE(a.graphs.empty());
+            ASSERT_FALSE(b.graphs.empty());
+            EXPECT_NE(figureText(a.graphs[0]), figureText(b.graphs[0])) << c.header << "\n" << proc;
+            EXPECT_EQ(a.log.find("990/60"), std::string::npos) << a.log;
+        }
+}
