@@ -428,11 +428,28 @@ void checkSwatchPatterns(const StepModel& m, const Plot& p, const Graph& g) {
                     if (l.entries[k].label != e.label || l.entries[k].kind != 2) continue;
                     m.count("legend");
                     // A pattern draws lines over its box: paths in the legend's part within it.
+                    // The swatch is a small box, or a small filled outline (a hatched swatch is
+                    // drawn as the area it stands for).
+                    struct Swatch {
+                        double x, y, w, h;
+                        const SeenPath* outline;
+                    };
+                    std::vector<Swatch> swatches;
+                    for (const SeenBox& b : l.boxes)
+                        if (b.w <= 40 && b.h <= 40) swatches.push_back({b.x, b.y, b.w, b.h, nullptr});
+                    for (const SeenPath& path : s.paths) {
+                        if (path.part != "legend" || !path.fill || path.points.size() < 3) continue;
+                        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+                        for (const auto& [px, py] : path.points) {
+                            x0 = std::min(x0, px), x1 = std::max(x1, px);
+                            y0 = std::min(y0, py), y1 = std::max(y1, py);
+                        }
+                        if (x1 - x0 <= 40 && y1 - y0 <= 40) swatches.push_back({x0, y0, x1 - x0, y1 - y0, &path});
+                    }
                     bool patterned = false;
-                    for (const SeenBox& b : l.boxes) {
-                        if (b.w > 40 || b.h > 40) continue;
+                    for (const Swatch& b : swatches) {
                         for (const SeenPath& path : s.paths) {
-                            if (path.part != "legend" || path.points.size() < 2) continue;
+                            if (&path == b.outline || path.part != "legend" || path.points.size() < 2) continue;
                             const auto& q = path.points[0];
                             if (q.first >= b.x - 0.5 && q.first <= b.x + b.w + 0.5 && q.second >= b.y - 0.5 &&
                                 q.second <= b.y + b.h + 0.5)
