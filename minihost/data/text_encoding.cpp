@@ -91,9 +91,14 @@ size_t firstInvalidUtf8(std::string_view text) {
     return std::string_view::npos;
 }
 
-std::string repairedAsWindows1252(std::string_view text) {
+namespace {
+
+// The text with each whole UTF-8 character kept and each byte that starts none replaced by what
+// `replace` appends for it.
+template <class Replace>
+std::string replaceInvalidBytes(std::string_view text, std::size_t reserve, Replace replace) {
     std::string out;
-    out.reserve(text.size() + text.size() / 4);
+    out.reserve(reserve);
     for (size_t i = 0; i < text.size();) {
         const size_t n = characterAt(text, i);
         if (n > 0) {
@@ -101,29 +106,27 @@ std::string repairedAsWindows1252(std::string_view text) {
             i += n;
             continue;
         }
-        const unsigned c = static_cast<unsigned char>(text[i++]);
-        const unsigned cp = c >= 0x80 && c <= 0x9F && kHighControls[c - 0x80] != 0 ? kHighControls[c - 0x80] : c;
-        appendCodePoint(out, cp);
+        replace(out, static_cast<unsigned char>(text[i++]));
     }
     return out;
 }
 
+}  // namespace
+
+std::string repairedAsWindows1252(std::string_view text) {
+    return replaceInvalidBytes(text, text.size() + text.size() / 4, [](std::string& out, unsigned c) {
+        const unsigned cp = c >= 0x80 && c <= 0x9F && kHighControls[c - 0x80] != 0 ? kHighControls[c - 0x80] : c;
+        appendCodePoint(out, cp);
+    });
+}
+
 std::string showInvalidBytes(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = characterAt(text, i);
-        if (n > 0) {
-            out.append(text.data() + i, n);
-            i += n;
-            continue;
-        }
-        const auto c = static_cast<unsigned char>(text[i++]);
+    return replaceInvalidBytes(text, text.size(), [](std::string& out, unsigned c) {
         out += "\\x";
         out += kHex[c >> 4];
         out += kHex[c & 0xF];
-    }
-    return out;
+    });
 }
 
 }  // namespace minihost::data
