@@ -41,8 +41,6 @@ constexpr int32_t kSortByClassesNoBy = zor::kClassSortOnly;
 constexpr int32_t kSortByTags = zor::kClassSortAddTags;
 constexpr int32_t kSortByStatistic = zor::kClassSortByTags;
 
-int64_t ceilDiv(int64_t a, int64_t b) { return b > 0 ? (a + b - 1) / b : 0; }
-
 // Whether the input's sort keys already give the panel order: the BY variables first (as the
 // BY flag says), then every class variable in PANELBY order in either direction.
 bool inputInPanelOrder(Run& run, int32_t byCount, const int32_t* byVariables, int32_t byFlag, int32_t& message) {
