@@ -78,14 +78,14 @@ void Scale::addNumber(double v) {
 }
 
 void Scale::addDistinct(double v) {
-    if (collected_ && collected_->distinct.size() >= kMaxDistinct) return;
+    if (read().distinct.size() >= kMaxDistinct) return;
     Collected& c = collected();
     if (c.distinctSeen.insert(v == 0 ? 0.0 : v).second) c.distinct.push_back(v);
 }
 
 void Scale::addLater(const Scale& later) {
-    const std::shared_ptr<Collected> values = later.collected_;  // kept while this scale adds
-    if (!collected_ && numberCount_ == 0) {
+    const CopyOnWrite<Collected> values = later.collected_;  // shared: kept while this scale adds
+    if (collected_.empty() && numberCount_ == 0) {
         // Nothing here yet: the later scale's values are this one's.
         collected_ = values;
         numberCount_ = later.numberCount_;
@@ -98,7 +98,7 @@ void Scale::addLater(const Scale& later) {
         return;
     }
     addReachOf(later);
-    if (values) addCategoriesOf(*values);
+    addCategoriesOf(values.read());
     if (later.numberCount_ == 0) return;
     // Ranges keep the value met first among equal ones, as adding one by one does.
     numLo_ = numberCount_ == 0 ? later.numLo_ : std::min(numLo_, later.numLo_);
@@ -110,8 +110,7 @@ void Scale::addLater(const Scale& later) {
         anyPositive_ = true;
     }
     // Each scale's distinct values are its first ones in order: enough for the first of both.
-    if (values)
-        for (double v : values->distinct) addDistinct(v);
+    for (double v : values.read().distinct) addDistinct(v);
 }
 
 void Scale::addCategory(const std::string& text, bool word, int8_t pin) {
@@ -129,8 +128,8 @@ void Scale::addCategoriesOf(const Collected& values) {
 }
 
 void Scale::merge(const Scale& other) {
-    const std::shared_ptr<Collected> values = other.collected_;  // kept while this scale adds
-    if (values) addCategoriesOf(*values);
+    const CopyOnWrite<Collected> values = other.collected_;  // shared: kept while this scale adds
+    addCategoriesOf(values.read());
     addReachOf(other);
     if (other.numberCount_ > 0) {
         // The other scale's range ends and distinct values stand for all its numbers.
@@ -141,8 +140,7 @@ void Scale::merge(const Scale& other) {
             addNumber(other.posLo_);
             addNumber(other.posHi_);
         }
-        if (values)
-            for (double v : values->distinct) addNumber(v);
+        for (double v : values.read().distinct) addNumber(v);
         numberCount_ = before + other.numberCount_;
     }
 }
@@ -698,7 +696,7 @@ std::shared_ptr<const Scale::Categories> Scale::settleCategories(const CategoryR
         made->texts.push_back(given ? *given : p.shown);
     }
     for (const auto& [name, p] : index) made->index.emplace(name, placeOf[p]);
-    if (collected_) collected_->lastFit = made;
+    if (!collected_.empty()) collected_.read().lastFit = made;  // shared by the copies, as meant
     return made;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "minihost/output/draw/base/copy_on_write.h"
 #include "minihost/output/draw/values/axis_text.h"
 
 namespace minihost::output::draw {
@@ -242,19 +243,12 @@ private:
         // Written by fit() on the drawing thread only.
         mutable std::shared_ptr<const Categories> lastFit;
     };
-    std::shared_ptr<Collected> collected_;
+    CopyOnWrite<Collected> collected_;
     // Adds the texts another scale collected, as character values and kept at ends as there.
     void addCategoriesOf(const Collected& values);
     // This scale's own values, to add to.
-    Collected& collected() {
-        if (!collected_) collected_ = std::make_shared<Collected>();
-        else if (collected_.use_count() > 1) collected_ = std::make_shared<Collected>(*collected_);
-        return *collected_;
-    }
-    const Collected& read() const {
-        static const Collected kNone;
-        return collected_ ? *collected_ : kNone;
-    }
+    Collected& collected() { return collected_.write(); }
+    const Collected& read() const { return collected_.read(); }
     // A discrete axis's categories in order, with their places and tick texts, and what they
     // were worked out from (to tell when a later fit can take them as they are).
     struct Categories {
