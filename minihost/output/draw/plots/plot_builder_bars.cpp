@@ -373,7 +373,7 @@ void BarPlots::waterfall() {
     }
     double total = chain->initial ? chain->initial->value : 0;
     for (const auto& [c, v] : sums) {
-        auto group = std::find_if(groupOf.begin(), groupOf.end(), [&](const auto& e) { return e.first == c; });
+        auto group = std::find_if(groupOf.begin(), groupOf.end(), [&key = c](const auto& e) { return e.first == key; });
         StyleElement look = group != groupOf.end() ? styleFor(keys, group->second, attrs, true)
                                                    : applyAttrs(ctx, base, attrs, true);
         if (const auto coloured = colourSums.find(c); coloured != colourSums.end())
