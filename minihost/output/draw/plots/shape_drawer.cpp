@@ -246,7 +246,7 @@ void drawSlope(Figure& fig, const Shape& s, const Scale& sx, const Scale& sy, co
         t1 = std::min(t1, std::max(tl, th));
         if (!(t0 <= t1)) return;
     }
-    const auto at = [&](double t) -> std::optional<Point> {
+    const auto at = [&, left = left, right = right](double t) -> std::optional<Point> {
         const std::optional<double> py = sy.mapNumber(ya + (yb - ya) * t);
         if (!py) return std::nullopt;
         return Point{left + (right - left) * t, *py};

@@ -208,7 +208,7 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     // Only where none of them writes the ticks (dates beyond the years formats write) are they
     // written as numbers, as the format asked for leaves them.
     format_ = askedFormat_;
-    const auto attempt = [&](const ValueFormat& f) {
+    const auto attempt = [&, lo = lo, hi = hi](const ValueFormat& f) {
         format_ = f;
         ticks_.clear();
         unshown_ = false;
