@@ -782,15 +782,15 @@ private:
             fail(line, "the header row has more than the " + std::to_string(kMaxHeaderBytes) + " bytes a header row may have");
         if (reader.overlong() != CsvReader::Overlong::None)
             fail(line, "a variable name in the header row is longer than " + std::to_string(kMaxCharacterLength) + " bytes");
-        // A file saved as UTF-16 (as "Unicode text" exports are) holds a zero byte in every
+        // A file saved as UTF-16 holds a zero byte in every
         // other byte of its names.
         const bool utf16 = !fields.empty() && (fields[0].substr(0, 2) == "\xFF\xFE" || fields[0].substr(0, 2) == "\xFE\xFF" ||
                                                std::any_of(fields.begin(), fields.end(), [](std::string_view f) {
                                                    return f.find('\0') != std::string_view::npos;
                                                }));
         if (utf16)
-            fail(line, "the file is saved as UTF-16 (as a spreadsheet saves \"Unicode text\"); minihost reads CSV files saved "
-                       "as UTF-8: save it as \"CSV UTF-8\", with commas between values");
+            fail(line, "the file is saved as UTF-16; minihost reads CSV files saved "
+                       "as UTF-8: save it as CSV in UTF-8, with commas between values");
         checkTitleRows(fields, line);
         // A file of one column whose header holds semicolons or tabs between names is a file of
         // another separator (an export where the comma is the decimal separator).

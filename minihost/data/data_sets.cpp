@@ -198,9 +198,10 @@ std::string otherFileOfMember(const fs::path& folder, std::string_view member) {
     size_t looked = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end && looked < 10000; it.increment(ec), ++looked) {
         const fs::path& p = it->path();
-        static const char* const kDataFiles[] = {".tsv", ".tab", ".txt", ".dat", ".xlsx", ".xls", ".xlsm", ".ods"};
-        if (equalsCaseBlind(p.stem().string(), member) &&
-            std::any_of(std::begin(kDataFiles), std::end(kDataFiles), [&](const char* e) { return equalsCaseBlind(p.extension().string(), e); }))
+        // Any other file of the member's name but its sidecar (units.json).
+        const std::string extension = p.extension().string();
+        if (equalsCaseBlind(p.stem().string(), member) && !extension.empty() && !equalsCaseBlind(extension, ".csv") &&
+            !equalsCaseBlind(extension, ".json"))
             found.push_back(p.filename().string());
     }
     if (found.empty()) return {};
@@ -211,10 +212,10 @@ std::string otherFileOfMember(const fs::path& folder, std::string_view member) {
     std::string how;
     if (extension == ".TSV" || extension == ".TAB")
         how = "a file of values separated by tabs; save it with commas between values as " + csv;
-    else if (extension == ".XLSX" || extension == ".XLS" || extension == ".ODS" || extension == ".XLSM")
-        how = "a spreadsheet workbook; save its sheet as CSV (values separated by commas, UTF-8) as " + csv;
-    else
+    else if (extension == ".TXT" || extension == ".DAT")
         how = "a text file; if its values are separated by commas, name it " + csv + ", else save it so as " + csv;
+    else
+        how = "a file of a kind the reader does not take; save its data as CSV (values separated by commas, UTF-8) as " + csv;
     return "the folder holds " + file + ", " + how;
 }
 

@@ -450,7 +450,7 @@ const Trap kTraps[] = {
      [](Traps& t, const LoggedMessage&) { write(t.data() / "b.csv", "n,v\n1,S\xC3\xBC" "d\n2,Nord\n"); },
      {"S\xC3\xBC" "d", "Nord"}},
     {"Utf16File", {{"b.csv", std::string("\xFF\xFEn\0,\0v\0\n\0" "1\0,\0" "2\0\n\0", 18)}}, "4 E",
-     {"the file is saved as UTF-16", "save it as \"CSV UTF-8\""},
+     {"the file is saved as UTF-16", "save it as CSV in UTF-8"},
      [](Traps& t, const LoggedMessage&) { write(t.data() / "b.csv", "n,v\n1,2\n"); }, {2}},
     {"TitleRow", {{"b.csv", "My data\n\nn,v\n1,2\n2,3\n"}}, "4 E",
      {"line 1: the first line holds 'My data' alone, and line 3 names 2 columns (n, v): the lines above line 3 are a title"},
