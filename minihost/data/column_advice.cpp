@@ -86,7 +86,8 @@ const char* whyOf(int kind) {
         case kIsoDateTimeText: return "a date-time";
         case kYearLastDate:
         case kMonthFirstDate:
-        case kDayMonthNameDate: return "a date in another form";
+        case kDayMonthNameDate:
+        case kMonthYearText: return "a date in another form";
         case kBadDateText: return "no such day";
         case kNotDayFirst: return "no date read day first";
         case kNotMonthFirst: return "no date read month first";
@@ -114,6 +115,7 @@ const std::vector<Candidate>& candidates() {
         {kYearLastDate, "MMDDYY10.", {kYearLastDate}},
         {kMonthFirstDate, "WORDDATE18.", {kMonthFirstDate}},
         {kDayMonthNameDate, "DATE9.", {kDayMonthNameDate}},
+        {kMonthYearText, "MONYY7.", {kMonthYearText}},
     };
     return kCandidates;
 }
@@ -121,7 +123,7 @@ const std::vector<Candidate>& candidates() {
 // The kinds of values that are neither numbers nor missing values.
 constexpr int kValueKinds[] = {kPercentText,     kGroupedText,   kDecimalComma,  kDollarText,     kCurrencyText,
                                kParenText,       kIsoDateText,   kIsoDateTimeText, kYearLastDate, kMonthFirstDate,
-                               kDayMonthNameDate, kBadDateText};
+                               kDayMonthNameDate, kMonthYearText, kBadDateText};
 
 // The values of the tally an entry with `format` does not read (its "other" texts apart), first
 // of each kind; for dates with the year last, those not of its order.

@@ -283,6 +283,7 @@ TextKind textKindOfWord(std::string_view raw) {
     if (isDigit(first) || isLetter(first)) {
         if (std::optional<NamedMonthDate> d = namedMonthDate(v))
             return !d->exists ? kBadDateText : d->monthFirst ? kMonthFirstDate : kDayMonthNameDate;
+        if (namedMonthYear(v)) return kMonthYearText;
     }
     return kOtherText;
 }
@@ -368,7 +369,7 @@ void KindTally::merge(const KindTally& later, int64_t shift) {
 int64_t KindTally::valued() const {
     int64_t n = 0;
     for (TextKind k : {kNumberText, kPercentText, kGroupedText, kDecimalComma, kDollarText, kCurrencyText, kParenText,
-                       kIsoDateText, kIsoDateTimeText, kYearLastDate, kMonthFirstDate, kDayMonthNameDate})
+                       kIsoDateText, kIsoDateTimeText, kYearLastDate, kMonthFirstDate, kDayMonthNameDate, kMonthYearText})
         n += count[k];
     return n;
 }
