@@ -54,9 +54,11 @@ Drawn drawProgram(const std::string& program) {
     return d;
 }
 
+// The entries of the groups (other plots of the graph, a histogram's base line, aside).
 std::string labels(const Drawn& d) {
     std::string out;
-    for (const Entry& e : d.entries) out += (out.empty() ? "" : ",") + e.label;
+    for (const Entry& e : d.entries)
+        if (e.label == "A" || e.label == "B" || e.label == "C") out += (out.empty() ? "" : ",") + e.label;
     return out;
 }
 
@@ -71,13 +73,15 @@ TEST(GroupPlaces, ComputedPlotsKeepTheLooksOfTheirGroupsPlaces) {
         std::string legend;  // the entries the plot's legend lists
         bool ellipseNote;    // the log says a group's ellipse is not drawn
     };
+    // A fit shows its observations too (in every group), and QVPANEL draws an ellipse over a
+    // plot of the same data only: the markers come first in the legend, then the curves drawn.
     const Case cases[] = {
-        {"ellipse x=X y=Y / group=G;", "B,C", true},
-        {"ellipse x=X2 y=Y / group=G;", "B,C", false},
-        {"reg x=X y=Y / group=G;", "B,C", false},
-        {"reg x=X2 y=Y / group=G;", "B,C", false},
-        {"loess x=X y=Y / group=G;", "B,C", false},
-        {"pbspline x=X y=Y / group=G;", "B,C", false},
+        {"scatter x=X y=Y / group=G; ellipse x=X y=Y / group=G;", "A,B,C,B,C", true},
+        {"scatter x=X2 y=Y / group=G; ellipse x=X2 y=Y / group=G;", "B,C,B,C", false},
+        {"reg x=X y=Y / group=G;", "A,B,C,B,C", false},
+        {"reg x=X2 y=Y / group=G;", "B,C,B,C", false},
+        {"loess x=X y=Y / group=G;", "A,B,C,B,C", false},
+        {"pbspline x=X y=Y / group=G;", "A,B,C,B,C", false},
         {"density X / group=G;", "B,C", false},
         {"density X2 / group=G;", "B,C", false},
         {"histogram X2 / group=G;", "B,C", false},
