@@ -265,6 +265,25 @@ Groups splitGroups(const OutputTable& t, const RowList& rows, const Role& group)
     return g;
 }
 
+// The rows `rows` split by group value, the groups in the order they first come over every row
+// of the data, each one there even when none of `rows` is in it. A plot's groups take their
+// looks by their places in the data's order, as the plots drawn from the rows do: a computed
+// plot keeps a place (a row of missing values) for each group it computes nothing for, so that
+// a group it cannot draw does not move the looks of the groups after it.
+Groups splitGroupsOverData(const OutputTable& t, const RowList& rows, const Role& group) {
+    if (!group.column) return splitGroups(t, rows, group);
+    Groups g;
+    GroupIndex index(t, group);
+    for (int64_t r = 0; r < t.rows(); ++r) {
+        if (index(r) == g.rows.size()) {
+            g.firstRow.push_back(r);
+            g.rows.emplace_back();
+        }
+    }
+    for (int64_t r : rows) g.rows[index(r)].push_back(r);
+    return g;
+}
+
 // ---------------------------------------------------------------- columns being built
 
 struct NewColumn {
@@ -603,9 +622,17 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
                            bins.count, "bins", kBytesPerBin, "BINLIMIT=");
 
     const BinFinder findBin(bins);
+    // The groups in the order they come over every row of the data, each with its bins (those
+    // of a group of no observations stay missing) so that each keeps its place and its look.
     GroupIndex groups(data, group);
     std::vector<std::vector<double>> counts;  // per group, per bin
     std::vector<double> totals;               // per group
+    if (group.column)
+        for (int64_t r = 0; r < data.rows(); ++r)
+            if (groups(r) == counts.size()) {
+                counts.emplace_back(static_cast<std::size_t>(bins.count), 0.0);
+                totals.push_back(0);
+            }
     int64_t outside = 0;
     forEachUsedRow([&](int64_t r, double v, const RowWeight& rw) {
         const std::size_t g = groups(r);
@@ -679,8 +706,14 @@ void densityPlot(const PlotContext& plot, const OutputTable& data, std::map<std:
     x.role = "X";
     y.role = "Y";
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
-    const Groups groups = splitGroups(data, rows, group);
+    const Groups groups = splitGroupsOverData(data, rows, group);
     for (std::size_t g = 0; g < groups.rows.size(); ++g) {
+        if (groups.rows[g].empty()) {  // a group of no observations keeps its place
+            x.addNumber(missing());
+            y.addNumber(missing());
+            copyValue(gp, data, groups.firstRow[g], group);
+            continue;
+        }
         std::vector<Observation> obs;
         double largest = 0;
         for (int64_t r : groups.rows[g]) {
@@ -935,9 +968,21 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     std::map<std::string, NewColumn> cols;
     for (const char* r : {"X", "Y", "CLMLL", "CLMLU", "CLILL", "CLILU"}) cols[r].role = r;
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
-    const Groups groups = splitGroups(data, rows, group);
+    const Groups groups = splitGroupsOverData(data, rows, group);
     FitNotes notes;
+    // A group without a curve keeps its place: one point of missing values.
+    const auto keepPlace = [&](std::size_t g) {
+        if (!group.column) return;
+        for (auto& [name, col] : cols)
+            if (name == "X" || name == "Y" || (options.clm && name.starts_with("CLM")) || (options.cli && name.starts_with("CLI")))
+                col.addNumber(missing());
+        copyValue(gp, data, groups.firstRow[g], group);
+    };
     for (std::size_t g = 0; g < groups.rows.size(); ++g) {
+        if (groups.rows[g].empty()) {
+            keepPlace(g);
+            continue;
+        }
         // One point a row: at a million rows a buffer of tens of MiB, so a large buffer.
         support::LargeVector<FitPoint> points;
         points.reserve(groups.rows[g].size());
@@ -946,7 +991,10 @@ void fitPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             points.push_back({number(data, r, xr), number(data, r, yr), rw.f * rw.w, rw.f});
         }
         FitCurve c = fitGroup(plot, points, *request, group.column != nullptr, notes, why);
-        if (!c.ok) continue;
+        if (!c.ok) {
+            keepPlace(g);
+            continue;
+        }
         checkFitLimits(plot, c, points, *request, group.column != nullptr, notes);
         for (std::size_t i = 0; i < c.x.size(); ++i) {
             cols["X"].addNumber(c.x[i]);
@@ -982,7 +1030,8 @@ void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::str
     RowList rows;
     for (int64_t r : usableRows(data, {xr, yr}))
         if (rowWeight(data, r, freq, Role{})) rows.push_back(r);
-    const Groups groups = splitGroups(data, rows, group);
+    const Groups groups = splitGroupsOverData(data, rows, group);
+    bool anyDrawn = false;
     for (std::size_t g = 0; g < groups.rows.size(); ++g) {
         std::vector<double> xs, ys, fs;
         for (int64_t r : groups.rows[g]) {
@@ -991,19 +1040,33 @@ void ellipse(const PlotContext& plot, const OutputTable& data, std::map<std::str
             fs.push_back(rowWeight(data, r, freq, Role{})->f);
         }
         const Curve c = confidenceEllipse(xs, ys, alpha, predicted, 201, fs);
-        // Why a group's ellipse is empty: the first such group says it for the plot.
-        if (c.x.empty() && why.empty()) {
+        anyDrawn = anyDrawn || !c.x.empty();
+        // Why a group's ellipse is empty: the first such group says it for the plot (a group
+        // of no observations has nothing to draw and says nothing).
+        if (c.x.empty() && why.empty() && !xs.empty()) {
             double n = 0;
             for (double f : fs) n += f;
             const std::string of = group.column ? " of a group" : std::string();
             why = n < 3 ? "an ellipse needs 3 observations and the data" + of + " have " + numberText(n)
                         : "the X and Y values" + of + " lie on one line: they have no spread across it";
         }
+        // A group without an ellipse keeps its place: one point of missing values.
+        if (c.x.empty() && group.column) {
+            x.addNumber(missing());
+            y.addNumber(missing());
+            copyValue(gp, data, groups.firstRow[g], group);
+        }
         for (std::size_t i = 0; i < c.x.size(); ++i) {
             x.addNumber(c.x[i]);
             y.addNumber(c.y[i]);
             if (group.column) copyValue(gp, data, groups.firstRow[g], group);
         }
+    }
+    // Some groups' ellipses drawn, others not: said once for the plot (none drawn: said below
+    // as a plot that computes no values).
+    if (anyDrawn && !why.empty() && noteOnce("990/41 " + why, *plot.statement)) {
+        logMessageAt(plot.at, msg::m990_41, {statementName(plot), why});
+        why.clear();
     }
     built["X"] = std::move(x);
     built["Y"] = std::move(y);

@@ -273,8 +273,10 @@ Plot plotOf(const StepModel& m, const Statement& st, const Kind& k) {
             if (p.x >= 0 && (k.family == Family::Points)) {
                 const Statement* ax = m.axisStatement("x");
                 p.discreteX = !m.data->numeric(p.x) || (ax && ax->word("TYPE") == "DISCRETE");
-                // A heat map bins its values: the axis shows its bins, not the values.
-                if (p.discreteX && st.keyword != "HEATMAP") p.category = p.x;
+                // A heat map bins its values: the axis shows its bins, not the values. A vector
+                // runs from an origin in numbers and has no place on a discrete axis: it is
+                // left out there (a note says so), so its values are no categories.
+                if (p.discreteX && st.keyword != "HEATMAP" && st.keyword != "VECTOR") p.category = p.x;
             }
             break;
         case Family::Other: break;

@@ -146,6 +146,16 @@ TEST_F(ExpectModel, CategoriesComeInTheOrderTheOptionsGive) {
                     "order"));
 }
 
+// A polygon over a character X puts each value on the discrete axis; a vector, running between
+// numbers, has no place there (it is left out with a note), so its values are no categories.
+TEST_F(ExpectModel, APolygonsValuesAreCategoriesAVectorsAreNone) {
+    file("d.csv", "c,y,i\nB,1,1\nA,2,1\nC,3,1\n");
+    EXPECT_TRUE(has(flagged("proc qvplot data=d; polygon x=c y=y id=i; run;", {categories("x", {}, "POLYGONPLOT")}), "order"));
+    EXPECT_FALSE(
+        has(flagged("proc qvplot data=d; polygon x=c y=y id=i; run;", {categories("x", {"A", "B", "C"}, "POLYGONPLOT")}), "order"));
+    EXPECT_FALSE(has(flagged("proc qvplot data=d; vector x=c y=y; run;", {categories("x", {}, "VECTORPLOT")}), "order"));
+}
+
 TEST_F(ExpectModel, ALineOverCategoriesJoinsThemInTheAxisOrder) {
     file("d.csv", "c,y\nB,1\nA,2\nC,3\n");
     Seen s = categories("x", {"A", "B", "C"}, "SERIESPLOT");

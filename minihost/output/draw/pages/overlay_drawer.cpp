@@ -25,22 +25,27 @@ using tmpl::Value;
 namespace {
 constexpr double kTickSize = kAxisValueSize, kLabelSize = kAxisLabelSize;
 
-// Plots drawing a curve worked out over numbers (a fit and its limits, a density, an ellipse):
-// its points lie between the data's values, where a discrete axis has no place.
-bool drawsComputedCurve(const Statement& s) {
+// Why a plot has no place on a discrete axis (null: it has one). A curve worked out over
+// numbers (a fit and its limits, a density, an ellipse) has its points between the data's
+// values; a vector runs from an origin given in numbers (0 unless XORIGIN= and YORIGIN= say)
+// to its point, and a category axis holds no number that is not one of its categories.
+const char* noPlaceOnCategories(const Statement& s) {
     switch (s.keyword) {
         case Keyword::RegressionPlot: case Keyword::LoessPlot: case Keyword::PBSplinePlot: case Keyword::DensityPlot:
-        case Keyword::ModelBand: case Keyword::Ellipse: case Keyword::EllipseParm: return true;
-        default: return false;
+        case Keyword::ModelBand: case Keyword::Ellipse: case Keyword::EllipseParm:
+            return "its computed curve has no place on a discrete axis";
+        case Keyword::VectorPlot: return "its arrows run between numbers (from their origin), which a discrete axis has no place for";
+        default: return nullptr;
     }
 }
 
-// A computed curve on a discrete axis is left out with its legend entries, said once a plot:
-// its points would stand as categories the data do not hold.
+// A plot with no place on a discrete axis is left out there with its legend entries, said once
+// a plot: its points would stand as categories the data do not hold.
 void leaveOutCurvesOnCategories(Figure& fig, const std::vector<const Statement*>& plots, const std::vector<bool>& discrete,
                                 std::vector<std::vector<PlotShapes>*> lists) {
     for (std::size_t i = 0; i < plots.size() && i < discrete.size(); ++i) {
-        if (!discrete[i] || !drawsComputedCurve(*plots[i])) continue;
+        const char* why = discrete[i] ? noPlaceOnCategories(*plots[i]) : nullptr;
+        if (!why) continue;
         for (std::vector<PlotShapes>* list : lists) {
             if (i >= list->size()) continue;
             PlotShapes& p = (*list)[i];
@@ -52,7 +57,7 @@ void leaveOutCurvesOnCategories(Figure& fig, const std::vector<const Statement*>
         const std::string name(plots[i]->info().name);
         const auto same = [&](const Figure::StatementLeftOut& l) { return l.at == plots[i]->offset && l.statement == name; };
         if (std::none_of(fig.statementsLeftOut.begin(), fig.statementsLeftOut.end(), same))
-            fig.statementsLeftOut.push_back({name, "its computed curve has no place on a discrete axis", plots[i]->offset});
+            fig.statementsLeftOut.push_back({name, why, plots[i]->offset});
     }
 }
 

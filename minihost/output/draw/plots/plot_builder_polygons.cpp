@@ -17,6 +17,9 @@ void PolygonPlots::polygons() {
     if (xc < 0 || yc < 0 || ic < 0) return;
     out.xLabel = columnTitle(xc);
     out.yLabel = columnTitle(yc);
+    // A character X or Y puts the points on a discrete axis, each value a category.
+    out.categoryX = !ctx.numericColumn(xc);
+    out.categoryY = !ctx.numericColumn(yc);
     const std::string display = ctx.option(s, "display") ? upperText(tmpl::toText(*ctx.option(s, "display"))) : "";
     const bool fill = display.find("FILL") != std::string::npos || display.find("ALL") != std::string::npos;
     const auto ids = groups(ic, true);
@@ -40,9 +43,17 @@ void PolygonPlots::polygons() {
             if (gc >= 0 && group.empty()) group = ctx.cellText(gc, r);
             if (lc >= 0 && label.empty()) label = shownText(lc, r);
         }
-        if (a.points.size() < 2) continue;
+        if (a.points.empty()) continue;
         // A group left out (missing values under includeMissingGroup=false) draws no polygon.
         if (gc >= 0 && keys.indexOf(group) == keys.size()) continue;
+        // A polygon of one point has no outline or inside to draw, but its point is data: it
+        // widens the axes (its category stands on a discrete one) as every other row's does.
+        if (a.points.size() < 2) {
+            a.filled = a.outlined = false;
+            a.opacity = 0;
+            out.shapes.push_back(std::move(a));
+            continue;
+        }
         if (gc >= 0) drawn[keys.indexOf(group)] = true;
         a.style = styleFor(keys, group, ctx.option(s, "fillattrs"), true);
         a.filled = fill;

@@ -94,9 +94,14 @@ void SegmentPlots::highLow() {
 // Arrows from an origin (xorigin=/yorigin=, 0 by default) to each (x, y), a look per group.
 void SegmentPlots::vectors() {
     const int xc = ctx.roleColumn(s, "x"), yc = ctx.roleColumn(s, "y");
-    if (xc < 0 || yc < 0 || !ctx.numericColumn(xc) || !ctx.numericColumn(yc)) return;
+    if (xc < 0 || yc < 0) return;
     out.xLabel = columnTitle(xc);
     out.yLabel = columnTitle(yc);
+    // A character X or Y asks for a discrete axis, where a vector has no place: the overlay
+    // leaves the plot out there and says why.
+    out.categoryX = !ctx.numericColumn(xc);
+    out.categoryY = !ctx.numericColumn(yc);
+    if (out.categoryX || out.categoryY) return;
     const int oxc = ctx.roleColumn(s, "xorigin"), oyc = ctx.roleColumn(s, "yorigin");
     const double ox0 = oxc < 0 ? ctx.number(s, "xorigin").value_or(0) : 0;
     const double oy0 = oyc < 0 ? ctx.number(s, "yorigin").value_or(0) : 0;

@@ -362,6 +362,7 @@ void drawMapped(Figure& fig, const Shape& s, std::vector<Point>& pts, const Box&
             break;
         }
         case Shape::Area: {
+            if (pts.size() < 2) return;  // one point: nothing to outline or fill
             const Paint p = areaPaint(s);
             drawPatternedArea(fig, pts, p, s.pattern, s.patternColour.value_or(s.style.color), p.fillAlpha);
             break;
