@@ -143,18 +143,24 @@ void joinComputed(const OutputTable& data, const TableBuilder& computed, TableBu
     RowBytes rows;
     rows.reserve(bytes);
     support::makeResident(rows.data(), bytes);
-    rows.assign(bytes, 0);
+    rows.resize(bytes);  // left unset: every byte of every row is written below
+    // A row past the computed ones: the data row, then the computed columns' empty values (and
+    // zero padding) after it, the same in every such row; made once and copied.
+    const std::size_t dataLength = static_cast<std::size_t>(data.rowLength());
+    std::vector<char> emptyTail(static_cast<std::size_t>(rowLength), 0);
     const std::vector<TableColumn>& columns = table.columns();
-    const std::size_t dataColumns = data.columns().size();
+    for (std::size_t k = data.columns().size(); k < columns.size(); ++k)
+        writeEmptyValue(emptyTail.data() + columns[k].offset, columns[k].type, columns[k].length);
+    const std::size_t tailLength = static_cast<std::size_t>(rowLength) - dataLength;
     for (int64_t i = 0; i < count; ++i) {
         char* row = rows.data() + i * rowLength;
         if (i < computed.rows()) {
             std::memcpy(row, computed.row(i), static_cast<std::size_t>(rowLength));
+            if (i < data.rows()) std::memcpy(row, data.row(i), dataLength);
         } else {
-            for (std::size_t k = dataColumns; k < columns.size(); ++k)
-                writeEmptyValue(row + columns[k].offset, columns[k].type, columns[k].length);
+            std::memcpy(row, data.row(i), dataLength);
+            std::memcpy(row + dataLength, emptyTail.data() + dataLength, tailLength);
         }
-        if (i < data.rows()) std::memcpy(row, data.row(i), static_cast<std::size_t>(data.rowLength()));
     }
     table.setRows(count, std::move(rows));
 }
@@ -632,6 +638,16 @@ int64_t presentRows(const OutputTable& data, const std::vector<int32_t>& offsets
     return *count;
 }
 
+// Whether any row of `data` holds a value in the double at `offset`: read until the first one.
+bool anyPresent(const OutputTable& data, int32_t offset) {
+    for (int64_t i = 0; i < data.rows(); ++i) {
+        double v;
+        std::memcpy(&v, data.row(i) + offset, sizeof v);
+        if (!isMissing(v)) return true;
+    }
+    return false;
+}
+
 // Rows whose role values are all present: only double columns can be missing.
 int64_t rowsUsed(const OutputTable& data, const std::map<std::string, int>& roleColumns) {
     std::vector<int32_t> offsets;
@@ -670,7 +686,7 @@ std::string withoutValues(const Statement& s, const OutputTable& data, const std
             if (const int k = data.findColumn(v->text); k >= 0) columns.push_back(k);
     for (const int k : columns) {
         const TableColumn& c = data.columns()[static_cast<std::size_t>(k)];
-        if (c.type != zor::kColumnDouble || presentRows(data, {c.offset}) > 0) continue;
+        if (c.type != zor::kColumnDouble || anyPresent(data, c.offset)) continue;
         const bool workedOut = ((c.flags & zor::kColumnFlagStatistic) != 0 || c.name.rfind('_', 0) == 0) && !c.label.empty();
         return "no observation has a value of " + (workedOut ? c.label : c.name);
     }

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -594,6 +598,57 @@ TEST(PictureCheck, DrawnProgramsPass) {
         std::string all;
         for (const std::string& s : faults) all += s + "\n";
         EXPECT_TRUE(faults.empty()) << program << "\n" << all;
+    }
+}
+
+// The audit is recorded for a figure a check observes only, and recording it changes nothing
+// drawn: each program gives the same pictures and log with and without an observer, and the
+// observed figure holds its audit (its plots, and the axes of its first plot area).
+TEST(PictureCheck, AuditOnlyWhenObservedChangesNothingDrawn) {
+    const char* const programs[] = {
+        "proc qvplot data=fits; scatter x=x y=y / group=p; reg x=x y=y / group=p degree=2 clm name='r'; keylegend 'r'; run;",
+        "proc qvplot data=fits; loess x=x y=y / group=p; run;",
+        "proc qvplot data=marks; histogram val; density val; run;",
+        "proc qvplot data=fruit; vbar fruit / response=tons group=year; run;",
+        "proc qvplot data=depts dattrmap=ampmap; scatter x=x y=y / group=dept attrid=sx; run;",
+        "proc qvpanel data=fits; panelby p; reg x=x y=y / clm; run;",
+    };
+    minihost::output::registerOutputClasses();
+    // Every SVG picture of a run's steps, and their logs, in order.
+    const auto run = [](const std::string& program) {
+        std::vector<std::string> drawn;
+        draw_tests::runWithPictures("picture_audit", program, [&](const auto& step) {
+            std::vector<std::filesystem::path> files;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(step.folder))
+                if (e.path().extension() == ".svg") files.push_back(e.path());
+            std::sort(files.begin(), files.end());
+            for (const std::filesystem::path& file : files) {
+                std::ifstream in(file, std::ios::binary);
+                drawn.push_back(file.filename().string() + "\n" +
+                                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            }
+            // The log names the step's own folder, which differs between runs.
+            std::string log = step.log;
+            const std::string folder = step.folder.parent_path().string();
+            for (std::size_t at = log.find(folder); at != std::string::npos; at = log.find(folder, at))
+                log.replace(at, folder.size(), "OUT");
+            drawn.push_back(log);
+        });
+        return drawn;
+    };
+    for (const char* program : programs) {
+        const std::vector<std::string> plain = run(program);
+        std::size_t plots = 0, axes = 0;
+        draw::setFigureObserver([&](const draw::Figure& f) {
+            plots += f.audit.plots.size();
+            axes += f.audit.axes.size();
+        });
+        const std::vector<std::string> observed = run(program);
+        draw::setFigureObserver({});
+        EXPECT_GE(plain.size(), 2u) << program;
+        EXPECT_EQ(plain, observed) << program;
+        EXPECT_GT(plots, 0u) << program;
+        EXPECT_GE(axes, 2u) << program;
     }
 }
 

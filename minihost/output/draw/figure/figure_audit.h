@@ -3,6 +3,9 @@
 // each plot's span of ops with a sample of its marks in data values, each legend's entries and
 // the plots it names. Everything is per plot, axis, legend or mark: nothing is kept per row
 // (marks are sampled, marker and line layers are read through their columns when checked).
+// It is recorded only when a check asks for it (`wanted`: a figure observer is set), so that a
+// plain run pays nothing for it; the plot areas are recorded always (the graph's wall and its
+// annotations stand around them).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +116,9 @@ struct FigureAudit {
         std::vector<std::size_t> plots;  // offsets of the statements it names that gave entries or none
         std::vector<std::pair<std::size_t, std::string>> emptyNames;  // named, drawn, yet no entry: (offset, keyword)
     };
+
+    // Whether the drawer records the axes, plots and legends (the areas are recorded always).
+    bool wanted = false;
 
     std::vector<Area> areas;
     std::vector<Axis> axes;

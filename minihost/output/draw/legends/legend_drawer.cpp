@@ -115,7 +115,7 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
                     const bool own = here && std::find(here->begin(), here->end(), &named) != here->end();
                     plotted = entriesDrawn(std::move(*plotted), own ? std::vector<DrawnPlot>{drawings->back()} : *drawings);
                 }
-            if (plotted && drawn) {
+            if (plotted && drawn && fig_.audit.wanted) {
                 FigureAudit::Legend& audited = audited_[&legend];
                 audited.plots.push_back(named.offset);
                 if (plotted->empty()) audited.emptyNames.emplace_back(named.offset, upperText(named.info().name));
@@ -545,6 +545,7 @@ void LegendDrawer::drawCellNow(const Statement& graph, const Statement& legend, 
 }
 
 void LegendDrawer::audit(const Statement& legend, const std::vector<LegendEntry>& entries, std::size_t from) {
+    if (!fig_.audit.wanted) return;
     // A legend without entries naming no drawn plot is none.
     const auto known = audited_.find(&legend);
     if (entries.empty() && known == audited_.end()) return;

@@ -286,6 +286,8 @@ GraphPicture::GraphPicture(const GraphInput& input) {
         styles_ = graph ? readGraphStyles(*ctx_, *graph) : GraphStyles{};
         ctx_->useGraphStyles(&styles_);
         if (!graph) throw std::invalid_argument("no graph");
+        // The audit the picture check reads is recorded for a figure a check observes only.
+        figure_.audit.wanted = static_cast<bool>(figureObserver());
         if (drawerFault()) drawerFault()();
         drawer::GraphDrawer drawer(input, *ctx_, figure_);
         drawer.draw(*graph, figure_.width, figure_.height);

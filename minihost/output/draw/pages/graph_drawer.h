@@ -89,7 +89,8 @@ private:
 };
 
 // Called with every figure once it is resolved, while its table can still be read (for tests
-// that check what a picture holds); empty: none.
+// and the sweep, which check what a picture holds); empty: none. While one is set, each figure
+// carries its audit (Figure::audit) for the picture check; without one, only its plot areas.
 void setFigureObserver(std::function<void(const Figure&)> observer);
 
 // For tests: called as the drawer starts on a graph, so that what it throws is a failure of the

@@ -326,6 +326,8 @@ void OverlayDrawer::auditOverlay(const Box& plot, const DataSpan& data, const Ov
                                  const PanelAxes& cell, const std::array<std::size_t, 4>& spans, bool table, bool shared) {
     FigureAudit& audit = fig_.audit;
     audit.areas.push_back({plot.x, plot.y, plot.w, plot.h, data.left, data.top, data.right, data.bottom, {spans[0], spans[0]}});
+    auditAxes_ = {-1, -1, -1, -1};
+    if (!audit.wanted) return;
     const auto add = [&](const char* name, const AxisSetup& a, const Scale& scale, bool used, bool isX, bool second,
                          FigureAudit::Span ops) {
         FigureAudit::Axis axis;
@@ -1025,7 +1027,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
         bool offLog = false, atStart = false, marksOff = false;
         const std::size_t plotFrom = fig_.ops.size();
         const std::size_t labelsBefore = fig_.labelsLeftOut.size();
-        FigureAudit::Plot& audited = auditPlot(*plots[i], shown[i], axes.onX2[i], axes.onY2[i], maskPtr);
+        FigureAudit::Plot* audited = fig_.audit.wanted ? &auditPlot(*plots[i], shown[i], axes.onX2[i], axes.onY2[i], maskPtr) : nullptr;
         const std::size_t every = shown[i].shapes.size() / FigureAudit::kMarksKept + 1;
         // A plot's texts (data labels, statistics, values) over all of its other shapes: a label
         // beyond a short bar is never hidden by the taller bar of the next group or bin.
@@ -1038,8 +1040,8 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
                     offLog = offLog || offLogAxis(s, px, py);
                     atStart = atStart || atLogStart(s, px, py);
                     marksOff = marksOff || leftOffLogAxis(s, px, py);
-                    if (static_cast<std::size_t>(&s - shown[i].shapes.data()) % every == 0)
-                        auditMark(fig_.audit, audited, s, {shapeFrom, fig_.ops.size()});
+                    if (audited && static_cast<std::size_t>(&s - shown[i].shapes.data()) % every == 0)
+                        auditMark(fig_.audit, *audited, s, {shapeFrom, fig_.ops.size()});
                 } else if (const auto y = py.map(s.points[0].second)) {
                     TextStyle st = axisTableValueStyle(s);
                     st.anchor = justify.value_or(align);
@@ -1078,7 +1080,7 @@ void OverlayDrawer::drawOverlayPlots(const std::vector<const Statement*>& plots,
             fig_.labelsLeftOut[k].statement = plots[i]->info().name;
             fig_.labelsLeftOut[k].at = plots[i]->offset;
         }
-        fig_.audit.plots.back().ops.to = fig_.ops.size();
+        if (audited) fig_.audit.plots.back().ops.to = fig_.ops.size();
         if (parts_.drewPlot) parts_.drewPlot(*plots[i], shown[i].legend, plotFrom, fig_.ops.size());
     }
 }

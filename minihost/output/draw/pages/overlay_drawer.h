@@ -171,8 +171,8 @@ private:
     void drawOverlayPlots(const Statements& plots, const std::vector<PlotShapes>& shown, const OverlayAxes& axes,
                           const OverlayScales& scales, const Box& plot, bool column, const Mask& maskPtr);
     void drawWall(const Statement& layout, const Box& plot, bool fillPass);
-    // What the picture check reads of the overlay (Figure::audit): the plot area and its axes,
-    // each plot with a sample of its marks.
+    // What the picture check reads of the overlay (Figure::audit): the plot area and, when the
+    // figure's audit is wanted, its axes and each plot with a sample of its marks.
     void auditOverlay(const Box& plot, const DataSpan& data, const OverlayAxes& axes, const OverlayScales& scales,
                       const PanelAxes& cell, const std::array<std::size_t, 4>& spans, bool table, bool shared);
     FigureAudit::Plot& auditPlot(const Statement& s, const PlotShapes& shapes, bool onX2, bool onY2, const Mask& maskPtr);

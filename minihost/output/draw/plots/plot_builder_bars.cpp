@@ -247,9 +247,13 @@ void BarPlots::placeBarLabels(std::size_t from, bool horiz) {
 void BarPlots::histogram() {
     const int xc = computed("X"), yc = computed("Y"), gc = computed("GP");
     if (xc < 0 || yc < 0) return;
+    // The bins are the computed rows: read down their columns, not cell by cell over every row
+    // of the data beside them (rows past a computed column's own count hold no value).
+    const NumberColumn xs(ctx.table(), xc), ys(ctx.table(), yc);
+    const RowSet::Rows bins = taken(std::min(ctx.rowsOf(xc), ctx.rowsOf(yc)));
     std::vector<double> mids;
-    for (const int64_t r : taken())
-        if (!ctx.cellMissing(xc, r)) mids.push_back(ctx.cellNumber(xc, r));
+    for (const int64_t r : taken(ctx.rowsOf(xc)))
+        if (const double m = xs(r); !isMissing(m)) mids.push_back(m);
     std::vector<double> sorted = mids;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -272,9 +276,9 @@ void BarPlots::histogram() {
     const bool labels = labelType == "AUTO" || (!labelType.empty() && labelType == (scale.empty() ? "PERCENT" : scale));
     if (labels) ctx.option(s, "datalabeltype");
     std::vector<bool> drawn(keys.size(), false);  // the groups a bin is drawn for
-    for (const int64_t r : taken()) {
-        if (ctx.cellMissing(xc, r) || ctx.cellMissing(yc, r)) continue;
-        const double m = ctx.cellNumber(xc, r), h = ctx.cellNumber(yc, r);
+    for (const int64_t r : bins) {
+        const double m = xs(r), h = ys(r);
+        if (isMissing(m) || isMissing(h)) continue;
         const std::size_t g = gc >= 0 ? keys.indexOf(ctx.cellText(gc, r)) : 0;
         if (gc >= 0 && g == keys.size()) continue;
         if (g < drawn.size()) drawn[g] = true;
