@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,8 @@ TEST(TickThinning, EndTextsOverTheirNeighboursThinTheAxisEvenly) {
 
 // Costs of two hospitals as bars, a row axis table beside each cell: at the right of the cells
 // the table stands between one cell's axis and the next one's, so the second cell's first text
-// ("$0", turned) has room and is shown; at the left likewise. Without a table the cells' texts
-// would run into each other at the shared wall, and the second cell's first one is left out.
+// ("$0", turned) has room and is shown; at the left likewise. Without a table the cells are
+// wide enough for their texts upright, each shown.
 TEST(TickThinning, ATurnedEndTextBesideATableIsShown) {
     struct Case {
         const char* program;
@@ -120,7 +121,7 @@ TEST(TickThinning, ATurnedEndTextBesideATableIsShown) {
          true},
         {"proc qvpanel data=wardcosts; panelby hospital / layout=columnlattice novarname; hbar ward / response=cost stat=sum; "
          "colaxis valuesformat=dollar14.; run;",
-         false},
+         true},
     };
     for (const Case& c : cases) {
         const Drawn d = run("tick_thinning_table", c.program);
@@ -148,13 +149,13 @@ TEST(TickThinning, ATimeOfDayBeyondADayIsWrittenAsALengthOfTime) {
         const Drawn d = run("tick_clock", program);
         ASSERT_FALSE(d.axes.empty()) << program;
         for (const AxisTexts& a : d.axes) {
-            bool negative = false;
+            bool beyondADay = false;
             for (const std::string& t : a.ticks) {
                 EXPECT_NE(t.find(':'), std::string::npos) << program << "\n" << a.line();
                 EXPECT_EQ(t.find(','), std::string::npos) << program << "\n" << a.line();
-                negative = negative || t[0] == '-';
+                beyondADay = beyondADay || std::labs(std::atol(t.c_str())) >= 24;
             }
-            EXPECT_TRUE(negative) << program << "\n" << a.line();
+            EXPECT_TRUE(beyondADay) << program << "\n" << a.line();
         }
     }
 }

@@ -227,7 +227,7 @@ TEST_F(ExpectModel, TickTextsReadAsTheirValues) {
         a.categories.clear();
         a.ticks.clear();
         for (std::size_t i = 0; i < texts.size(); ++i)
-            a.ticks.push_back({60.0 + 200.0 * static_cast<double>(i), texts[i], 1730678400.0 + 86400.0 * static_cast<double>(i)});
+            a.ticks.push_back({60.0 + 150.0 * static_cast<double>(i), texts[i], 1730678400.0 + 86400.0 * static_cast<double>(i)});
         a.drawn = std::move(drawn);
         return s;
     };
