@@ -282,8 +282,11 @@ TEST_F(ExpectModel, TickTextsAreDrawnWholeOrAsTheirLines) {
     EXPECT_TRUE(has(flagged(program, {figure({"10,000,000,000", "10,000,000,000.4", "10,000,000,000.8"},
                                              {1e10, 1e10 + 0.4, 1e10 + 0.8}, {"10,000,000,000.4", "10,000,000,000.8"})}),
                     "ticks"));
-    // Split onto lines drawn one after another: drawn.
+    // Split onto lines drawn one after another (a date-time between its date and its time): drawn.
     EXPECT_FALSE(has(flagged(program, {figure({"Jan 2024", "Feb 2024"}, {}, {"Jan", "2024", "Feb", "2024"})}), "ticks"));
+    EXPECT_FALSE(has(flagged(program, {figure({"01NOV2023:00:00:00", "01DEC2023:00:00:00"}, {},
+                                              {"01NOV2023", "00:00:00", "01DEC2023", "00:00:00"})}),
+                     "ticks"));
     EXPECT_TRUE(has(flagged(program, {figure({"Jan 2024", "Feb 2024", "Mar 2024"}, {}, {"Jan", "2024", "Feb", "Mar"})}),
                     "ticks"));
 }

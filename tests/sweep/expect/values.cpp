@@ -463,36 +463,22 @@ bool labelled(const std::string& text, const std::vector<std::string>& drawn) {
             t.compare(0, d.size() - kEllipsis.size(), d, 0, d.size() - kEllipsis.size()) == 0)
             return true;
     }
-    // Split at blanks or other split characters onto lines drawn one after another: their pieces,
-    // in turn, are the text's (a text of one piece is drawn whole or not at all: "0.00001" is not
-    // drawn by "0.000015"). A number is never split: its thousands separators are no place to
-    // split at.
-    const auto isSplit = [](char c) { return c == ' ' || c == '/' || c == '-' || c == ','; };
-    const auto pieces = [&](const std::string& text) {
-        std::vector<std::string> out;
-        std::string piece;
-        for (std::size_t i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && !isSplit(text[i])) {
-                piece += text[i];
-                continue;
-            }
-            if (!piece.empty()) out.push_back(piece);
-            piece.clear();
-        }
-        return out;
-    };
-    const std::vector<std::string> wanted = pieces(t);
-    if (wanted.size() < 2 || readNumber(t)) return false;
+    // Split onto lines drawn one after another, at blanks or other split characters, or a
+    // date-time between its date and its time: the lines, in turn, are the text, each split
+    // character kept at a line's end or dropped (a text is drawn whole or not at all: "0.00001"
+    // is not drawn by "0.000015"). A number is never split: its thousands separators are no
+    // place to split at.
+    if (readNumber(t)) return false;
+    const auto isSplit = [](char c) { return c == ' ' || c == '/' || c == '-' || c == ',' || c == ':'; };
     for (std::size_t j = 0; j < drawn.size(); ++j) {
-        std::size_t got = 0;
-        for (std::size_t k = j; k < drawn.size() && got < wanted.size(); ++k) {
-            const std::vector<std::string> have = pieces(drawn[k]);
-            if (have.empty() || got + have.size() > wanted.size() ||
-                !std::equal(have.begin(), have.end(), wanted.begin() + static_cast<std::ptrdiff_t>(got)))
-                break;
-            got += have.size();
+        std::size_t at = 0, lines = 0;
+        for (std::size_t k = j; k < drawn.size() && at < t.size(); ++k, ++lines) {
+            const std::string d = trim(drawn[k]);
+            if (d.empty() || t.compare(at, d.size(), d) != 0) break;
+            at += d.size();
+            if (at < t.size() && isSplit(t[at]) && !isSplit(d.back())) ++at;
         }
-        if (got == wanted.size()) return true;
+        if (at == t.size() && lines >= 2) return true;
     }
     return false;
 }
