@@ -733,7 +733,7 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
     for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
         const Tick& t = sx.ticks()[i];
         if (!inside(t)) continue;
-        if (thinMarks && i % every != 0 && !labelled[i]) continue;
+        if (thinMarks && i % every != 0) continue;  // alike in every cell, whatever texts it shows
         if (ax.showTicks) fig.line(t.position, plot.y + plot.h - ax.tickIn, t.position, plot.y + plot.h + ax.tickOut, axisPaint);
         if (!labelled[i] || !xTexts || !ax.showValues) continue;
         std::string text = displayText(t.text);
