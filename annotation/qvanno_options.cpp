@@ -152,7 +152,9 @@ void Sink::number(double value) {
 
 void Sink::quoted(const char* text, int32_t length) {
     put("\"");
-    if (length > 0) put(handleText(CleanChars(text, length)));
+    // Each row's text is written once: escaped straight into the template, not kept in the
+    // run's text table (a million labels would stay there to the run's end).
+    CleanChars(text, length, [this](std::string_view piece) { put(piece); });
     put("\"");
 }
 

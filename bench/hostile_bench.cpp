@@ -12,7 +12,8 @@
 // statements (alone and in panels: about four times what 500 take) and a text continued by
 // 100,000 TEXTCONT rows in seconds; 100,000 and 400,000 LINE or TEXT annotation rows in time
 // and memory linear in the rows, beside a 1,000,000-point scatter, and LINE rows in each drawing
-// space within about 1.5 times those in wall percent; panels of every
+// space within about 1.5 times those in wall percent, and their template written by TMPLOUT= at
+// about the cost of the rows alone; panels of every
 // combination of six ID-like variables and a CSV value of 2 GiB refused at once.
 //
 //   bench_hostile [benchmark options]
@@ -185,6 +186,25 @@ fs::path annotationFolder(int64_t rows, bool lines) {
     return p;
 }
 
+// A scratch folder holding people.csv and an.csv of `rows` TEXT rows in wall percent, each
+// label 3,000 characters (too wide for the graph: each is left out and named). Made once per size.
+fs::path longTextFolder(int64_t rows) {
+    const fs::path p = fs::temp_directory_path() / ("bench_hostile_long_texts_" + std::to_string(rows));
+    if (fs::exists(p / "an.csv")) return p;
+    fs::create_directories(p);
+    fs::copy_file(runFolder() / "people.csv", p / "people.csv", fs::copy_options::overwrite_existing);
+    std::ofstream an(p / "an.csv");
+    an << "function,label,x1,y1,x1space,y1space\n";
+    std::string label;
+    for (int64_t i = 0; i < rows; ++i) {
+        label = "w" + std::to_string(i) + " ";
+        while (label.size() < 3000) label += "abcdefghij";
+        label.resize(3000);
+        an << "TEXT," << label << ',' << i % 100 << ',' << i * 7 % 100 << ",wallpercent,wallpercent\n";
+    }
+    return p;
+}
+
 // The drawing spaces an annotation row may place its points in.
 constexpr const char* kSpaces[] = {"datavalue",  "datapixel",   "datapercent",   "wallpixel",    "wallpercent",
                                    "layoutpixel", "layoutpercent", "graphpixel", "graphpercent"};
@@ -334,6 +354,33 @@ void BM_AnnotationRowsInSpace(benchmark::State& state) {
     state.SetLabel(kSpaces[state.range(1)]);
     state.counters["rows"] = static_cast<double>(state.range(0));
 }
+// The same LINE rows in data values (range(0) of them) with their template written by TMPLOUT=.
+// Target: the file costs about its writing, not copies of the template: time and peak memory
+// about those of BM_AnnotationRowsInSpace at the same rows in data values (file_MB is the
+// file's size, peak_per_file the peak over it).
+void BM_TemplateFileOfRows(benchmark::State& state) {
+    const fs::path folder = spaceFolder(state.range(0), 0);
+    runProgram(state, "proc qvplot data=people qvanno=an tmplout='rows_template.txt'; scatter x=Height y=Weight; run;",
+               "svg", folder);
+    std::error_code ec;
+    const double fileMB = static_cast<double>(fs::file_size(folder / "out" / "rows_template.txt", ec)) / 1e6;
+    state.counters["file_MB"] = ec ? 0 : fileMB;
+    state.counters["peak_per_file"] = ec || fileMB <= 0 ? 0 : state.counters["peak_MB"] / fileMB;
+    state.counters["rows"] = static_cast<double>(state.range(0));
+}
+// TEXT rows of 3,000-character labels (range(0) of them) with their template written by
+// TMPLOUT=: the labels' bytes are the file's. Target: peak memory a small multiple of the file
+// (peak_per_file), each label held in as few places as the run needs.
+void BM_TemplateFileOfLongTexts(benchmark::State& state) {
+    const fs::path folder = longTextFolder(state.range(0));
+    runProgram(state, "proc qvplot data=people qvanno=an tmplout='texts_template.txt'; scatter x=Height y=Weight; run;",
+               "svg", folder);
+    std::error_code ec;
+    const double fileMB = static_cast<double>(fs::file_size(folder / "out" / "texts_template.txt", ec)) / 1e6;
+    state.counters["file_MB"] = ec ? 0 : fileMB;
+    state.counters["peak_per_file"] = ec || fileMB <= 0 ? 0 : state.counters["peak_MB"] / fileMB;
+    state.counters["rows"] = static_cast<double>(state.range(0));
+}
 // The measure annotation rows are held to: a scatter of 1,000,000 points drawn as SVG.
 void BM_ScatterMillionRows(benchmark::State& state) { runProgram(state, "proc qvplot data=lo; scatter x=x y=y; run;", "svg"); }
 // Target: refused (860/109) at once.
@@ -367,6 +414,8 @@ BENCHMARK(BM_AnnotationRowsInSpace)
     ->ArgsProduct({{100000, 400000, 1000000}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_TemplateFileOfRows)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TemplateFileOfLongTexts)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ScatterMillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EveryCombinationOfIds)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CsvValueOfTwoGigabytes)->Unit(benchmark::kMillisecond)->Iterations(1);

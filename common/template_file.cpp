@@ -1,6 +1,7 @@
 // Template source file writer.
 #include "common/template_file.h"
 
+#include <string>
 #include <string_view>
 
 #include "common/text_escape.h"
@@ -17,16 +18,8 @@ constexpr int32_t kIndentStep = 3;
 constexpr char kBlanks[] = "                              ";  // 30 blanks
 constexpr int32_t kBlankRun = 30;
 
-// Writes `depth` blanks, in runs of at most 30 (deeper nesting keeps indenting).
-int32_t writeIndent(KxObject* stream, int32_t depth) {
-    int32_t status = 0;
-    while (depth > 0 && status >= 0) {
-        const int32_t n = depth < kBlankRun ? depth : kBlankRun;
-        status = writeText(stream, kBlanks, n);
-        depth -= n;
-    }
-    return status;
-}
+// Bytes gathered before they go to the stream.
+constexpr size_t kPieceBytes = size_t{1} << 20;
 
 }  // namespace
 
@@ -47,9 +40,24 @@ int32_t generate_source(KxObject* root, const OptionCell* fileCell, const char* 
     char lineEnd[4];
     const int32_t lineEndLength = xpsstr(lineEnd, sizeof lineEnd, "\n");
 
+    // The lines are gathered into pieces of about a megabyte, each handed to the stream in one
+    // write: a template of a million annotation rows is not written a few bytes at a time.
     bool failed = false;
+    std::string pending;
+    pending.reserve(kPieceBytes);
+    auto flush = [&] {
+        if (!failed && !pending.empty() && writeText(stream, pending.data(), static_cast<int64_t>(pending.size())) < 0)
+            failed = true;
+        pending.clear();
+    };
     auto put = [&](const char* bytes, int64_t n) {
-        if (!failed && writeText(stream, bytes, n) < 0) failed = true;
+        if (failed || n <= 0) return;
+        if (pending.size() + static_cast<size_t>(n) > kPieceBytes) flush();
+        if (static_cast<size_t>(n) >= kPieceBytes) {
+            if (!failed && writeText(stream, bytes, n) < 0) failed = true;
+            return;
+        }
+        pending.append(bytes, static_cast<size_t>(n));
     };
     auto putLine = [&](std::string_view line) {
         put(line.data(), static_cast<int64_t>(line.size()));
@@ -77,13 +85,14 @@ int32_t generate_source(KxObject* root, const OptionCell* fileCell, const char* 
             if (at == 0 || text[at - 1] == ' ' || text[at - 1] == ';') stop = true;
         }
         if (closesLayout) depth -= kIndentStep;
-        if (depth > 0 && writeIndent(stream, depth) < 0) failed = true;
+        for (int32_t blanks = depth; blanks > 0; blanks -= kBlankRun) put(kBlanks, blanks < kBlankRun ? blanks : kBlankRun);
         putLine(std::string_view(statement, static_cast<size_t>(statementLength)));
         if (opensLayout && !closesLayout) depth += kIndentStep;
         position += statementLength;
         if (semicolon < 0) break;
     }
     putLine("run;");
+    flush();
 
     if (!failed && kxCall(stream, M_close) != 0) failed = true;
     if (failed) xpmlog(kMsgSetProcedure, kMsgTemplateFileFailed);

@@ -28,11 +28,9 @@ std::string_view escapeOf(char c) {
     }
 }
 
-}  // namespace
-
-TextHandle CleanChars(const char* text, int32_t length) {
-    if (text == nullptr || length <= 0) return qmttxt(text, 0);
-    // The presence test goes through the host's encoding-aware search; the copy works on bytes.
+// Whether the text holds a character that is escaped. The presence test goes through the
+// host's encoding-aware search; the escaping itself works on bytes.
+bool holdsEscaped(const char* text, int32_t length) {
     StringMethods* methods = wztxgsmh(text, length);
     bool any = false;
     for (char c : {'"', '&', '%'}) {
@@ -42,7 +40,32 @@ TextHandle CleanChars(const char* text, int32_t length) {
             any = true;
         }
     }
-    if (!any) return qmttxt(text, length);
+    return any;
+}
+
+}  // namespace
+
+void CleanChars(const char* text, int32_t length, const std::function<void(std::string_view)>& out) {
+    if (text == nullptr || length <= 0) return;
+    if (!holdsEscaped(text, length)) {
+        out(std::string_view(text, static_cast<size_t>(length)));
+        return;
+    }
+    // The runs between escaped characters as they are, each escaped character by its escape.
+    int32_t from = 0;
+    for (int32_t i = 0; i < length; ++i) {
+        const std::string_view escape = escapeOf(text[i]);
+        if (escape.empty()) continue;
+        if (i > from) out(std::string_view(text + from, static_cast<size_t>(i - from)));
+        out(escape);
+        from = i + 1;
+    }
+    if (length > from) out(std::string_view(text + from, static_cast<size_t>(length - from)));
+}
+
+TextHandle CleanChars(const char* text, int32_t length) {
+    if (text == nullptr || length <= 0) return qmttxt(text, 0);
+    if (!holdsEscaped(text, length)) return qmttxt(text, length);
 
     int32_t count = 0;
     for (int32_t i = 0; i < length; ++i)

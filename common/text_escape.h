@@ -3,6 +3,7 @@
 // and name literals for variable names that are not plain identifiers.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "zor/kx.h"
@@ -31,6 +32,10 @@ inline int32_t writeText(KxObject* stream, std::string_view text) {
 // Handle of the text, or of a copy in which every '"', '&' and '%' is replaced by its escape.
 // An empty text gives the host's empty handle (none). The input is never changed.
 TextHandle CleanChars(const char* text, int32_t length);
+// The same escaping handed to `out` in pieces (the text's runs and the escapes), with no copy
+// kept: for a text written once into the template, such as an annotation row's label, which
+// would otherwise stay in the run's text table to its end. An empty text gives no piece.
+void CleanChars(const char* text, int32_t length, const std::function<void(std::string_view)>& out);
 
 // Makes the name in the 100-character blank-padded field unique within the run, through the
 // state's nameRegistry: a name seen for the first time is registered with the count 1 and left

@@ -246,21 +246,29 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         const std::string shown = drawing ? s.statement : userKeyword(origins, s.at, s.statement);
         if (once(shown + ": " + s.why)) logMessageAt(userStatementAt(origins, s.at), msg::m990_61, {shown, s.why});
     }
+    // The plot a note is about, once per plot: the user's statement that wrote it (a REG writes
+    // its scatter, its fit and its bands as statements of their own, one plot to the user), else
+    // the template statement itself.
+    const auto plotKey = [&](const char* message, std::size_t at) {
+        const parser::UserStatement* user = origins.empty() ? nullptr : parser::userStatement(objects::originAt(origins, at));
+        if (!user || user->keyword.rfind("PROC ", 0) == 0) return std::string(message) + " at " + std::to_string(at);
+        return std::string(message) + " " + std::to_string(user->at.line) + ":" + std::to_string(user->at.column);
+    };
     // Bars at or below zero on a log axis: named once per plot, as the user's statement.
     for (const draw::Figure::StatementLeftOut& b : figure.barsOffLogAxis)
-        if (once("990/145 " + std::to_string(b.at)))
+        if (once(plotKey("990/145", b.at)))
             logMessageAt(userStatementAt(origins, b.at), msg::m990_145, {userKeyword(origins, b.at, b.statement)});
     // Other marks at or below zero on a log axis, left out: named once per plot.
     for (const draw::Figure::StatementLeftOut& b : figure.marksOffLogAxis)
-        if (once("990/190 " + std::to_string(b.at)))
+        if (once(plotKey("990/190", b.at)))
             logMessageAt(userStatementAt(origins, b.at), msg::m990_190, {userKeyword(origins, b.at, b.statement)});
     // Values at or below zero drawn at the lower end of a log axis: named once per plot.
     for (const draw::Figure::StatementLeftOut& b : figure.valuesAtLogStart)
-        if (once("990/151 " + std::to_string(b.at)))
+        if (once(plotKey("990/151", b.at)))
             logMessageAt(userStatementAt(origins, b.at), msg::m990_151, {userKeyword(origins, b.at, b.statement)});
     // Labels of the data left out for want of room: named once per plot, as the user's statement.
     for (const draw::Figure::LabelLeftOut& l : figure.labelsLeftOut)
-        if (l.at && once("990/73 " + std::to_string(*l.at)))
+        if (l.at && once(plotKey("990/73", *l.at)))
             logMessageAt(userStatementAt(origins, *l.at), msg::m990_73, {"plot " + userKeyword(origins, *l.at, l.statement)});
 }
 

@@ -94,6 +94,26 @@ TEST_F(TemplateFile, DeepNestingKeepsIndenting) {
     EXPECT_EQ(write(templ), "proc template;\n" + expected + "run;\n");
 }
 
+// A template of many megabytes, its lines gathered into larger writes: every line whole and in
+// order across the pieces, a statement longer than a piece among them, the indentation kept.
+TEST_F(TemplateFile, LargeTemplateIsWrittenWholeAcrossPieces) {
+    std::string templ = "layout overlay;", expected = "layout overlay;\n";
+    for (int i = 0; i < 60000; ++i) {
+        const std::string statement = "drawline x1=" + std::to_string(i) + " y1=" + std::to_string(i % 97) + ";";
+        templ += statement;
+        expected += "   " + statement + "\n";
+        if (i == 20000) {
+            const std::string huge = "drawtext \"" + std::string(3u << 20, 'w') + "\";";
+            templ += huge;
+            expected += "   " + huge + "\n";
+        }
+    }
+    templ += "endlayout;end;";
+    expected += "endlayout;\nend;\n";
+    EXPECT_EQ(write(templ), "proc template;\n" + expected + "run;\n");
+    EXPECT_EQ(count(kMsgSetProcedure, kMsgTemplateFileFailed), 0);
+}
+
 // The host names the file and why it cannot be written, at the option; the procedure's own
 // "not written" would say it again and is not logged after it.
 TEST_F(TemplateFile, UnwritablePathIsReportedAndTheRunGoesOn) {

@@ -27,8 +27,28 @@ TEST_F(TextEscape, CleanCharsReplacesQuoteAmpersandAndPercentOnly) {
     for (const Case& c : cases) {
         TextHandle h = CleanChars(c.in.data(), static_cast<int32_t>(c.in.size()));
         EXPECT_EQ(text(h), c.out) << c.in;
+        // Handed on in pieces, the same text, the input left as it was.
+        std::string pieces;
+        const std::string before = c.in;
+        CleanChars(c.in.data(), static_cast<int32_t>(c.in.size()), [&](std::string_view piece) {
+            EXPECT_FALSE(piece.empty()) << c.in;
+            pieces.append(piece);
+        });
+        EXPECT_EQ(pieces, c.out) << c.in;
+        EXPECT_EQ(c.in, before);
     }
     EXPECT_EQ(text(CleanChars("A&B", 3)).size(), 26u);
+}
+
+// Escaped in pieces: nothing for an empty or absent text, and only the given length.
+TEST_F(TextEscape, CleanCharsInPiecesOfEmptyAndCountedTexts) {
+    int calls = 0;
+    CleanChars("", 0, [&](std::string_view) { ++calls; });
+    CleanChars(nullptr, 3, [&](std::string_view) { ++calls; });
+    EXPECT_EQ(calls, 0);
+    std::string pieces;
+    CleanChars("ab&", 2, [&](std::string_view piece) { pieces.append(piece); });
+    EXPECT_EQ(pieces, "ab");
 }
 
 TEST_F(TextEscape, CleanCharsOfEmptyTextGivesNoHandleAndLeavesInputAlone) {

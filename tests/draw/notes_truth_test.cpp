@@ -11,6 +11,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "minihost/output/draw/pages/graph_drawer.h"
@@ -47,6 +48,8 @@ struct Case {
     std::vector<const char*> never;      // no message of the run holds these texts
     std::vector<const char*> logged;     // a message of the run holds each of these
     std::function<void(const std::vector<std::vector<Shown>>&)> shows;  // the figures of each step
+    // A text and how many messages of each step hold it.
+    std::vector<std::pair<const char*, std::vector<std::size_t>>> counted;
 };
 
 bool isShape(const Shown::Op& o) {
@@ -178,6 +181,19 @@ const Case kCases[] = {
          for (const Shown& f : steps[0]) withInset += f.count([](const Shown::Op& o) { return o.part == "inset"; }) > 0 ? 1 : 0;
          EXPECT_EQ(withInset, 3u);
      }},
+    // A plot that leaves out marks at 0 or below on a log axis is named once, however many
+    // statements it writes (a REG: its scatter, its fit, its bands), in a plot and in panels; two
+    // plots are named once each.
+    {"LogAxisMarksLeftOutNamedOncePerPlot",
+     "proc qvplot data=regzeros; reg x=x y=y / degree=2; yaxis type=log; run;\n"
+     "proc qvplot data=regzeros; reg x=y y=x / degree=2 clm cli; xaxis type=log; run;\n"
+     "proc qvpanel data=regzeros; panelby g; reg x=x y=y / degree=2 clm; rowaxis type=log; run;\n"
+     "proc qvplot data=regzeros; reg x=x y=y / degree=2; scatter x=x y=y; yaxis type=log; run;\n",
+     {0, 0, 0, 0},
+     {},
+     {"statement REG at values of 0 or below", "statement SCATTER at values of 0 or below"},
+     {},
+     {{"at values of 0 or below are not drawn", {1, 1, 1, 2}}}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -199,10 +215,15 @@ TEST_P(NotesTruth, SaysWhatHappens) {
     std::vector<std::vector<Shown>> steps;
     std::vector<int> codes;
     std::vector<std::string> texts;
+    std::vector<std::vector<std::string>> stepTexts;
     std::size_t taken = 0;
     draw_tests::runWithPictures(std::string("notes_truth_") + c.name, c.program, [&](const minihost::StepResult& s) {
         codes.push_back(s.returnCode);
-        for (const minihost::LoggedMessage& m : s.messages) texts.push_back(m.text);
+        stepTexts.emplace_back();
+        for (const minihost::LoggedMessage& m : s.messages) {
+            texts.push_back(m.text);
+            stepTexts.back().push_back(m.text);
+        }
         // The steps run one after another: each takes the figures of the pictures it wrote.
         std::vector<Shown> own;
         std::lock_guard<std::mutex> hold(lock);
@@ -217,6 +238,13 @@ TEST_P(NotesTruth, SaysWhatHappens) {
     for (const char* wanted : c.logged)
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(wanted) != std::string::npos; }))
             << "no message holds: " << wanted;
+    for (const auto& [text, counts] : c.counted) {
+        std::vector<std::size_t> found;
+        for (const std::vector<std::string>& step : stepTexts)
+            found.push_back(static_cast<std::size_t>(std::count_if(
+                step.begin(), step.end(), [&](const std::string& t) { return t.find(text) != std::string::npos; })));
+        EXPECT_EQ(found, counts) << "messages holding " << text;
+    }
     if (c.shows) c.shows(steps);
 }
 

@@ -293,5 +293,46 @@ TEST(DrawRowReading, RowsInDataValuesFollowACarrierOfTheirKind) {
     EXPECT_EQ(rows, 6u);
 }
 
+
+// The store of the rows' texts: every text read back as added, whole, across the blocks it
+// fills (many small texts, one larger than any block, empty ones), doubled quotes made one, and
+// two stores of the same texts equal, one text more not.
+TEST(RowTextStore, TextsReadBackWholeAcrossBlocks) {
+    RowTexts store, same;
+    std::vector<std::pair<std::size_t, std::string>> added;
+    const auto add = [&](const std::string& text) {
+        const std::size_t place = store.add(text);
+        EXPECT_EQ(same.add(text), place);
+        added.emplace_back(place, text);
+    };
+    for (int i = 0; i < 40000; ++i) add("label " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 300), 'x'));
+    add("");
+    add(std::string(9u << 20, 'L'));
+    for (int i = 0; i < 100; ++i) add("after " + std::to_string(i));
+    std::size_t bytes = 0;
+    for (const auto& [place, text] : added) {
+        ASSERT_EQ(store.at(place, static_cast<std::uint32_t>(text.size())), text);
+        bytes += text.size();
+    }
+    EXPECT_EQ(store.size(), bytes);
+    EXPECT_TRUE(store == same);
+    same.add("one more");
+    EXPECT_FALSE(store == same);
+
+    struct Case {
+        std::string asWritten, text;
+        char quote;
+    } cases[] = {
+        {"plain", "plain", '"'}, {"say \"\"hi\"\"", "say \"hi\"", '"'}, {"it''s", "it's", '\''},
+        {"''''", "''", '\''},    {"", "", '"'},                         {"\"\"", "\"", '"'},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = store.size();
+        const std::size_t place = store.addUndoubled(c.asWritten, c.quote);
+        EXPECT_EQ(store.size() - before, c.text.size()) << c.asWritten;
+        EXPECT_EQ(store.at(place, static_cast<std::uint32_t>(c.text.size())), c.text) << c.asWritten;
+    }
+}
+
 }  // namespace
 }  // namespace tmpltest

@@ -415,20 +415,10 @@ private:
         }
         if (form.hasText) {
             if (form.text.size() > UINT32_MAX) return false;
-            form.row.textAt = rows.text.size();
-            if (form.textAsWritten) {
-                // The source between the quotes: each doubled quote stands for one.
-                const char q = form.row.quote;
-                std::string_view rest = form.text;
-                for (std::size_t at = rest.find(q); at != std::string_view::npos; at = rest.find(q)) {
-                    rows.text.append(rest.substr(0, at + 1));
-                    rest.remove_prefix(at + 2);
-                }
-                rows.text.append(rest);
-            } else {
-                rows.text.append(form.text);
-            }
-            form.row.textLength = static_cast<std::uint32_t>(rows.text.size() - form.row.textAt);
+            const std::size_t before = rows.text.size();
+            // The source between the quotes: each doubled quote stands for one.
+            form.row.textAt = form.textAsWritten ? rows.text.addUndoubled(form.text, form.row.quote) : rows.text.add(form.text);
+            form.row.textLength = static_cast<std::uint32_t>(rows.text.size() - before);
         }
         form.row.offset = start;
         form.row.ordinal = ordinals_[static_cast<std::size_t>(form.row.keyword)] + 1;
@@ -1493,6 +1483,56 @@ void writeStatement(std::string& out, const Statement& s) {
 }
 
 }  // namespace
+
+char* RowTexts::room(std::size_t length, std::size_t& place) {
+    constexpr std::size_t kFirstBlock = std::size_t{4} << 10;
+    constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < length) {
+        const std::size_t capacity = std::max(length, std::clamp(size_, kFirstBlock, kLargestBlock));
+        blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
+    }
+    Block& last = blocks_.back();
+    place = ((blocks_.size() - 1) << 32) | last.used;
+    char* at = last.bytes.get() + last.used;
+    last.used += length;
+    size_ += length;
+    return at;
+}
+
+std::size_t RowTexts::add(std::initializer_list<std::string_view> pieces) {
+    std::size_t length = 0;
+    for (std::string_view piece : pieces) length += piece.size();
+    std::size_t place = 0;
+    char* at = room(length, place);
+    for (std::string_view piece : pieces) {
+        if (piece.empty()) continue;
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    }
+    return place;
+}
+
+std::size_t RowTexts::addUndoubled(std::string_view asWritten, char quote) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < asWritten.size(); ++i, ++length)
+        if (asWritten[i] == quote) ++i;
+    std::size_t place = 0;
+    char* at = room(length, place);
+    for (std::size_t i = 0; i < asWritten.size(); ++i) {
+        *at++ = asWritten[i];
+        if (asWritten[i] == quote) ++i;
+    }
+    return place;
+}
+
+bool operator==(const RowTexts& a, const RowTexts& b) {
+    if (a.size_ != b.size_ || a.blocks_.size() != b.blocks_.size()) return false;
+    for (std::size_t k = 0; k < a.blocks_.size(); ++k) {
+        const RowTexts::Block &x = a.blocks_[k], &y = b.blocks_[k];
+        if (x.used != y.used || std::memcmp(x.bytes.get(), y.bytes.get(), x.used) != 0) return false;
+    }
+    return true;
+}
 
 bool Value::isIdentifier(std::string_view word) const {
     return kind == ValueKind::Identifier && equalsIgnoreCase(text, word);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -137,18 +138,49 @@ struct DrawRow {
     double numbers[4] = {0, 0, 0, 0};
 };
 
+// The texts of a statement's DrawText rows, one after the other in blocks that never move: each
+// block as large as the texts so far (at least 4 KB, at most 8 MB, or one text's size), so the
+// store takes about the texts' own size and no text is copied again while it grows. A text lies
+// whole in one block; its place is the block's number in the high 32 bits and where it begins
+// in the low ones.
+class RowTexts {
+public:
+    // Appends the text as pieces (the pieces of one text together); returns its place.
+    std::size_t add(std::string_view text) { return add(std::initializer_list<std::string_view>{text}); }
+    std::size_t add(std::initializer_list<std::string_view> pieces);
+    // Appends the text as written between its quotes, each doubled quote made one.
+    std::size_t addUndoubled(std::string_view asWritten, char quote);
+    std::string_view at(std::size_t place, std::uint32_t length) const {
+        const std::size_t block = place >> 32;
+        if (block >= blocks_.size()) return {};
+        return std::string_view(blocks_[block].bytes.get() + (place & 0xFFFFFFFFu), length);
+    }
+    std::size_t size() const { return size_; }  // bytes of all the texts
+    friend bool operator==(const RowTexts& a, const RowTexts& b);
+
+private:
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+    char* room(std::size_t length, std::size_t& place);
+    std::vector<Block> blocks_;
+    std::size_t size_ = 0;
+};
+
 struct DrawRows {
     // The most distinct words the rows of one statement refer to (a row with another word is a
     // Statement of its own).
     static constexpr std::size_t kMaxWords = 255;
     std::deque<DrawRow> rows;  // grows without moving what it holds (no second copy while it grows)
     std::vector<std::string> words;  // as written
-    std::string text;                // the texts of DrawText rows, one after the other
+    RowTexts text;                   // the texts of DrawText rows
 
     std::string_view word(std::uint8_t index) const {
         return index < words.size() ? std::string_view(words[index]) : std::string_view();
     }
-    std::string_view textOf(const DrawRow& row) const { return std::string_view(text).substr(row.textAt, row.textLength); }
+    std::string_view textOf(const DrawRow& row) const { return text.at(row.textAt, row.textLength); }
 };
 
 struct Statement {

@@ -71,8 +71,9 @@ const TableStrips::GraphTable& TableStrips::graphTable(const Statement& table, c
 // text; the data take the rest of the width. The x values of strips along the top or bottom go
 // into `sx`.
 InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& statements, const RowSet& mask,
-                                       const GraphRows& graphRows, Scale& sx, bool yReversed) const {
+                                       const GraphRows& graphRows, Scale& sx, bool yReversed, bool discreteX) const {
     InnerMargins out;
+    const bool follow = discreteX && sx.collectedAny();
     for (const Statement* st : statements) {
         if (st->keyword != Keyword::InnerMargin) continue;
         InnerMargin m;
@@ -92,7 +93,7 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
                     const TextStyle st = axisTableValueStyle(sh);
                     widest = std::max(widest, draw::textWidth(displayText(sh.text), st));
                 }
-                if (!m.side)
+                if (!m.side && !(follow && c.keyword == Keyword::AxisTable))
                     for (const auto& pt : sh.points) sx.add(pt.first);
             }
             // The class values of a table's rows (class= without classDisplay=cluster), in the
@@ -176,6 +177,30 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
         out.margins.push_back(std::move(m));
     }
     return out;
+}
+
+void TableStrips::noteValuesOffAxis(const std::vector<const Statement*>& plots, const std::vector<PlotShapes>& shapes,
+                                    const InnerMargins& margins, const Scale& sx) const {
+    if (sx.type() != AxisType::Discrete || sx.categories().empty()) return;
+    const auto note = [&](const Statement& table, const PlotShapes& drawn) {
+        if (table.keyword != Keyword::AxisTable || !ctx_.option(table, "x")) return;
+        bool placed = false, off = false;
+        for (const Shape& sh : drawn.shapes) {
+            if (sh.kind != Shape::Text || sh.points.empty()) continue;
+            (sx.map(sh.points[0].first) ? placed : off) = true;
+        }
+        if (!off) return;
+        const std::string name = ctx_.word(ctx_.option(table, "x"));
+        fig_.statementsLeftOut.push_back(
+            {std::string(table.info().name),
+             !placed ? "its X= values (" + name + ") are none of the categories its plots give the axis"
+                     : "not at those of its X= values (" + name + ") that are none of the categories its plots give the axis",
+             table.offset});
+    };
+    for (std::size_t i = 0; i < plots.size() && i < shapes.size(); ++i) note(*plots[i], shapes[i]);
+    for (const InnerMargin& m : margins.margins)
+        if (!m.side)
+            for (const auto& [table, drawn] : m.plots) note(*table, drawn);
 }
 
 // The strips of inner margins inside the plot area: columns of values at their y positions at

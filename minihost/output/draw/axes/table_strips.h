@@ -72,8 +72,15 @@ public:
     // value met over the graph's rows, so that the cells of a panel page hold the same rows in
     // the same order and room; where each cell holds one class value at most (the class that
     // makes the panels), a cell's table has its own row only.
+    // On a discrete x axis (`discreteX`) where the overlay's plots put values, axis tables
+    // add no categories: they stand at the plots' categories.
     InnerMargins innerMargins(const std::vector<const tmpl::Statement*>& statements, const RowSet& mask,
-                              const GraphRows& graph, Scale& sx, bool yReversed) const;
+                              const GraphRows& graph, Scale& sx, bool yReversed, bool discreteX = false) const;
+    // Notes each axis table whose values stand at x values that the fitted discrete axis `sx`
+    // has no category for (those values are not drawn): among `plots` (a cell of tables, each
+    // with its shapes in `shapes`) and in the strips of `margins`.
+    void noteValuesOffAxis(const std::vector<const tmpl::Statement*>& plots, const std::vector<PlotShapes>& shapes,
+                           const InnerMargins& margins, const Scale& sx) const;
     // Which sides of a plot area show the row labels of axis tables (a panel cell inside the
     // page shows none: they would cover the values of the cell beside).
     struct LabelSides {

@@ -43,6 +43,15 @@ void Figure::path(const std::vector<Point>& pts, const Paint& p) {
 
 namespace {
 
+// The part and the quoted text, as a text left out is named: made at its size (a long text
+// appended piece by piece would take about twice its room, kept for every text left out).
+std::string leftOutName(const std::string& part, const std::string& content) {
+    std::string name;
+    name.reserve(part.size() + content.size() + 3);
+    name.append(part).append(" \"").append(content).append("\"");
+    return name;
+}
+
 // The run a polyline of `part` and paint `p` joins: the last op's when that is one of the same
 // part and paint and has room, else a new one.
 PolylineRun& openRun(Figure& fig, const Paint& p) {
@@ -134,16 +143,16 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
     // A text on the page itself whose stacked marks reach beyond its line is held to the line
     // the layout made room for: it is left out.
     if (clipsOpen.empty() && inkBeyondLine(content, st)) {
-        if (st.label) labelsLeftOut.push_back({part + " \"" + content + "\"", {}, {}});
-        else textsLeftOut.push_back(part + " \"" + content + "\"");
+        if (st.label) labelsLeftOut.push_back({leftOutName(part, content), {}, {}});
+        else textsLeftOut.push_back(leftOutName(part, content));
         return;
     }
     if (box.x < rx - kSlack || box.y < ry - kSlack || box.x + box.w > rx + rw + kSlack || box.y + box.h > ry + rh + kSlack) {
         // Nothing of it would show: not drawn; some of it: moved in whole, else left out.
         if (box.x >= rx + rw || box.x + box.w <= rx || box.y >= ry + rh || box.y + box.h <= ry) return;
         if (box.w > rw + kSlack || box.h > rh + kSlack) {
-            if (st.label) labelsLeftOut.push_back({part + " \"" + content + "\"", {}, {}});
-            else textsLeftOut.push_back(part + " \"" + content + "\"");
+            if (st.label) labelsLeftOut.push_back({leftOutName(part, content), {}, {}});
+            else textsLeftOut.push_back(leftOutName(part, content));
             return;
         }
         x += std::max(0.0, rx - box.x) - std::max(0.0, box.x + box.w - (rx + rw));

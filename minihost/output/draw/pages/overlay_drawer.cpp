@@ -193,10 +193,23 @@ OverlayDrawer::Prepared OverlayDrawer::prepare(const Statement& layout, const st
     p.scales = overlayScales(layout, statements, p.shapes, p.axes, page, mask);
     TableStrips::GraphRows graphRows;
     if (page) graphRows = {page->domainRows(), &page->cellRows()};
-    p.margins = strips_.innerMargins(statements, mask, graphRows, p.scales.sx, p.axes.ay.reverse);
+    p.margins = strips_.innerMargins(statements, mask, graphRows, p.scales.sx, p.axes.ay.reverse,
+                                     p.axes.ax.type == AxisType::Discrete);
     // A column of a lattice gathers the x ranges of its cells, each of which then draws on them.
-    if (purpose == Purpose::ShareColumn) share->x.merge(p.scales.sx);
-    else if (share) p.scales.sx.merge(share->x);
+    if (purpose == Purpose::ShareColumn) {
+        (p.table ? share->tableX : share->x).merge(p.scales.sx);
+        if (!p.table) share->plotsDiscrete = share->plotsDiscrete || p.axes.ax.type == AxisType::Discrete;
+    } else if (share) {
+        // Axis tables stand at the categories the column's plots make: a cell of tables takes
+        // the plots' scale, and the plots take the tables' values only on an axis without them.
+        const bool follow = share->plotsDiscrete && share->x.collectedAny();
+        if (p.table && follow) {
+            p.scales.sx = share->x;
+        } else {
+            p.scales.sx.merge(share->x);
+            if (!follow) p.scales.sx.merge(share->tableX);
+        }
+    }
     prepareScale(p.scales.sx, p.axes.ax);
     prepareScale(p.scales.sy, p.axes.ay);
     prepareScale(p.scales.sx2, p.axes.ax2);
@@ -236,6 +249,7 @@ void OverlayDrawer::drawPrepared(Prepared& p, const Statement& layout, const std
     }
     if (plot.w < 10 || plot.h < 10) return;
     const DataSpan data = fitOverlayScales(scales, axes, domain, margins, p.room, plot);
+    strips_.noteValuesOffAxis(table ? plots : std::vector<const Statement*>{}, shapes.drawn(), margins, scales.sx);
     // A column beside a plot shares its rows' range (rowDataRange=union): its values are placed
     // by the plot's scale, which keeps room at its ends that the column's texts would not.
     if (table && share->vertical && share->plotY && share->plotY->type() == scales.sy.type()) scales.sy = *share->plotY;
@@ -442,6 +456,9 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
         if (x.bins.empty()) x.bins = p.binTicksX;
         if (y.bins.empty()) y.bins = p.binTicksY;
     }
+    // A cell of axis tables stands at the categories of its column's plots where they make the
+    // x axis discrete, whatever its own X= values are.
+    if (table && share && share->plotsDiscrete) fx[0].category = true;
     out.zeroX = fx[0].zero;
     out.zeroY = fy[0].zero;
     out.zeroX2 = fx[1].zero;

@@ -26,6 +26,11 @@ namespace minihost::output::draw::drawer {
 struct OverlayShare {
     double left = 0, right = 0;
     Scale x;
+    // The x values of the column's cells of axis tables, and whether a plot of the column
+    // makes its x axis discrete: axis tables place their values at the plots' categories and
+    // add none of their own to them.
+    Scale tableX;
+    bool plotsDiscrete = false;
     // A column of axis tables beside the plot of a one-row lattice: its values at the
     // heights of that plot's area (top, height).
     bool vertical = false;

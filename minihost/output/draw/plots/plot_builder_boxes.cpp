@@ -6,6 +6,7 @@
 
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/data/table.h"
+#include "minihost/output/draw/plots/fill_pattern.h"
 #include "minihost/output/draw/plots/plot_builder.h"
 #include "minihost/output/draw/values/value_text.h"
 
@@ -74,6 +75,9 @@ struct BoxPlots::Look {
     std::size_t ng = 1;
     const Value* attrs = nullptr;
     bool notches = false, caps = false, showMean = false, showMedian = false, fill = false, showOutliers = false;
+    // Display=(fillpattern): each box hatched in its group's pattern (FillPatternAttrs= over it).
+    bool pattern = false;
+    const Value* patternAttrs = nullptr;
     std::string connectStat;
     std::vector<ShownStatistic> statsShown;
     bool weighted = false;
@@ -138,7 +142,16 @@ void BoxPlots::boxes() {
     const int cc = ctx.roleColumn(s, ctx.option(s, "category") ? "category" : "x");
     (look.horiz ? out.yLabel : out.xLabel) = columnTitle(cc);
     (look.horiz ? out.xLabel : out.yLabel) = look.only;
+    const std::size_t firstEntry = out.legend.size();
     legendForGroups(look.keys, LegendEntry::FillSwatch, look.attrs, true, &drawn);
+    // A swatch shows its boxes' hatch, so that groups told apart by it are told apart there.
+    if (look.pattern)
+        for (std::size_t k = firstEntry; k < out.legend.size(); ++k) {
+            LegendEntry& e = out.legend[k];
+            const FillPatternLook hatch = fillPatternLook(ctx, look.patternAttrs, e.style);
+            e.pattern = hatch.pattern;
+            e.patternColour = hatch.colour;
+        }
 }
 
 // The boxes of the rows taken, by category and group, in the order they first appear.
@@ -196,6 +209,8 @@ BoxPlots::Look BoxPlots::lookOf(const GroupKeys& keys, const std::vector<Box>& b
     look.showMean = displays("MEAN");
     look.showMedian = displays("MEDIAN");
     look.fill = displays("FILL");
+    look.pattern = displays("FILLPATTERN");
+    look.patternAttrs = look.pattern ? ctx.option(s, "fillpatternattrs") : nullptr;
     look.showOutliers = displays("OUTLIERS");
     // Connect=: a line per group through that statistic of its boxes (Display=(connect) alone:
     // through the means).
@@ -231,6 +246,11 @@ void BoxPlots::box(const Box& b, const Look& look, const Slot& slot, const Style
     Shape body;
     body.style = style;
     body.filled = look.fill;
+    if (look.pattern) {
+        const FillPatternLook hatch = fillPatternLook(ctx, look.patternAttrs, style);
+        body.pattern = hatch.pattern;
+        body.patternColour = hatch.colour;
+    }
     body.opacity = look.keys.empty() ? 0.8 : 0.7;
     body.role = ShapeRole::Box;
     // Quartiles and whisker ends at 0 or below stand at the low end of a log axis.

@@ -92,6 +92,8 @@ public:
     void add(const AxisValue& v);
     void addNumber(double v);
     void addCategory(const std::string& text, bool word = false, int8_t pin = 0);
+    // Whether any value was added (before fit()).
+    bool collectedAny() const { return numberCount_ > 0 || !read().seen.empty(); }
     // Adds everything another scale has collected (axes shared between cells).
     void merge(const Scale& other);
     // Adds what another scale collected as adding its values one by one after this one's would
