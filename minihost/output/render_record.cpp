@@ -395,8 +395,10 @@ void writeGraphPictures(int k, const draw::GraphInput& input, const objects::Tex
                                   static_cast<int32_t>(draw::kMaxImageSide),
                                   static_cast<int64_t>(draw::kMaxImagePixels)});
     }
-    // A page too crowded for its texts (they overlap or leave their region) is named once.
-    if (!draw::textFaults(picture->figure(), 1).empty()) logMessage(msg::m990_73, {"graph" + std::to_string(k)});
+    // A page too crowded for its texts (they overlap or leave their region) is named once,
+    // as is one with an axis whose tick texts could not be thinned evenly.
+    if (!draw::textFaults(picture->figure(), 1).empty() || !picture->figure().tickTextsLeftOut.empty())
+        logMessage(msg::m990_73, {"graph" + std::to_string(k)});
     // A text with a character no installed font has is named once per graph.
     if (const std::string text = draw::textWithoutGlyphs(picture->figure()); !text.empty())
         logMessage(msg::m990_86, {text, "graph" + std::to_string(k)});

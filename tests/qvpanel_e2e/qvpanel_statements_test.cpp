@@ -299,7 +299,9 @@ const AxisCase kAxisCases[] = {
      " columnAxisOpts=( display=all altdisplay=all type=auto discreteopts=( tickvaluelist=( \"1\" \"2\" )"
      " tickdisplaylist=( \"a\" \"b\") TickValueFitPolicy=SplitRotate ) linearopts=( tickvaluelist=( 1 2 )"
      " tickdisplaylist=( \"a\" \"b\") viewmin=_xviewmin_ viewmax=_xviewmax_ ) )",
-     {}},
+     // The two texts stand a unit apart on an axis of the heights: no thinning keeps two of
+     // them clear, and the graph is noted as too crowded.
+     {{990, 73}}},
     {"LogAxisExponentBaseAndStyle", kScatterPlot,
      "rowaxis type=log logbase=2 logvtype=exponent logstyle=logexpand minor minorcount=3 thresholdmax=0.5;",
      " rowAxisOpts=( display=all altdisplay=all type=log logopts=( viewmin=_yviewmin_ viewmax=_yviewmax_"

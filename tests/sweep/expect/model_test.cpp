@@ -237,7 +237,7 @@ TEST_F(ExpectModel, TickTextsReadAsTheirValues) {
         a.categories.clear();
         a.ticks.clear();
         for (std::size_t i = 0; i < texts.size(); ++i)
-            a.ticks.push_back({60.0 + 200.0 * static_cast<double>(i), texts[i], 1730678400.0 + 86400.0 * static_cast<double>(i)});
+            a.ticks.push_back({60.0 + 150.0 * static_cast<double>(i), texts[i], 1730678400.0 + 86400.0 * static_cast<double>(i)});
         a.drawn = std::move(drawn);
         return s;
     };
@@ -255,6 +255,50 @@ TEST_F(ExpectModel, TickTextsReadAsTheirValues) {
     // Ticks thinned evenly from the first keep their texts; a text left out alone does not.
     EXPECT_FALSE(has(flagged(program, {figure({"04NOV24", "05NOV24", "06NOV24"}, {"04NOV24", "06NOV24"})}), "ticks"));
     EXPECT_TRUE(has(flagged(program, {figure({"04NOV24", "05NOV24", "06NOV24"}, {"05NOV24", "06NOV24"})}), "ticks"));
+    // Every k-th text from one of the first k reads evenly (an end text that would stand over its
+    // neighbour starts the count later); an end text left out alone, or one text of several,
+    // does not.
+    const std::vector<std::string> four = {"04NOV24", "05NOV24", "06NOV24", "07NOV24"};
+    EXPECT_FALSE(has(flagged(program, {figure(four, {"05NOV24", "07NOV24"})}), "ticks"));
+    EXPECT_FALSE(has(flagged(program, {figure(four, {"04NOV24", "07NOV24"})}), "ticks"));
+    EXPECT_TRUE(has(flagged(program, {figure(four, {"04NOV24", "05NOV24", "06NOV24"})}), "ticks"));
+    EXPECT_TRUE(has(flagged(program, {figure(four, {"05NOV24"})}), "ticks"));
+}
+
+// A text drawn is a whole text, or the lines of one split one after another: a tick's text is
+// not drawn by another that holds it ("0.00001" by "0.000015"), nor by pieces of other texts
+// ("01/01/2024" by "01/10/2023" and "01/04/2024"), and a number is never read as split at its
+// thousands separators. Read so, the first two would look unevenly thinned and the third evenly.
+TEST_F(ExpectModel, TickTextsAreDrawnWholeOrAsTheirLines) {
+    file("d.csv", "t,y\n1,1\n2,2\n");
+    const auto figure = [](std::vector<std::string> texts, std::vector<double> values, std::vector<std::string> drawn) {
+        Seen s = categories("x", {}, "SCATTERPLOT");
+        SeenAxis& a = s.axes[0];
+        a.kind = SeenAxis::Linear;
+        a.categories.clear();
+        a.ticks.clear();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            a.ticks.push_back({60.0 + 100.0 * static_cast<double>(i), texts[i], i < values.size() ? values[i] : static_cast<double>(i)});
+        a.drawn = std::move(drawn);
+        return s;
+    };
+    const std::string program = "proc qvplot data=d; scatter x=t y=y; run;";
+    EXPECT_FALSE(has(flagged(program, {figure({"0.000005", "0.00001", "0.000015", "0.00002"}, {5e-6, 1e-5, 1.5e-5, 2e-5},
+                                              {"0.000005", "0.000015"})}),
+                     "ticks"));
+    EXPECT_FALSE(has(flagged(program, {figure({"01/10/2023", "01/01/2024", "01/04/2024", "01/07/2024"}, {},
+                                              {"01/10/2023", "01/04/2024"})}),
+                     "ticks"));
+    EXPECT_TRUE(has(flagged(program, {figure({"10,000,000,000", "10,000,000,000.4", "10,000,000,000.8"},
+                                             {1e10, 1e10 + 0.4, 1e10 + 0.8}, {"10,000,000,000.4", "10,000,000,000.8"})}),
+                    "ticks"));
+    // Split onto lines drawn one after another (a date-time between its date and its time): drawn.
+    EXPECT_FALSE(has(flagged(program, {figure({"Jan 2024", "Feb 2024"}, {}, {"Jan", "2024", "Feb", "2024"})}), "ticks"));
+    EXPECT_FALSE(has(flagged(program, {figure({"01NOV2023:00:00:00", "01DEC2023:00:00:00"}, {},
+                                              {"01NOV2023", "00:00:00", "01DEC2023", "00:00:00"})}),
+                     "ticks"));
+    EXPECT_TRUE(has(flagged(program, {figure({"Jan 2024", "Feb 2024", "Mar 2024"}, {}, {"Jan", "2024", "Feb", "Mar"})}),
+                    "ticks"));
 }
 
 TEST_F(ExpectModel, AWaterfallRunsItsTotalInTheAxisOrder) {

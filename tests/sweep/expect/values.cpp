@@ -13,7 +13,9 @@
 //     and nowhere on a log axis where the polynomial is 0 or below.
 // "ticks":
 //   - each tick an axis keeps has its text drawn, or the texts are thinned evenly (every k-th,
-//     from the first), or a NOTE 990/73 says the graph is too crowded;
+//     from one of the first k: an end text that would stand over its neighbour or outside the
+//     picture may start the count later), at least two of them where the axis has two ticks,
+//     or a NOTE 990/73 says the graph is too crowded;
 //   - a tick text reads back as its value: a number within half a unit of its last digit (to
 //     six digits where the axis has no format), two values never one text; an axis of dates or
 //     times never shows a plain number where its format writes a date or a time.
@@ -461,25 +463,24 @@ bool labelled(const std::string& text, const std::vector<std::string>& drawn) {
             t.compare(0, d.size() - kEllipsis.size(), d, 0, d.size() - kEllipsis.size()) == 0)
             return true;
     }
-    // Split at blanks or other split characters: every piece drawn.
-    std::string piece;
-    bool any = false, all = true;
-    for (std::size_t i = 0; i <= t.size(); ++i) {
-        const bool split = i == t.size() || t[i] == ' ' || t[i] == '/' || t[i] == '-' || t[i] == ',';
-        if (!split) {
-            piece += t[i];
-            continue;
+    // Split onto lines drawn one after another, at blanks or other split characters, or a
+    // date-time between its date and its time: the lines, in turn, are the text, each split
+    // character kept at a line's end or dropped (a text is drawn whole or not at all: "0.00001"
+    // is not drawn by "0.000015"). A number is never split: its thousands separators are no
+    // place to split at.
+    if (readNumber(t)) return false;
+    const auto isSplit = [](char c) { return c == ' ' || c == '/' || c == '-' || c == ',' || c == ':'; };
+    for (std::size_t j = 0; j < drawn.size(); ++j) {
+        std::size_t at = 0, lines = 0;
+        for (std::size_t k = j; k < drawn.size() && at < t.size(); ++k, ++lines) {
+            const std::string d = trim(drawn[k]);
+            if (d.empty() || t.compare(at, d.size(), d) != 0) break;
+            at += d.size();
+            if (at < t.size() && isSplit(t[at]) && !isSplit(d.back())) ++at;
         }
-        if (!piece.empty()) {
-            any = true;
-            const bool found = std::any_of(drawn.begin(), drawn.end(), [&](const std::string& d) {
-                return d.find(piece) != std::string::npos;
-            });
-            all = all && found;
-        }
-        piece.clear();
+        if (at == t.size() && lines >= 2) return true;
     }
-    return any && all;
+    return false;
 }
 
 void checkAxisTicks(const StepModel& m, const Seen& s, const SeenAxis& a) {
@@ -491,7 +492,7 @@ void checkAxisTicks(const StepModel& m, const Seen& s, const SeenAxis& a) {
     for (const SeenTick& t : a.ticks)
         if (t.position >= lo - 0.5 && t.position <= hi + 0.5 && !trim(t.text).empty()) inside.push_back(&t);
     if (inside.empty()) return;
-    // Each tick kept has its text, or they are thinned evenly from the first.
+    // Each tick kept has its text, or they are thinned evenly: every k-th, from one of the first k.
     if (a.valuesShown && !m.logged(990, 73)) {
         std::vector<std::size_t> shown;
         for (std::size_t i = 0; i < inside.size(); ++i)
@@ -500,7 +501,7 @@ void checkAxisTicks(const StepModel& m, const Seen& s, const SeenAxis& a) {
         bool even = !shown.empty();
         if (even && shown.size() < inside.size()) {
             const std::size_t k = shown.size() > 1 ? shown[1] - shown[0] : inside.size();
-            even = shown[0] == 0 && k > 0;
+            even = k > 0 && shown[0] < k;
             for (std::size_t i = 1; even && i < shown.size(); ++i) even = shown[i] - shown[i - 1] == k;
             even = even && shown.back() + k >= inside.size() && (shown.size() > 1 || inside.size() == 1);
         }

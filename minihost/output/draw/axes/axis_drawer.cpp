@@ -636,44 +636,6 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
         return at;
     };
     const auto inside = [&](const Tick& t) { return t.position >= plot.x - 0.5 && t.position <= plot.x + plot.w + 0.5; };
-    // Thinned texts start at the first tick, unless that leaves fewer than two of them (an
-    // end text moved in over its neighbour, in a narrow cell): then at the first later
-    // tick that keeps two, so that the axis reads by two values.
-    // Where no such start keeps two (ticks spaced unevenly, as on a log axis, or an end text
-    // moved in over the only other one), the first and last ticks inside the axis show their
-    // texts alone when those two stand clear of each other.
-    std::size_t phase = 0;
-    std::vector<char> labelled(sx.ticks().size(), 0);
-    for (std::size_t i = 0; i < labelled.size(); ++i) labelled[i] = i % every == 0;
-    if (xt.rotate == 0 && !stagger && xTexts && ax.showValues) {
-        // The texts kept of the ticks `take` names, counted up to two.
-        const auto kept = [&](const auto& take) {
-            std::size_t n = 0;
-            double left = std::numeric_limits<double>::infinity(), right = -std::numeric_limits<double>::infinity();
-            for (std::size_t i = 0; i < sx.ticks().size() && n < 2; ++i)
-                if (inside(sx.ticks()[i]) && take(i) && uprightAt(sx.ticks()[i], displayText(sx.ticks()[i].text), left, right))
-                    ++n;
-            return n;
-        };
-        const auto from = [&](std::size_t start) { return [&, start](std::size_t i) { return i % every == start; }; };
-        bool two = kept(from(0)) >= 2;
-        for (std::size_t start = 1; start < every && !two; ++start)
-            if (kept(from(start)) >= 2) {
-                phase = start;
-                two = true;
-                for (std::size_t i = 0; i < labelled.size(); ++i) labelled[i] = i % every == start;
-            }
-        std::optional<std::size_t> first, last;
-        for (std::size_t i = 0; i < sx.ticks().size() && !two; ++i)
-            if (inside(sx.ticks()[i])) {
-                if (!first) first = i;
-                last = i;
-            }
-        if (!two && first && *last != *first && kept([&](std::size_t i) { return i == *first || i == *last; }) >= 2) {
-            std::fill(labelled.begin(), labelled.end(), 0);
-            labelled[*first] = labelled[*last] = 1;
-        }
-    }
     // A turned text runs down and to the side of its tick by the sine of its turn, as far as the
     // page's edge (in a panel, under the cell beside, whose own turned texts run parallel to
     // it), or a panel cell standing lower on that side: the length it has there.
@@ -683,6 +645,19 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
                                        : std::min(fig.width, ax.textsRightEnd) - 2 - t.position;
         return std::max(std::min(std::max(below, valueSize), rotate == -90 || rotate == 90 ? below : side) / reach, 0.0);
     };
+    // The ticks whose texts may be shown, in their order along the axis: inside it, not blank.
+    // Thinning counts them.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < sx.ticks().size(); ++i)
+        if (inside(sx.ticks()[i]) && displayText(sx.ticks()[i].text).find_first_not_of(' ') != std::string::npos)
+            order.push_back(i);
+    // Every k-th of them from the `start`-th.
+    const auto stride = [&](std::size_t k, std::size_t start) {
+        std::vector<char> take(sx.ticks().size(), 0);
+        for (std::size_t j = start; j < order.size(); j += k) take[order[j]] = 1;
+        return take;
+    };
+    std::vector<char> labelled = stride(every, 0);
     // Whether every text shown stands whole turned by `rotate`.
     const auto allWhole = [&](double rotate) {
         for (std::size_t i = 0; i < sx.ticks().size(); ++i)
@@ -699,23 +674,73 @@ void AxisDrawer::drawXAxis(Figure& fig, const Box& plot, const Scale& sx, const 
         xt.rotate = 45;
         xt.anchor = Anchor::Start;
     }
+    // A turned text that cannot be shown: a value of a numeric axis, or a number as a category,
+    // without the room to stand whole (cut, it would read as another value); or one at the very
+    // edge of the plot area (an axis's end tick) turned to the left, when the texts of the cell
+    // beside on the left run parallel to it closer than a text's depth: the end text of that
+    // cell's axis would overprint it. That axis spans as much of its cell as this one does (a
+    // table at the side of the cells takes the rest), a pitch before.
+    const auto turnedLeftOut = [&](const Tick& t, const std::string& text) {
+        if (fitText(text, valueSize, false, turnedRoom(t, xt.rotate)) != text && (ax.type != AxisType::Discrete || numberLike(text)))
+            return true;
+        if (xt.rotate < 0 && xt.rotate > -90 && ax.textsBesideLeft && t.position - plot.x < 1) {
+            const double gap = ax.besideLeftPitch > 0 ? ax.besideLeftPitch - std::fabs(sx.to() - sx.from()) : 0;
+            return gap * std::fabs(std::sin(xt.rotate * M_PI / 180)) < valueSize;
+        }
+        return false;
+    };
+    // Whether the texts of `ticks` (in their order along the axis) are all drawn, and at least
+    // two of them: an upright one moved in at an end of the axis over the one before it is left
+    // out, as is a turned one that cannot be shown.
+    const auto fits = [&](const std::vector<std::size_t>& ticks) {
+        double left = std::numeric_limits<double>::infinity(), right = -std::numeric_limits<double>::infinity();
+        for (std::size_t i : ticks) {
+            const Tick& t = sx.ticks()[i];
+            const std::string text = displayText(t.text);
+            if (xt.rotate != 0 ? turnedLeftOut(t, text) : !uprightAt(t, text, left, right)) return false;
+        }
+        return ticks.size() >= 2;
+    };
+    const auto strideTicks = [&](std::size_t k, std::size_t start) {
+        std::vector<std::size_t> ticks;
+        for (std::size_t j = start; j < order.size(); j += k) ticks.push_back(order[j]);
+        return ticks;
+    };
+    const auto only = [&](const std::vector<std::size_t>& ticks) {
+        std::vector<char> take(sx.ticks().size(), 0);
+        for (std::size_t i : ticks) take[i] = 1;
+        return take;
+    };
+    // Texts are thinned evenly: every k-th from the first, or, where that leaves some of them out
+    // (an end text moved in over its neighbour, or without room turned), the fewest k and then
+    // the earliest start that shows every text they name, and at least two (an axis reads by
+    // two values). Where none does, the first and last texts alone, or, where even they do not
+    // stand clear of each other, the graph is noted as too crowded for its texts.
+    if (xTexts && ax.showValues && !stagger && order.size() > 1 && !fits(strideTicks(every, 0))) {
+        bool found = false;
+        // Each k measures about order.size() texts: a bound on the k tried keeps a long axis
+        // cheap.
+        constexpr std::size_t kTries = 64;
+        for (std::size_t k = std::max<std::size_t>(every, 1), tried = 0; !found && k < order.size() && tried < kTries; ++k, ++tried)
+            for (std::size_t st = 0; st < k && st + k < order.size() && !found; ++st)
+                if (const std::vector<std::size_t> ticks = strideTicks(k, st); fits(ticks)) {
+                    labelled = only(ticks);
+                    found = true;
+                }
+        if (!found && fits({order.front(), order.back()})) labelled = only({order.front(), order.back()});
+        else if (!found) fig.tickTextsLeftOut.push_back(fig.part);
+    }
     for (std::size_t i = 0; i < sx.ticks().size(); ++i) {
         const Tick& t = sx.ticks()[i];
         if (!inside(t)) continue;
-        if (thinMarks && i % every != phase) continue;
+        if (thinMarks && i % every != 0) continue;  // alike in every cell, whatever texts it shows
         if (ax.showTicks) fig.line(t.position, plot.y + plot.h - ax.tickIn, t.position, plot.y + plot.h + ax.tickOut, axisPaint);
         if (!labelled[i] || !xTexts || !ax.showValues) continue;
         std::string text = displayText(t.text);
         if (xt.rotate != 0) {
-            const std::string fitted = fitText(text, valueSize, false, turnedRoom(t, xt.rotate));
-            // A value of a numeric axis, or a number as a category, is never shown cut (it
-            // would read as another value): one without the room is left out, its tick kept.
-            if (fitted != text && (ax.type != AxisType::Discrete || numberLike(text))) continue;
-            text = fitted;
-            // Texts turned to the left run parallel to those of the cell beside on the left: one
-            // at the very edge of the plot area (an axis's end tick) stands a gap from that cell's
-            // end text, closer than a text's depth, and would overprint it.
-            if (xt.rotate < 0 && xt.rotate > -90 && ax.textsBesideLeft && t.position - plot.x < 1) continue;
+            // A turned text left out keeps its tick; a category text without the room is cut.
+            if (turnedLeftOut(t, text)) continue;
+            text = fitText(text, valueSize, false, turnedRoom(t, xt.rotate));
         }
         // An upright text at an end of the axis stays on the page and within its overlay's
         // box (in a panel, clear of the cell beside): moved in, whole.

@@ -80,8 +80,11 @@ struct AxisSetup {
     // Date-time values a line cannot hold split once more, between the date and the time (the
     // axis's own way with them; see ownSplit).
     bool splitDateTime = false;
-    // A panel cell beside on the left shows its tick texts level with this axis's (X axes).
+    // A panel cell beside on the left shows its tick texts level with this axis's (X axes), its
+    // plot area starting besideLeftPitch before this one's (0: not known). The cells of a row
+    // are laid out alike, so its axis ends that far before this one's end.
     bool textsBesideLeft = false;
+    double besideLeftPitch = 0;
     // How far left and right turned tick texts of an X axis may run (a panel cell standing
     // lower in a column beside): a text reaching past is shortened or left out as at the
     // page's edge.

@@ -433,6 +433,10 @@ struct Figure {
     // Plots some of whose values (0 or below) are drawn at the lower end of a log axis (each plot
     // once).
     std::vector<StatementLeftOut> valuesAtLogStart;
+    // Axes (their parts) that show fewer tick texts than their thinning names: no way of
+    // thinning them evenly lets two of their texts stand clear of each other. The host notes
+    // the graph as too crowded for its texts.
+    std::vector<std::string> tickTextsLeftOut;
     // Drawn larger than its design size: a page too small for its panel cells.
     bool enlarged = false;
     // The part the next ops belong to.

@@ -553,6 +553,7 @@ OverlayDrawer::OverlayAxes OverlayDrawer::overlayAxes(const Statement& layout, c
     };
     sides(out.ax, out.ax2, out.x2Label, out.xLabel, out.useX2, cell.altColumn, out.mirrorX);
     out.ax.textsBesideLeft = cell.xTextsBesideLeft;
+    out.ax.besideLeftPitch = cell.xBesideLeftPitch;
     out.ax.textsLeftEnd = cell.xTextsLeftEnd;
     out.ax.textsRightEnd = cell.xTextsRightEnd;
     sides(out.ay, out.ay2, out.y2Label, out.yLabel, out.useY2, cell.altRow, out.mirrorY);

@@ -28,8 +28,10 @@ struct PanelAxes {
     // The cell stands in an odd column (row) of its page, counted from 0: its X (Y) axes show
     // the parts altDisplay= and altDisplaySecondary= name.
     bool altColumn = false, altRow = false;
-    // The cell to the left in the same row shows its X tick texts level with this cell's.
+    // The cell to the left in the same row shows its X tick texts level with this cell's, its
+    // plot area starting this far (picture x) before this one's.
     bool xTextsBesideLeft = false;
+    double xBesideLeftPitch = 0;
     // How far left and right the turned X tick texts may run (picture x): not into the box of a
     // cell standing lower in a column beside, under which they would run when this cell has no
     // cell below (its header, drawn later, would cover them); else as far as the page's edge.

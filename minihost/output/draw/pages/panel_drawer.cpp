@@ -431,6 +431,8 @@ void PanelDrawer::placePanelCells(std::vector<PanelCell>& cells, const Box& grid
         const double y0 = cellHeader == 0 && c.axes.x2 ? plot.y - outerTop : top;
         const double y1 = c.axes.x ? plot.y + plot.h + room.bottom : top + cellH;
         c.box = {x0, y0, x1 - x0, y1 - y0};
+        if (c.axes.xTextsBesideLeft && c.column > 0)
+            c.axes.xBesideLeftPitch = left - across.at(static_cast<std::size_t>(c.column - 1));
     }
     // A cell showing its X axis above an empty place (a short last row, a lattice cell missing
     // below) has its axis's room under it, and its turned tick texts run down into that room

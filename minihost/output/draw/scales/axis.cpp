@@ -204,9 +204,9 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
     const bool lowGiven = viewMin.has_value(), highGiven = viewMax.has_value();
     // The ticks in the format asked for; a date or time format that cannot write them (too
     // narrow for a date-time, a time of day for every tick alike) gives way to the variable's
-    // own format, then to itself at the narrowest width that writes the ends of the range.
-    // Only where none of them writes the ticks (dates beyond the years formats write) are they
-    // written as numbers, as the format asked for leaves them.
+    // own format, then to itself at the narrowest width that writes the ends of the range, and
+    // a time of day to a length of time. Only where none of them writes the ticks (dates beyond
+    // the years formats write) are they written as numbers, as the format asked for leaves them.
     format_ = askedFormat_;
     const auto attempt = [&, lo = lo, hi = hi](const ValueFormat& f) {
         format_ = f;
@@ -237,6 +237,11 @@ void Scale::fit(AxisType type, double from, double to, std::optional<double> vie
         ++tried;
         if (attempt(wider)) return;
     }
+    // A time of day over values beyond a day (a span of days, or times before the first
+    // midnight) writes each day's ticks alike: they are written as the lengths of time they
+    // are, hours counted on past a day and below zero, as the TIME format writes them.
+    constexpr int kDurationWidth = 20;
+    if (timeOfDayFormat(askedFormat_) && attempt(ValueFormat{"TIME", kDurationWidth, 0})) return;
     attempt(askedFormat_);
 }
 
