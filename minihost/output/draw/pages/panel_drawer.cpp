@@ -139,23 +139,37 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
     panelSums_.clear();
 }
 
+namespace {
+// The rows of a table holding a value in every one of some class columns; null: every row.
+struct RowsInCellsKind {
+    using Key = std::vector<int>;
+    using Value = RowSet;
+};
+}  // namespace
+
 // The rows falling in a cell of some page: with includeMissingClass=false, the rows without a
 // missing class value (a missing number, a blank text; as the page's cells were made), else
-// every row (null). Rows of one set of class bytes come in runs, each set looked at once.
+// every row (null, also when no row has a missing class value). Rows of one set of class bytes
+// come in runs, each set looked at once. The set is the same for every page drawn from these
+// rows: worked out once and kept with them, so that what is collected over it once (the ranges
+// the cells share) serves every page.
 Mask PanelDrawer::rowsInCells(const PanelPage& panels, const std::vector<int>& cols) const {
     if (!panels.missingClassLeftOut || cols.empty() ||
         std::any_of(cols.begin(), cols.end(), [](int c) { return c < 0; }))
         return nullptr;
-    const std::shared_ptr<const ClassRuns> runs = classRuns(ctx_.table(), cols);
-    std::vector<char> kept(runs->keyFirstRow.size(), 0);
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        const int64_t row = runs->keyFirstRow[k];
-        kept[k] = std::none_of(cols.begin(), cols.end(), [&](int c) { return ctx_.cellMissing(c, row); });
-    }
-    std::vector<RowSet::Run> taken;
-    for (const ClassRuns::Run& run : runs->runs)
-        if (kept[static_cast<std::size_t>(run.key)] && run.past > run.first) taken.push_back({run.first, run.past});
-    return std::make_shared<const RowSet>(ctx_.table().rows() == 0 ? RowSet() : RowSet::ofRuns(std::move(taken)));
+    return memoised<RowsInCellsKind>(ctx_.table(), cols, [&]() -> Mask {
+        const std::shared_ptr<const ClassRuns> runs = classRuns(ctx_.table(), cols);
+        std::vector<char> kept(runs->keyFirstRow.size(), 0);
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const int64_t row = runs->keyFirstRow[k];
+            kept[k] = std::none_of(cols.begin(), cols.end(), [&](int c) { return ctx_.cellMissing(c, row); });
+        }
+        if (std::find(kept.begin(), kept.end(), 0) == kept.end()) return nullptr;
+        std::vector<RowSet::Run> taken;
+        for (const ClassRuns::Run& run : runs->runs)
+            if (kept[static_cast<std::size_t>(run.key)] && run.past > run.first) taken.push_back({run.first, run.past});
+        return std::make_shared<const RowSet>(RowSet::ofRuns(std::move(taken)));
+    });
 }
 
 // The cells of the page in their places: the rows of each cell drawn (by its tuple of class

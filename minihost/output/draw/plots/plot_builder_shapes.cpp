@@ -2,8 +2,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <compare>
 #include <map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/plots/colour_response.h"
@@ -96,9 +99,17 @@ bool computedValuesAllMissing(const DrawContext& ctx, const Statement& s, const 
 
 namespace {
 
-// The scales of every row of two numeric columns, by the columns.
+// The scales of two numeric columns over a set of rows, by the columns, the rows (every row, or
+// the runs of a set) and whether rows missing a value add the missing category.
+struct ColumnScalesKey {
+    int x = -1, y = -1;
+    bool every = true;
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    bool missingShown = false;
+    auto operator<=>(const ColumnScalesKey&) const = default;
+};
 struct ColumnScalesKind {
-    using Key = std::pair<int, int>;
+    using Key = ColumnScalesKey;
     using Value = std::pair<Scale, Scale>;
 };
 
@@ -137,7 +148,11 @@ void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yC
     };
     const int64_t count = ctx.table().rows();
     const std::vector<int64_t> bounds = partBounds(taken, count, plots::kRowsPerScalePart);
-    if (bounds.size() == 2) {
+    // Every row of two numeric columns, or many rows of them: the same for every page drawn from
+    // these rows (the ranges the cells of every page of a panel share are taken over the same
+    // rows), collected once and kept with them.
+    const bool kept = numX && numY && (taken.every() || bounds.size() > 2);
+    if (!kept && bounds.size() == 2) {
         collect(0, count, sx, sy);
         return;
     }
@@ -158,12 +173,14 @@ void addToScales(const DrawContext& ctx, const RowSet* rows, int xColumn, int yC
         }
         return both;
     };
-    // Every row of two numeric columns: the same for every page drawn from these rows.
     std::shared_ptr<const std::pair<Scale, Scale>> both;
-    if (taken.every() && numX && numY)
-        both = memoised<ColumnScalesKind>(ctx.table(), {xColumn, yColumn}, collectInParts);
-    else
+    if (kept) {
+        ColumnScalesKey key{xColumn, yColumn, taken.every(), {}, ctx.missingCategoriesShown()};
+        for (const RowSet::Run& run : taken.runs()) key.runs.emplace_back(run.first, run.past);
+        both = memoised<ColumnScalesKind>(ctx.table(), key, collectInParts);
+    } else {
         both = collectInParts();
+    }
     sx.addLater(both->first);
     sy.addLater(both->second);
 }
