@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -1341,24 +1342,29 @@ private:
                 out.chars[c].bytes.reserve(static_cast<size_t>(textBytes[c] * static_cast<double>(rowsHint)));
             }
         }
-        std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kPlainBlock, to - from)) + 1);
+        // Not cleared: only the bytes read into it are looked at.
+        size_t size = static_cast<size_t>(std::min<uint64_t>(kPlainBlock, to - from)) + 1;
+        auto buf = std::make_unique_for_overwrite<char[]>(size);
         size_t have = 0;
         uint64_t at = from;
         while (at < to || have > 0) {
             if (at < to) {
-                if (have == buf.size()) {  // a line longer than the block
+                if (have == size) {  // a line longer than the block
                     // A value beyond the longest text, or more values than the columns, is
                     // read (and reported) row by row, which stops at it.
-                    const char* lastComma = static_cast<const char*>(memrchr(buf.data(), ',', have));
-                    const size_t tail = lastComma ? static_cast<size_t>(buf.data() + have - lastComma - 1) : have;
+                    const char* lastComma = static_cast<const char*>(memrchr(buf.get(), ',', have));
+                    const size_t tail = lastComma ? static_cast<size_t>(buf.get() + have - lastComma - 1) : have;
                     if (tail > static_cast<size_t>(kMaxCharacterLength) ||
-                        static_cast<size_t>(std::count(buf.data(), buf.data() + have, ',')) >= ncols) {
+                        static_cast<size_t>(std::count(buf.get(), buf.get() + have, ',')) >= ncols) {
                         out.plain = false;
                         return;
                     }
-                    buf.resize(buf.size() * 2);
+                    auto grown = std::make_unique_for_overwrite<char[]>(size * 2);
+                    std::memcpy(grown.get(), buf.get(), have);
+                    buf = std::move(grown);
+                    size *= 2;
                 }
-                const ssize_t n = ::pread(fd, buf.data() + have, static_cast<size_t>(std::min<uint64_t>(buf.size() - have, to - at)),
+                const ssize_t n = ::pread(fd, buf.get() + have, static_cast<size_t>(std::min<uint64_t>(size - have, to - at)),
                                           static_cast<off_t>(at));
                 if (n <= 0) {
                     out.plain = false;
@@ -1369,13 +1375,13 @@ private:
             }
             size_t usable = have;
             if (at < to) {
-                const char* last = static_cast<const char*>(memrchr(buf.data(), '\n', have));
+                const char* last = static_cast<const char*>(memrchr(buf.get(), '\n', have));
                 if (!last) continue;
-                usable = static_cast<size_t>(last - buf.data()) + 1;
+                usable = static_cast<size_t>(last - buf.get()) + 1;
             }
-            readLines(buf.data(), buf.data() + usable, own, out);
+            readLines(buf.get(), buf.get() + usable, own, out);
             if (!out.plain) return;
-            std::memmove(buf.data(), buf.data() + usable, have - usable);
+            std::memmove(buf.get(), buf.get() + usable, have - usable);
             have -= usable;
         }
     }
