@@ -402,6 +402,10 @@ struct ColumnPlan {
     // Numbers are read otherwise than plainly (digitDates, refusesDigitDates, missingNumbers).
     bool checksNumbers = false;
 
+    // A plain decimal ("-12.5") is one of its numbers for certain, told without converting it:
+    // no date format reads digits as a date (20251120) or refuses them.
+    bool takesPlainDecimals() const { return !digitDates && !refusesDigitDates; }
+
     bool missingWord(std::string_view v) const {
         if (missingWords.empty()) [[likely]]
             return false;
@@ -915,7 +919,9 @@ private:
             Column& col = table.columns[c];
             if (!convert_[c]) {
                 // Checked as a converted column is (type, errors, longest value), not kept.
-                if (col.type == VarType::Numeric && !numberOf(v, plans_[c])) {
+                if (col.type == VarType::Numeric && plans_[c].takesPlainDecimals() && plainDecimalText(v)) {
+                    ++pass.numbersSeen[c];  // a number for certain, and not a missing one
+                } else if (col.type == VarType::Numeric && !numberOf(v, plans_[c])) {
                     if (plans_[c].typeFixed) fail(valueLine, notANumber(c, col.name, v));
                     col.type = VarType::Character;
                     startWatching(c, valueLine, v, pass.numbersSeen[c]);
@@ -1237,9 +1243,7 @@ private:
         VarType type = VarType::Numeric;
         bool convert = false;  // its values are kept (else only checked)
         bool counted = false;  // its kinds of values are counted (a column read as text)
-        // A plain decimal ("-12.5") is one of its numbers for certain: no format of its
-        // sidecar refuses digits.
-        bool plainNumbers = true;
+        bool plainNumbers = true;  // ColumnPlan::takesPlainDecimals
         bool missingWords = false;  // its sidecar names words it reads as missing
         // Where the piece reading a stretch puts the column's values and counts.
         NumberValues* numbers = nullptr;
@@ -1401,7 +1405,7 @@ private:
         for (size_t c = 0; c < ncols; ++c) {
             const ColumnPlan& plan = plans_[c];
             columns[c] = PlainColumn{&plan, table.columns[c].type, convert_[c] != 0, counted_[c] != 0,
-                                     !plan.refusesDigitDates, !plan.missingWords.empty()};
+                                     plan.takesPlainDecimals(), !plan.missingWords.empty()};
         }
         // The file the reader has open (a file put in its place since is not read).
         const int fd = reader.descriptor();
