@@ -84,9 +84,11 @@ const char* whyOf(int kind) {
         case kParenText: return "an accounting negative";
         case kIsoDateText: return "a date";
         case kIsoDateTimeText: return "a date-time";
+        case kIsoMonthText: return "a month";
         case kYearLastDate:
         case kMonthFirstDate:
-        case kDayMonthNameDate: return "a date in another form";
+        case kDayMonthNameDate:
+        case kMonthYearText: return "a date in another form";
         case kBadDateText: return "no such day";
         case kNotDayFirst: return "no date read day first";
         case kNotMonthFirst: return "no date read month first";
@@ -110,18 +112,20 @@ const std::vector<Candidate>& candidates() {
         {kParenText, "COMMA12.", {kParenText, kGroupedText, kDollarText, kCurrencyText}},
         {kIsoDateText, "YYMMDD10.", {kIsoDateText}},
         {kIsoDateTimeText, "DATETIME18.", {kIsoDateTimeText, kIsoDateText}},
+        {kIsoMonthText, "YYMMD7.", {kIsoMonthText}},
         {kYearLastDate, "DDMMYY10.", {kYearLastDate}},
         {kYearLastDate, "MMDDYY10.", {kYearLastDate}},
         {kMonthFirstDate, "WORDDATE18.", {kMonthFirstDate}},
         {kDayMonthNameDate, "DATE9.", {kDayMonthNameDate}},
+        {kMonthYearText, "MONYY7.", {kMonthYearText}},
     };
     return kCandidates;
 }
 
 // The kinds of values that are neither numbers nor missing values.
 constexpr int kValueKinds[] = {kPercentText,     kGroupedText,   kDecimalComma,  kDollarText,     kCurrencyText,
-                               kParenText,       kIsoDateText,   kIsoDateTimeText, kYearLastDate, kMonthFirstDate,
-                               kDayMonthNameDate, kBadDateText};
+                               kParenText,       kIsoDateText,   kIsoDateTimeText, kIsoMonthText, kYearLastDate, kMonthFirstDate,
+                               kDayMonthNameDate, kMonthYearText, kBadDateText};
 
 // The values of the tally an entry with `format` does not read (its "other" texts apart), first
 // of each kind; for dates with the year last, those not of its order.
@@ -309,6 +313,11 @@ std::optional<Table::ColumnNote> adviseTextColumn(size_t column, const std::stri
             note.inserts = {name, csv, amounts, how, t.at[first], t.value[first], plain, entry, where, example, after};
             break;
         }
+        case kIsoMonthText:
+            note.id = msg::m990_174;
+            note.inserts = {name, csv, std::string("months"), n[kIsoMonthText], t.at[kIsoMonthText], t.value[kIsoMonthText],
+                            entry, where, std::string("dates, each the first day of its month"), after};
+            break;
         case kIsoDateText:
         case kIsoDateTimeText: {
             note.id = msg::m990_174;

@@ -255,6 +255,15 @@ bool decimalCommaText(std::string_view s) {
     return group > 0 && (groups == 0 || group == 3);
 }
 
+// A year and a month written the ISO way, "2024-03": four digits, a hyphen, a month 01 to 12.
+bool isoMonth(std::string_view v) {
+    if (v.size() != 7 || v[4] != '-') return false;
+    for (size_t k : {0, 1, 2, 3, 5, 6})
+        if (!isDigit(v[k])) return false;
+    const int month = (v[5] - '0') * 10 + (v[6] - '0');
+    return month >= 1 && month <= 12;
+}
+
 }  // namespace
 
 TextKind textKindOfWord(std::string_view raw) {
@@ -277,12 +286,14 @@ TextKind textKindOfWord(std::string_view raw) {
         size_t i = 0;
         int y, m, d;
         if (isoDateParts(v, i, y, m, d) && (i == v.size() || v[i] == 'T' || v[i] == ' ')) return kBadDateText;
+        if (isoMonth(v)) return kIsoMonthText;
     }
     if (std::optional<Amount> a = amountOf(v))
         return a->sign == Amount::Dollar ? kDollarText : a->sign == Amount::Other ? kCurrencyText : kParenText;
     if (isDigit(first) || isLetter(first)) {
         if (std::optional<NamedMonthDate> d = namedMonthDate(v))
             return !d->exists ? kBadDateText : d->monthFirst ? kMonthFirstDate : kDayMonthNameDate;
+        if (namedMonthYear(v)) return kMonthYearText;
     }
     return kOtherText;
 }
@@ -368,7 +379,7 @@ void KindTally::merge(const KindTally& later, int64_t shift) {
 int64_t KindTally::valued() const {
     int64_t n = 0;
     for (TextKind k : {kNumberText, kPercentText, kGroupedText, kDecimalComma, kDollarText, kCurrencyText, kParenText,
-                       kIsoDateText, kIsoDateTimeText, kYearLastDate, kMonthFirstDate, kDayMonthNameDate})
+                       kIsoDateText, kIsoDateTimeText, kIsoMonthText, kYearLastDate, kMonthFirstDate, kDayMonthNameDate, kMonthYearText})
         n += count[k];
     return n;
 }
