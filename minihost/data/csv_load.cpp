@@ -419,7 +419,7 @@ struct ColumnPlan {
 
 // True for a text parsePlainDecimal takes ("[-]digits[.digits]", at most 15 digits): a number
 // for certain, told without converting it.
-bool plainDecimalText(std::string_view v) {
+[[gnu::always_inline]] inline bool plainDecimalText(std::string_view v) {
     const char* p = v.data();
     const char* e = p + v.size();
     if (p < e && *p == '-') ++p;
@@ -1559,7 +1559,7 @@ private:
 
     // Plain files are read by at most kPlainThreads threads, each a stretch of at least
     // kPlainRunMin bytes read in blocks of kPlainBlock bytes.
-    static constexpr size_t kPlainBlock = size_t{4} << 20;
+    static constexpr size_t kPlainBlock = size_t{1} << 20;
     static constexpr size_t kPlainThreads = 4;
     static constexpr size_t kPlainRunMin = size_t{1} << 20;
 };
