@@ -79,6 +79,7 @@ const char* whyOf(int kind) {
         case kPercentText: return "a percent sign";
         case kGroupedText: return "digits grouped by commas";
         case kDecimalComma: return "a decimal comma, to be written with a point";
+        case kBlankGrouped: return "digits grouped by blanks, to be written without them";
         case kDollarText:
         case kCurrencyText: return "an amount with a currency sign";
         case kParenText: return "an accounting negative";
@@ -123,7 +124,7 @@ const std::vector<Candidate>& candidates() {
 }
 
 // The kinds of values that are neither numbers nor missing values.
-constexpr int kValueKinds[] = {kPercentText,     kGroupedText,   kDecimalComma,  kDollarText,     kCurrencyText,
+constexpr int kValueKinds[] = {kPercentText,     kGroupedText,   kDecimalComma,  kBlankGrouped, kDollarText,     kCurrencyText,
                                kParenText,       kIsoDateText,   kIsoDateTimeText, kIsoMonthText, kYearLastDate, kMonthFirstDate,
                                kDayMonthNameDate, kMonthYearText, kBadDateText};
 
@@ -249,10 +250,11 @@ std::optional<Table::ColumnNote> adviseTextColumn(size_t column, const std::stri
 
     const int64_t count = n[dominant], line = t.at[dominant];
     const std::string& value = t.value[dominant];
-    if (dominant == kDecimalComma) {
-        note.id = msg::m990_173;
+    if (dominant == kDecimalComma || dominant == kBlankGrouped) {
+        // No entry reads them: the values are to be written as plain numbers.
+        note.id = dominant == kDecimalComma ? msg::m990_173 : msg::m990_200;
         std::vector<Named> refused = refusedBy(t, nullptr);
-        refused.erase(std::remove_if(refused.begin(), refused.end(), [](const Named& r) { return r.kind == kDecimalComma; }),
+        refused.erase(std::remove_if(refused.begin(), refused.end(), [&](const Named& r) { return r.kind == dominant; }),
                       refused.end());
         std::string after;
         if (!other.missing.empty()) {

@@ -255,6 +255,39 @@ bool decimalCommaText(std::string_view s) {
     return group > 0 && (groups == 0 || group == 3);
 }
 
+// The blank a grouped number may stand between groups of digits at s[k]: a space, a no-break
+// space or a narrow no-break space; its length in bytes, 0 for none.
+size_t groupBlankAt(std::string_view s, size_t k) {
+    if (s[k] == ' ') return 1;
+    if (s.substr(k, 2) == "\xC2\xA0") return 2;
+    if (s.substr(k, 3) == "\xE2\x80\xAF" || s.substr(k, 3) == "\xE2\x80\x89") return 3;
+    return 0;
+}
+
+// "[+-]d{1,3}( ddd)+" with a decimal part after a point or a comma: digits grouped by blanks.
+bool blankGroupedNumber(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    size_t group = 0, groups = 0;
+    for (; i < s.size(); ++i) {
+        if (isDigit(s[i])) {
+            ++group;
+        } else if (const size_t blank = groupBlankAt(s, i)) {
+            if (group == 0 || (groups == 0 && group > 3) || (groups > 0 && group != 3)) return false;
+            ++groups, group = 0;
+            i += blank - 1;
+        } else {
+            break;
+        }
+    }
+    if (groups == 0 || group != 3) return false;
+    if (i == s.size()) return true;
+    if ((s[i] != '.' && s[i] != ',') || i + 1 == s.size()) return false;
+    for (++i; i < s.size(); ++i)
+        if (!isDigit(s[i])) return false;
+    return true;
+}
+
 // A year and a month written the ISO way, "2024-03": four digits, a hyphen, a month 01 to 12.
 bool isoMonth(std::string_view v) {
     if (v.size() != 7 || v[4] != '-') return false;
@@ -287,6 +320,7 @@ TextKind textKindOfWord(std::string_view raw) {
         int y, m, d;
         if (isoDateParts(v, i, y, m, d) && (i == v.size() || v[i] == 'T' || v[i] == ' ')) return kBadDateText;
         if (isoMonth(v)) return kIsoMonthText;
+        if (blankGroupedNumber(v)) return kBlankGrouped;
     }
     if (std::optional<Amount> a = amountOf(v))
         return a->sign == Amount::Dollar ? kDollarText : a->sign == Amount::Other ? kCurrencyText : kParenText;
@@ -378,7 +412,7 @@ void KindTally::merge(const KindTally& later, int64_t shift) {
 
 int64_t KindTally::valued() const {
     int64_t n = 0;
-    for (TextKind k : {kNumberText, kPercentText, kGroupedText, kDecimalComma, kDollarText, kCurrencyText, kParenText,
+    for (TextKind k : {kNumberText, kPercentText, kGroupedText, kDecimalComma, kBlankGrouped, kDollarText, kCurrencyText, kParenText,
                        kIsoDateText, kIsoDateTimeText, kIsoMonthText, kYearLastDate, kMonthFirstDate, kDayMonthNameDate, kMonthYearText})
         n += count[k];
     return n;

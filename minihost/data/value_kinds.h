@@ -31,6 +31,7 @@ enum TextKind : uint8_t {
     kPercentText,       // a number followed by "%"
     kGroupedText,       // a number with commas between groups of three digits
     kDecimalComma,      // a number with a decimal comma ("1,5", "1.234,5")
+    kBlankGrouped,      // a number with blanks between groups of three digits ("1 234", "12 345,5")
     kDollarText,        // an amount with a dollar sign ("$1,250.00", "-$5", "($30)")
     kCurrencyText,      // an amount with another currency sign ("€3.40", "12 £")
     kParenText,         // an accounting negative without a sign ("(30)", "(1,250.00)")
