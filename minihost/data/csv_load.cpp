@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -325,16 +326,22 @@ inline std::optional<double> parsePlainDecimal(const char* p, const char* e) {
     return negative ? -v : v;
 }
 
-// The spellings of a missing number (blanks around taken off): empty, ".", and those other
-// data tools write, NA, N/A, NaN and null, in any case.
-bool missingSpelling(const char* b, const char* e) {
-    const size_t n = static_cast<size_t>(e - b);
-    if (n == 0 || (n == 1 && *b == '.')) return true;
-    if (n > 4 || !(*b == 'N' || *b == 'n')) return false;
+// NA, N/A, NaN or null in any case (n is 2 to 4).
+[[gnu::noinline]] bool missingWordSpelling(const char* b, size_t n) {
     char low[4];
     for (size_t k = 0; k < n; ++k) low[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(b[k])));
     const std::string_view w(low, n);
     return w == "na" || w == "n/a" || w == "nan" || w == "null";
+}
+
+// The spellings of a missing number (blanks around taken off): empty, ".", and those other
+// data tools write, NA, N/A, NaN and null, in any case. Told at once for every other value
+// that does not start with N: this is asked of every value of a numeric column.
+inline bool missingSpelling(const char* b, const char* e) {
+    const size_t n = static_cast<size_t>(e - b);
+    if (n == 0 || (n == 1 && *b == '.')) return true;
+    if (n > 4 || n < 2 || !(*b == 'N' || *b == 'n')) return false;
+    return missingWordSpelling(b, n);
 }
 
 // A numeric text: blanks around; empty, "." or another missing spelling is missing. nullopt
@@ -395,6 +402,10 @@ struct ColumnPlan {
     // Numbers are read otherwise than plainly (digitDates, refusesDigitDates, missingNumbers).
     bool checksNumbers = false;
 
+    // A plain decimal ("-12.5") is one of its numbers for certain, told without converting it:
+    // no date format reads digits as a date (20251120) or refuses them.
+    bool takesPlainDecimals() const { return !digitDates && !refusesDigitDates; }
+
     bool missingWord(std::string_view v) const {
         if (missingWords.empty()) [[likely]]
             return false;
@@ -408,17 +419,19 @@ struct ColumnPlan {
 
 // True for a text parsePlainDecimal takes ("[-]digits[.digits]", at most 15 digits): a number
 // for certain, told without converting it.
-bool plainDecimalText(std::string_view v) {
+[[gnu::always_inline]] inline bool plainDecimalText(std::string_view v) {
     const char* p = v.data();
     const char* e = p + v.size();
     if (p < e && *p == '-') ++p;
-    int digits = 0;
+    const char* first = p;
     bool point = false;
     for (; p < e; ++p) {
-        if (static_cast<unsigned>(*p - '0') < 10) ++digits;
-        else if (*p == '.' && !point) point = true;
-        else return false;
+        if (static_cast<unsigned>(*p - '0') < 10) continue;
+        if (*p != '.' || point) return false;
+        point = true;
     }
+    // Every character after the sign is a digit but the one point.
+    const ptrdiff_t digits = (e - first) - (point ? 1 : 0);
     return digits > 0 && digits <= 15;
 }
 
@@ -479,11 +492,13 @@ struct CharBuilder {
     UnclearedVector<char> bytes;
     UnclearedVector<uint16_t> sizes;
     size_t longest = 0;
+    size_t blanks = 0;  // values of no bytes among them
 
     void add(std::string_view stored) {
         appendValues(bytes, stored.data(), stored.size());
         sizes.push_back(static_cast<uint16_t>(stored.size()));
         longest = std::max(longest, stored.size());
+        blanks += stored.empty() ? 1 : 0;
     }
 };
 static_assert(kMaxCharacterLength <= UINT16_MAX);
@@ -904,7 +919,9 @@ private:
             Column& col = table.columns[c];
             if (!convert_[c]) {
                 // Checked as a converted column is (type, errors, longest value), not kept.
-                if (col.type == VarType::Numeric && !numberOf(v, plans_[c])) {
+                if (col.type == VarType::Numeric && plans_[c].takesPlainDecimals() && plainDecimalText(v)) {
+                    ++pass.numbersSeen[c];  // a number for certain, and not a missing one
+                } else if (col.type == VarType::Numeric && !numberOf(v, plans_[c])) {
                     if (plans_[c].typeFixed) fail(valueLine, notANumber(c, col.name, v));
                     col.type = VarType::Character;
                     startWatching(c, valueLine, v, pass.numbersSeen[c]);
@@ -1009,7 +1026,8 @@ private:
     void findMergedCells(size_t c, const CharBuilder& cb) {
         const auto& sizes = cb.sizes;
         const size_t rows = sizes.size();
-        if (rows < 3 || sizes[0] == 0) return;
+        // Fewer blanks than values (the blanks counted as the values came) leave nothing to say.
+        if (rows < 3 || sizes[0] == 0 || cb.blanks < rows - cb.blanks) return;
         // Blanks, and blanks right below a value (the first of a run), counted without a branch.
         size_t blanks = 0, runs = 0;
         for (size_t r = 1; r < rows; ++r) {
@@ -1218,12 +1236,28 @@ private:
         bool plain = true;
     };
 
-    // Converts the lines in [b, e) and adds them to `out` (its columns made beforehand), columns
-    // of the types given; out.plain turns false at the first thing a plain file does not hold (a
+    // What the reading of a plain stretch asks of a column at each of its values, side by side
+    // for every column (made once, read at every value).
+    struct PlainColumn {
+        const ColumnPlan* plan = nullptr;
+        VarType type = VarType::Numeric;
+        bool convert = false;  // its values are kept (else only checked)
+        bool counted = false;  // its kinds of values are counted (a column read as text)
+        bool plainNumbers = true;  // ColumnPlan::takesPlainDecimals
+        bool missingWords = false;  // its sidecar names words it reads as missing
+        // Where the piece reading a stretch puts the column's values and counts.
+        NumberValues* numbers = nullptr;
+        CharBuilder* chars = nullptr;
+        KindTally* tally = nullptr;
+    };
+
+    // Converts the lines in [b, e) and adds them to `out` (its columns made beforehand, which
+    // `columns` points into); out.plain turns false at the first thing a plain file does not hold (a
     // quote, an empty line, a count of values other than the header's, a value its column's type
     // rejects, an overlong text), and what `out` holds is then of no use.
-    void readLines(const char* b, const char* e, const std::vector<VarType>& types, PlainPiece& out) const {
-        const size_t ncols = plans_.size();
+    static void readLines(const char* b, const char* e, const std::vector<PlainColumn>& columns, PlainPiece& out) {
+        const PlainColumn* const first = columns.data();
+        const PlainColumn* const end = first + columns.size();
         if (std::memchr(b, '"', static_cast<size_t>(e - b)) != nullptr) {
             out.plain = false;
             return;
@@ -1243,18 +1277,19 @@ private:
                 out.plain = false;
                 return;
             }
-            size_t c = 0;
-            for (const char* p = b;; ++c) {
+            const auto row = static_cast<int64_t>(out.rows);
+            const PlainColumn* column = first;
+            for (const char* p = b;; ++column) {
                 const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(stop - p)));
                 const std::string_view v(p, static_cast<size_t>((comma ? comma : stop) - p));
-                if (c >= ncols || !plainValue(c, types[c], v, out)) {
+                if (column == end || !plainValue(*column, v, row)) {
                     out.plain = false;
                     return;
                 }
                 if (!comma) break;
                 p = comma + 1;
             }
-            if (c + 1 != ncols) {
+            if (column + 1 != end) {
                 out.plain = false;
                 return;
             }
@@ -1263,26 +1298,26 @@ private:
         }
     }
 
-    // One value of column c into a piece, as the row-by-row reading takes it when nothing
-    // changes the column's type; false when it would.
-    bool plainValue(size_t c, VarType type, std::string_view v, PlainPiece& out) const {
-        if (type == VarType::Numeric) {
-            if (!convert_[c]) return (!plans_[c].refusesDigitDates && plainDecimalText(v)) || numberOf(v, plans_[c]).has_value();
-            std::optional<double> x = numberOf(v, plans_[c]);
+    // One value of a column (in row `row` of a piece), as the row-by-row reading takes it when
+    // nothing changes the column's type; false when it would.
+    static bool plainValue(const PlainColumn& column, std::string_view v, int64_t row) {
+        if (column.type == VarType::Numeric) {
+            if (!column.convert) return (column.plainNumbers && plainDecimalText(v)) || numberOf(v, *column.plan).has_value();
+            std::optional<double> x = numberOf(v, *column.plan);
             if (!x) return false;
-            out.numbers[c].push_back(*x);
+            column.numbers->push_back(*x);
             return true;
         }
         if (v.size() > kMaxCharacterLength) return false;
-        if (counted_[c]) {
+        if (column.counted) [[unlikely]] {
             double x = 0;
-            out.tallies[c].add(textKind(v, plans_[c], x), static_cast<int64_t>(out.rows), v, x);
+            column.tally->add(textKind(v, *column.plan, x), row, v, x);
         }
-        if (plans_[c].missingWord(v)) [[unlikely]]
+        if (column.missingWords && column.plan->listedWord(v)) [[unlikely]]
             v = {};
         const std::string_view stored = trimTrailingBlanks(v);
-        CharBuilder& cb = out.chars[c];
-        if (convert_[c]) cb.add(stored);
+        CharBuilder& cb = *column.chars;
+        if (column.convert) cb.add(stored);
         else cb.longest = std::max(cb.longest, stored.size());
         return true;
     }
@@ -1290,39 +1325,50 @@ private:
     // Reads the bytes [from, to) of the file (whole lines) into `out` by blocks of whole lines,
     // each converted straight into `out`'s columns, made room in for about `rowsHint` rows (and
     // a text column for `textBytes[c]` bytes a row).
-    void readRange(int fd, uint64_t from, uint64_t to, const std::vector<VarType>& types, size_t rowsHint,
-                   const std::vector<double>& textBytes, PlainPiece& out) const {
-        const size_t ncols = plans_.size();
+    static void readRange(int fd, uint64_t from, uint64_t to, const std::vector<PlainColumn>& columns, size_t rowsHint,
+                          const std::vector<double>& textBytes, PlainPiece& out) {
+        const size_t ncols = columns.size();
         out.numbers.assign(ncols, {});
         out.chars.assign(ncols, {});
         out.tallies.assign(ncols, {});
+        std::vector<PlainColumn> own(columns);
         for (size_t c = 0; c < ncols; ++c) {
-            if (!convert_[c]) continue;
-            if (types[c] == VarType::Numeric) {
+            own[c].numbers = &out.numbers[c];
+            own[c].chars = &out.chars[c];
+            own[c].tally = &out.tallies[c];
+        }
+        for (size_t c = 0; c < ncols; ++c) {
+            if (!columns[c].convert) continue;
+            if (columns[c].type == VarType::Numeric) {
                 out.numbers[c].reserve(rowsHint);
             } else {
                 out.chars[c].sizes.reserve(rowsHint);
                 out.chars[c].bytes.reserve(static_cast<size_t>(textBytes[c] * static_cast<double>(rowsHint)));
             }
         }
-        std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(kPlainBlock, to - from)) + 1);
+        // Not cleared: only the bytes read into it are looked at.
+        size_t size = static_cast<size_t>(std::min<uint64_t>(kPlainBlock, to - from)) + 1;
+        auto buf = std::make_unique_for_overwrite<char[]>(size);
         size_t have = 0;
         uint64_t at = from;
         while (at < to || have > 0) {
             if (at < to) {
-                if (have == buf.size()) {  // a line longer than the block
+                if (have == size) {  // a line longer than the block
                     // A value beyond the longest text, or more values than the columns, is
                     // read (and reported) row by row, which stops at it.
-                    const char* lastComma = static_cast<const char*>(memrchr(buf.data(), ',', have));
-                    const size_t tail = lastComma ? static_cast<size_t>(buf.data() + have - lastComma - 1) : have;
+                    const char* lastComma = static_cast<const char*>(memrchr(buf.get(), ',', have));
+                    const size_t tail = lastComma ? static_cast<size_t>(buf.get() + have - lastComma - 1) : have;
                     if (tail > static_cast<size_t>(kMaxCharacterLength) ||
-                        static_cast<size_t>(std::count(buf.data(), buf.data() + have, ',')) >= ncols) {
+                        static_cast<size_t>(std::count(buf.get(), buf.get() + have, ',')) >= ncols) {
                         out.plain = false;
                         return;
                     }
-                    buf.resize(buf.size() * 2);
+                    auto grown = std::make_unique_for_overwrite<char[]>(size * 2);
+                    std::memcpy(grown.get(), buf.get(), have);
+                    buf = std::move(grown);
+                    size *= 2;
                 }
-                const ssize_t n = ::pread(fd, buf.data() + have, static_cast<size_t>(std::min<uint64_t>(buf.size() - have, to - at)),
+                const ssize_t n = ::pread(fd, buf.get() + have, static_cast<size_t>(std::min<uint64_t>(size - have, to - at)),
                                           static_cast<off_t>(at));
                 if (n <= 0) {
                     out.plain = false;
@@ -1333,13 +1379,13 @@ private:
             }
             size_t usable = have;
             if (at < to) {
-                const char* last = static_cast<const char*>(memrchr(buf.data(), '\n', have));
+                const char* last = static_cast<const char*>(memrchr(buf.get(), '\n', have));
                 if (!last) continue;
-                usable = static_cast<size_t>(last - buf.data()) + 1;
+                usable = static_cast<size_t>(last - buf.get()) + 1;
             }
-            readLines(buf.data(), buf.data() + usable, types, out);
+            readLines(buf.get(), buf.get() + usable, own, out);
             if (!out.plain) return;
-            std::memmove(buf.data(), buf.data() + usable, have - usable);
+            std::memmove(buf.get(), buf.get() + usable, have - usable);
             have -= usable;
         }
     }
@@ -1351,12 +1397,16 @@ private:
     // fault with its line.
     bool readPlain(CsvReader& reader, Table& table, std::vector<CharBuilder>& chars, size_t& rows, int64_t firstLine) {
         const size_t ncols = plans_.size();
-        std::vector<VarType> types(ncols);
-        for (size_t c = 0; c < ncols; ++c) types[c] = table.columns[c].type;
         // The columns read as text whose values are still counted are counted by each piece.
         counted_.assign(ncols, 0);
         for (const auto& [c, reason] : textReasons_)
             if (!reason.complete && c < ncols) counted_[c] = 1;
+        std::vector<PlainColumn> columns(ncols);
+        for (size_t c = 0; c < ncols; ++c) {
+            const ColumnPlan& plan = plans_[c];
+            columns[c] = PlainColumn{&plan, table.columns[c].type, convert_[c] != 0, counted_[c] != 0,
+                                     plan.takesPlainDecimals(), !plan.missingWords.empty()};
+        }
         // The file the reader has open (a file put in its place since is not read).
         const int fd = reader.descriptor();
         if (fd < 0) return false;
@@ -1398,7 +1448,7 @@ private:
         auto work = [&](size_t k) {
             try {
                 const auto hint = static_cast<size_t>(static_cast<double>(cuts[k + 1] - cuts[k]) / perRow * 1.05) + 16;
-                readRange(fd, cuts[k], cuts[k + 1], types, hint, textBytes, pieces[k]);
+                readRange(fd, cuts[k], cuts[k + 1], columns, hint, textBytes, pieces[k]);
             } catch (...) {
                 pieces[k].plain = false;
             }
@@ -1438,6 +1488,7 @@ private:
                 appendValues(cb.bytes, from.bytes.data(), from.bytes.size());
                 appendValues(cb.sizes, from.sizes.data(), from.sizes.size());
                 cb.longest = std::max(cb.longest, from.longest);
+                cb.blanks += from.blanks;
                 from = CharBuilder();
             }
         }
@@ -1508,7 +1559,7 @@ private:
 
     // Plain files are read by at most kPlainThreads threads, each a stretch of at least
     // kPlainRunMin bytes read in blocks of kPlainBlock bytes.
-    static constexpr size_t kPlainBlock = size_t{4} << 20;
+    static constexpr size_t kPlainBlock = size_t{1} << 20;
     static constexpr size_t kPlainThreads = 4;
     static constexpr size_t kPlainRunMin = size_t{1} << 20;
 };

@@ -10,7 +10,9 @@
 
 namespace minihost::data {
 
-CsvReader::CsvReader(const std::filesystem::path& path, size_t chunkBytes) : buf_(chunkBytes) {
+// The buffer is not cleared: only the bytes read into it are ever looked at.
+CsvReader::CsvReader(const std::filesystem::path& path, size_t chunkBytes)
+    : buf_(std::make_unique_for_overwrite<char[]>(chunkBytes)), bufSize_(chunkBytes) {
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) return;
     const std::optional<FileIdentity> opened = identity();
@@ -54,19 +56,22 @@ size_t CsvReader::estimateRecords() const {
 bool CsvReader::fill() {
     if (eof_) return false;
     if (begin_ > 0) {
-        std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+        std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == buf_.size()) {  // one record longer than the buffer
+    if (end_ == bufSize_) {  // one record longer than the buffer
         if (beyondLimits()) {
             begin_ = end_ = 0;
             eof_ = true;
             return false;
         }
-        buf_.resize(buf_.size() * 2);
+        auto grown = std::make_unique_for_overwrite<char[]>(bufSize_ * 2);
+        std::memcpy(grown.get(), buf_.get(), end_);
+        buf_ = std::move(grown);
+        bufSize_ *= 2;
     }
-    size_t n = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
+    size_t n = std::fread(buf_.get() + end_, 1, bufSize_ - end_, file_);
     if (n == 0) {
         if (std::ferror(file_)) readError_ = true;
         eof_ = true;
@@ -77,16 +82,16 @@ bool CsvReader::fill() {
         size_t from = 0;
         constexpr std::string_view kMark = files::kByteOrderMark;
         const bool first = consumedBytes_ == 0 && end_ == 0;
-        while (first && n - from >= kMark.size() && std::string_view(buf_.data() + from, kMark.size()) == kMark)
+        while (first && n - from >= kMark.size() && std::string_view(buf_.get() + from, kMark.size()) == kMark)
             from += kMark.size();
-        highBytes_ = hasHighBytes(buf_.data() + end_ + from, n - from);
+        highBytes_ = hasHighBytes(buf_.get() + end_ + from, n - from);
     }
     end_ += n;
     return true;
 }
 
 bool CsvReader::beyondLimits() {
-    const char* b = buf_.data();
+    const char* b = buf_.get();
     if (limits_.recordBytes > 0 && end_ - begin_ > limits_.recordBytes) {
         overlong_ = Overlong::Record;
         return true;
@@ -161,13 +166,13 @@ bool CsvReader::next(std::vector<std::string_view>& fields, int64_t& line) {
             return true;
         }
         if (begin_ == end_ && !fill()) return overlong_ != Overlong::None ? (line = line_, true) : false;
-        const char* base = buf_.data();
+        const char* base = buf_.get();
         const char* start = base + begin_;
         const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
         const char* stop = nl ? nl : base + end_;
         if (nl == nullptr && !eof_) {
             if (fill() || overlong_ != Overlong::None) continue;  // the record is not complete yet
-            base = buf_.data();
+            base = buf_.get();
             start = base + begin_;
             stop = base + end_;
         }
@@ -246,7 +251,7 @@ void CsvReader::skipByteOrderMarks() {
     for (;;) {
         while (end_ - begin_ < kMark.size() && fill()) {
         }
-        if (end_ - begin_ < kMark.size() || std::string_view(buf_.data() + begin_, kMark.size()) != kMark) return;
+        if (end_ - begin_ < kMark.size() || std::string_view(buf_.get() + begin_, kMark.size()) != kMark) return;
         begin_ += kMark.size();
         consumedBytes_ += kMark.size();
     }
@@ -262,7 +267,7 @@ bool CsvReader::splitQuoted(size_t& pos, std::vector<std::string_view>& fields) 
         size_t offset, length;
     };
     std::vector<Piece> pieces;
-    const char* b = buf_.data();
+    const char* b = buf_.get();
     size_t i = pos;
     for (;;) {
         if (i < end_ && b[i] == '"') {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,7 +94,8 @@ private:
     uint64_t consumedBytes_ = 0;  // bytes of records returned
     uint64_t recordStart_ = 0;    // where the record returned last starts
     uint64_t records_ = 0;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;
+    size_t bufSize_ = 0;
     size_t begin_ = 0, end_ = 0;
     bool eof_ = false;
     bool unterminated_ = false;

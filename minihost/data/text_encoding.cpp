@@ -4,24 +4,27 @@
 
 namespace minihost::data {
 
+namespace {
+
+uint64_t wordAt(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+}  // namespace
+
 bool hasHighBytes(const char* p, size_t n) {
     constexpr uint64_t kHigh = 0x8080808080808080ull;
     uint64_t any = 0;
     size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        uint64_t a, b, c, d;
-        std::memcpy(&a, p + i, 8);
-        std::memcpy(&b, p + i + 8, 8);
-        std::memcpy(&c, p + i + 16, 8);
-        std::memcpy(&d, p + i + 24, 8);
-        any |= a | b | c | d;
+    // Eight words a step, each or-ed in from memory; the high bits looked at once a page.
+    for (; i + 64 <= n; i += 64) {
+        any |= (wordAt(p + i) | wordAt(p + i + 8)) | (wordAt(p + i + 16) | wordAt(p + i + 24)) |
+               (wordAt(p + i + 32) | wordAt(p + i + 40)) | (wordAt(p + i + 48) | wordAt(p + i + 56));
         if ((i & 4095) == 0 && (any & kHigh) != 0) return true;
     }
-    for (; i + 8 <= n; i += 8) {
-        uint64_t a;
-        std::memcpy(&a, p + i, 8);
-        any |= a;
-    }
+    for (; i + 8 <= n; i += 8) any |= wordAt(p + i);
     if ((any & kHigh) != 0) return true;
     for (; i < n; ++i)
         if (static_cast<unsigned char>(p[i]) > 0x7F) return true;

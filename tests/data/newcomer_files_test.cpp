@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -568,6 +569,28 @@ TEST_F(Newcomer, TrapsInLargeFilesNameTheirLines) {
         const std::string text = shown(shownHere[0]);
         EXPECT_EQ(text.substr(0, c.message.size()), c.message) << text;
         expectParts(text, c.parts);
+    }
+}
+
+// A value its date format refuses (digits that name no day under YYMMDD) refuses the data set
+// wherever it stands, also in a column the step does not load: among the first rows read one
+// by one as in the rest read by several threads at once.
+TEST_F(Newcomer, RefusedDigitDatesAnywhereInAColumnNotLoaded) {
+    for (const int at : {40, 4000}) {
+        SCOPED_TRACE(at);
+        std::string csv = "n,v,d\n";
+        for (int i = 0; i < 5000; ++i) {
+            char date[16];
+            std::snprintf(date, sizeof date, "2025%02d%02d", i % 12 + 1, i % 28 + 1);
+            csv += std::to_string(i) + "," + std::to_string(i % 7) + "," + (i == at ? std::string("20251399") : date) + "\n";
+        }
+        write(data() / "t.csv", csv);
+        write(data() / "t.json", R"({"variables": [{"name": "d", "format": "YYMMDD10."}]})");
+        const RunResult r = run("proc qvplot data=t;\n  scatter x=n y=v;\nrun;\n");
+        ASSERT_EQ(told(r).size(), 1u) << r.log;
+        expectParts(shown(told(r)[0]), {"990/4 E: Data set t cannot be used: ", "line " + std::to_string(at + 2) +
+                                                                                   ": value '20251399' of numeric variable d is not a number"});
+        EXPECT_EQ(r.exitStatus, 1);
     }
 }
 
