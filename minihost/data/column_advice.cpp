@@ -79,14 +79,17 @@ const char* whyOf(int kind) {
         case kPercentText: return "a percent sign";
         case kGroupedText: return "digits grouped by commas";
         case kDecimalComma: return "a decimal comma, to be written with a point";
+        case kBlankGrouped: return "digits grouped by blanks, to be written without them";
         case kDollarText:
         case kCurrencyText: return "an amount with a currency sign";
         case kParenText: return "an accounting negative";
         case kIsoDateText: return "a date";
         case kIsoDateTimeText: return "a date-time";
+        case kIsoMonthText: return "a month";
         case kYearLastDate:
         case kMonthFirstDate:
-        case kDayMonthNameDate: return "a date in another form";
+        case kDayMonthNameDate:
+        case kMonthYearText: return "a date in another form";
         case kBadDateText: return "no such day";
         case kNotDayFirst: return "no date read day first";
         case kNotMonthFirst: return "no date read month first";
@@ -110,18 +113,20 @@ const std::vector<Candidate>& candidates() {
         {kParenText, "COMMA12.", {kParenText, kGroupedText, kDollarText, kCurrencyText}},
         {kIsoDateText, "YYMMDD10.", {kIsoDateText}},
         {kIsoDateTimeText, "DATETIME18.", {kIsoDateTimeText, kIsoDateText}},
+        {kIsoMonthText, "YYMMD7.", {kIsoMonthText}},
         {kYearLastDate, "DDMMYY10.", {kYearLastDate}},
         {kYearLastDate, "MMDDYY10.", {kYearLastDate}},
         {kMonthFirstDate, "WORDDATE18.", {kMonthFirstDate}},
         {kDayMonthNameDate, "DATE9.", {kDayMonthNameDate}},
+        {kMonthYearText, "MONYY7.", {kMonthYearText}},
     };
     return kCandidates;
 }
 
 // The kinds of values that are neither numbers nor missing values.
-constexpr int kValueKinds[] = {kPercentText,     kGroupedText,   kDecimalComma,  kDollarText,     kCurrencyText,
-                               kParenText,       kIsoDateText,   kIsoDateTimeText, kYearLastDate, kMonthFirstDate,
-                               kDayMonthNameDate, kBadDateText};
+constexpr int kValueKinds[] = {kPercentText,     kGroupedText,   kDecimalComma,  kBlankGrouped, kDollarText,     kCurrencyText,
+                               kParenText,       kIsoDateText,   kIsoDateTimeText, kIsoMonthText, kYearLastDate, kMonthFirstDate,
+                               kDayMonthNameDate, kMonthYearText, kBadDateText};
 
 // The values of the tally an entry with `format` does not read (its "other" texts apart), first
 // of each kind; for dates with the year last, those not of its order.
@@ -245,10 +250,11 @@ std::optional<Table::ColumnNote> adviseTextColumn(size_t column, const std::stri
 
     const int64_t count = n[dominant], line = t.at[dominant];
     const std::string& value = t.value[dominant];
-    if (dominant == kDecimalComma) {
-        note.id = msg::m990_173;
+    if (dominant == kDecimalComma || dominant == kBlankGrouped) {
+        // No entry reads them: the values are to be written as plain numbers.
+        note.id = dominant == kDecimalComma ? msg::m990_173 : msg::m990_200;
         std::vector<Named> refused = refusedBy(t, nullptr);
-        refused.erase(std::remove_if(refused.begin(), refused.end(), [](const Named& r) { return r.kind == kDecimalComma; }),
+        refused.erase(std::remove_if(refused.begin(), refused.end(), [&](const Named& r) { return r.kind == dominant; }),
                       refused.end());
         std::string after;
         if (!other.missing.empty()) {
@@ -309,6 +315,11 @@ std::optional<Table::ColumnNote> adviseTextColumn(size_t column, const std::stri
             note.inserts = {name, csv, amounts, how, t.at[first], t.value[first], plain, entry, where, example, after};
             break;
         }
+        case kIsoMonthText:
+            note.id = msg::m990_174;
+            note.inserts = {name, csv, std::string("months"), n[kIsoMonthText], t.at[kIsoMonthText], t.value[kIsoMonthText],
+                            entry, where, std::string("dates, each the first day of its month"), after};
+            break;
         case kIsoDateText:
         case kIsoDateTimeText: {
             note.id = msg::m990_174;

@@ -255,6 +255,48 @@ bool decimalCommaText(std::string_view s) {
     return group > 0 && (groups == 0 || group == 3);
 }
 
+// The blank a grouped number may stand between groups of digits at s[k]: a space, a no-break
+// space or a narrow no-break space; its length in bytes, 0 for none.
+size_t groupBlankAt(std::string_view s, size_t k) {
+    if (s[k] == ' ') return 1;
+    if (s.substr(k, 2) == "\xC2\xA0") return 2;
+    if (s.substr(k, 3) == "\xE2\x80\xAF" || s.substr(k, 3) == "\xE2\x80\x89") return 3;
+    return 0;
+}
+
+// "[+-]d{1,3}( ddd)+" with a decimal part after a point or a comma: digits grouped by blanks.
+bool blankGroupedNumber(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    size_t group = 0, groups = 0;
+    for (; i < s.size(); ++i) {
+        if (isDigit(s[i])) {
+            ++group;
+        } else if (const size_t blank = groupBlankAt(s, i)) {
+            if (group == 0 || (groups == 0 && group > 3) || (groups > 0 && group != 3)) return false;
+            ++groups, group = 0;
+            i += blank - 1;
+        } else {
+            break;
+        }
+    }
+    if (groups == 0 || group != 3) return false;
+    if (i == s.size()) return true;
+    if ((s[i] != '.' && s[i] != ',') || i + 1 == s.size()) return false;
+    for (++i; i < s.size(); ++i)
+        if (!isDigit(s[i])) return false;
+    return true;
+}
+
+// A year and a month written the ISO way, "2024-03": four digits, a hyphen, a month 01 to 12.
+bool isoMonth(std::string_view v) {
+    if (v.size() != 7 || v[4] != '-') return false;
+    for (size_t k : {0, 1, 2, 3, 5, 6})
+        if (!isDigit(v[k])) return false;
+    const int month = (v[5] - '0') * 10 + (v[6] - '0');
+    return month >= 1 && month <= 12;
+}
+
 }  // namespace
 
 TextKind textKindOfWord(std::string_view raw) {
@@ -277,12 +319,15 @@ TextKind textKindOfWord(std::string_view raw) {
         size_t i = 0;
         int y, m, d;
         if (isoDateParts(v, i, y, m, d) && (i == v.size() || v[i] == 'T' || v[i] == ' ')) return kBadDateText;
+        if (isoMonth(v)) return kIsoMonthText;
+        if (blankGroupedNumber(v)) return kBlankGrouped;
     }
     if (std::optional<Amount> a = amountOf(v))
         return a->sign == Amount::Dollar ? kDollarText : a->sign == Amount::Other ? kCurrencyText : kParenText;
     if (isDigit(first) || isLetter(first)) {
         if (std::optional<NamedMonthDate> d = namedMonthDate(v))
             return !d->exists ? kBadDateText : d->monthFirst ? kMonthFirstDate : kDayMonthNameDate;
+        if (namedMonthYear(v)) return kMonthYearText;
     }
     return kOtherText;
 }
@@ -367,8 +412,8 @@ void KindTally::merge(const KindTally& later, int64_t shift) {
 
 int64_t KindTally::valued() const {
     int64_t n = 0;
-    for (TextKind k : {kNumberText, kPercentText, kGroupedText, kDecimalComma, kDollarText, kCurrencyText, kParenText,
-                       kIsoDateText, kIsoDateTimeText, kYearLastDate, kMonthFirstDate, kDayMonthNameDate})
+    for (TextKind k : {kNumberText, kPercentText, kGroupedText, kDecimalComma, kBlankGrouped, kDollarText, kCurrencyText, kParenText,
+                       kIsoDateText, kIsoDateTimeText, kIsoMonthText, kYearLastDate, kMonthFirstDate, kDayMonthNameDate, kMonthYearText})
         n += count[k];
     return n;
 }

@@ -31,14 +31,17 @@ enum TextKind : uint8_t {
     kPercentText,       // a number followed by "%"
     kGroupedText,       // a number with commas between groups of three digits
     kDecimalComma,      // a number with a decimal comma ("1,5", "1.234,5")
+    kBlankGrouped,      // a number with blanks between groups of three digits ("1 234", "12 345,5")
     kDollarText,        // an amount with a dollar sign ("$1,250.00", "-$5", "($30)")
     kCurrencyText,      // an amount with another currency sign ("€3.40", "12 £")
     kParenText,         // an accounting negative without a sign ("(30)", "(1,250.00)")
     kIsoDateText,       // an ISO date (2024-03-01)
     kIsoDateTimeText,   // an ISO date and time (2024-03-01T10:30, with a blank, with a zone)
+    kIsoMonthText,      // an ISO month, its year and month alone (2024-03)
     kYearLastDate,      // a date with the year last and slashes or dots (20/11/2025, 1.2.25)
     kMonthFirstDate,    // a date with the month named first (Nov 01 2025, November 1, 2025)
     kDayMonthNameDate,  // a date with the day first and the month named (01 Nov 2025, 01NOV2025)
+    kMonthYearText,     // a month named and its year, no day (Aug 2024, August 2024, AUG2024, Aug-24)
     kBadDateText,       // a date's form naming no day (31/02/2025, 2023-02-29, 30 Feb 2025)
     kOtherText,         // anything else
     kTextKinds,

@@ -241,7 +241,7 @@ std::vector<std::string> patternsOf(const FormatDef& f) {
                     return {"%d%N%Y:%H:%M:%S", "%d%N%y:%H:%M:%S", "%d%N%Y:%H:%M", "%d%N%y:%H:%M", "%d%N%Y", "%d%N%y"};
                 case FormForm::Time: return {"%-%h:%M:%S", "%-%h:%M"};
                 case FormForm::YyMmDd: return {"%Y-%m-%d", "%y-%m-%d"};
-                case FormForm::MonYy: return {"%N%Y", "%N%y"};
+                case FormForm::MonYy: return {"%N%Y", "%N%y", "%N %Y", "%N-%Y", "%N-%y"};
                 default: return {};
             }
         case S::DayMonthYear: return {"%d%~%m%~%Y", "%d%~%m%~%y"};
@@ -401,6 +401,16 @@ std::optional<NamedMonthDate> namedMonthDate(std::string_view text) {
         return d;
     }
     return std::nullopt;
+}
+
+bool namedMonthYear(std::string_view text) {
+    const std::string_view s = trimBlanks(text);
+    if (s.size() < 6 || s.size() > 14) return false;
+    for (std::string_view pattern : {"%N %Y", "%N%Y", "%N-%Y", "%N-%y"}) {
+        Parts parts;
+        if (matches(pattern, s, parts)) return true;
+    }
+    return false;
 }
 
 std::optional<int64_t> digitsOfADate(double value) {

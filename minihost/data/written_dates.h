@@ -72,6 +72,10 @@ struct NamedMonthDate {
 };
 std::optional<NamedMonthDate> namedMonthDate(std::string_view text);
 
+// A month named with its year and no day ("Aug 2024", "August 2024", "AUG2024", "Aug-24"), as
+// spreadsheets write a month: MONYY reads it.
+bool namedMonthYear(std::string_view text);
+
 // A whole number that reads as a date written as digits, year first (20251120): the day the
 // digits name; nullopt when it is no such date from 1800 to 2199.
 std::optional<int64_t> digitsOfADate(double value);

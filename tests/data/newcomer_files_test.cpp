@@ -321,11 +321,6 @@ std::string rows(const std::vector<std::string>& values) {
     for (size_t i = 0; i < values.size(); ++i) out += std::to_string(i + 1) + "," + values[i] + "\n";
     return out;
 }
-std::vector<std::string> repeated(std::vector<std::string> values, size_t times) {
-    std::vector<std::string> out;
-    for (size_t k = 0; k < times; ++k) out.insert(out.end(), values.begin(), values.end());
-    return out;
-}
 
 class Traps : public Newcomer, public testing::WithParamInterface<Trap> {
 public:
@@ -434,6 +429,13 @@ const Trap kTraps[] = {
      {day(2025, 11, 1), day(2025, 11, 2), day(2025, 12, 24)}},
     {"MonthNamedAfterTheDay", {{"b.csv", rows({"01-Nov-2025", "02 Nov 2025", "03NOV2025"})}}, "192 W",
      {"{\"name\": \"v\", \"format\": \"DATE9.\"}"}, nullptr, {day(2025, 11, 1), day(2025, 11, 2), day(2025, 11, 3)}},
+    {"IsoMonths", {{"b.csv", rows({"2024-03", "2024-01", "2024-11"})}}, "174 W",
+     {"holds months in the ISO form (3 of them", "{\"name\": \"v\", \"format\": \"YYMMD7.\"}",
+      "reads them as dates, each the first day of its month"},
+     nullptr, {day(2024, 3, 1), day(2024, 1, 1), day(2024, 11, 1)}},
+    {"MonthAndYearNamed", {{"b.csv", rows({"Aug 2024", "August 2024", "Sep-24", "OCT2024"})}}, "192 W",
+     {"holds dates with the month named (4 of them", "{\"name\": \"v\", \"format\": \"MONYY7.\"}"}, nullptr,
+     {day(2024, 8, 1), day(2024, 8, 1), day(2024, 9, 1), day(2024, 10, 1)}},
     {"DigitDatesUnderADateFormat",
      {{"b.csv", rows({"20251120", "20251121"})}, {"b.json", R"({"variables": [{"name": "v", "format": "DATE9."}]})"}}, "4 E",
      {"line 2: value '20251120' of numeric variable v is a date written as digits (2025-11-20)",
