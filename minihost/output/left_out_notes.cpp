@@ -188,7 +188,9 @@ std::string userKeyword(const objects::TextOrigins& origins, std::size_t at, con
 }
 
 void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported,
-                 std::vector<OutputStep::OptionLeftOut>* stepLeftOut, std::set<std::string>* stepTaken) {
+                 std::vector<OutputStep::OptionLeftOut>* stepLeftOut, std::set<std::string>* stepTaken,
+                 std::vector<OutputStep::StatementLeftOut>* stepStatements, std::set<std::string>* stepListed,
+                 std::set<std::string>* stepStatementsTaken) {
     auto once = [&](const std::string& key) { return reported.insert(key).second; };
     const auto key = [](const parser::UserStatement& user, const std::string& shown) {
         return user.keyword + " " + std::to_string(user.at.line) + ":" + std::to_string(user.at.column) + " " + shown;
@@ -206,8 +208,8 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
                     taken.insert(key(*user, shown));
                     taken.insert(key(*user, "(whole) " + asked->name));
                 }
-    if (stepTaken) stepTaken->insert(taken.begin(), taken.end());
             }
+    if (stepTaken) stepTaken->insert(taken.begin(), taken.end());
     for (const draw::Figure::OptionLeftOut& o : figure.optionsLeftOut) {
         const std::string templateName =
             draw::optionPathText(o.whole < o.path.size() ? std::vector<std::string>(o.path.begin(), o.path.begin() + static_cast<std::ptrdiff_t>(o.whole) + 1) : o.path);
@@ -244,8 +246,22 @@ void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins
         const tmpl::KeywordInfo* info = tmpl::findKeyword(s.statement);
         const bool drawing = info && info->cls == tmpl::StatementClass::Draw;
         const std::string shown = drawing ? s.statement : userKeyword(origins, s.at, s.statement);
-        if (once(shown + ": " + s.why)) logMessageAt(userStatementAt(origins, s.at), msg::m990_61, {shown, s.why});
+        const std::string named = shown + ": " + s.why;
+        if (stepStatements && stepListed) {
+            if (stepListed->insert(named).second) {
+                const SourcePosition at = userStatementAt(origins, s.at);
+                stepStatements->push_back({named, at.line, at.column, shown, s.why});
+            }
+            continue;
+        }
+        if (once(named)) logMessageAt(userStatementAt(origins, s.at), msg::m990_61, {shown, s.why});
     }
+    if (stepStatementsTaken)
+        for (const draw::Figure::StatementLeftOut& s : figure.statementsOnSecondAxis) {
+            const tmpl::KeywordInfo* info = tmpl::findKeyword(s.statement);
+            const bool drawing = info && info->cls == tmpl::StatementClass::Draw;
+            stepStatementsTaken->insert((drawing ? s.statement : userKeyword(origins, s.at, s.statement)) + ": " + s.why);
+        }
     // The plot a note is about, once per plot: the user's statement that wrote it (a REG writes
     // its scatter, its fit and its bands as statements of their own, one plot to the user), else
     // the template statement itself.

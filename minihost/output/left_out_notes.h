@@ -36,8 +36,12 @@ std::string userKeyword(const objects::TextOrigins& origins, std::size_t at, con
 // Logs, once per step (`reported` holds what was named), what the figure leaves out. Without
 // `origins` (a template not written by a procedure) the template's own names are given. With
 // `stepLeftOut` and `stepTaken` the user's options left out are not named here but added to
-// the step's list, and the options drawn to the step's set (the step names those no graph drew).
+// the step's list, and the options drawn to the step's set (the step names those no graph drew);
+// with `stepStatements` (each once: `stepListed` holds their keys) and `stepStatementsTaken`
+// the statements left out and those drawn the same way.
 void noteLeftOut(const draw::Figure& figure, const objects::TextOrigins& origins, std::set<std::string>& reported,
-                 std::vector<OutputStep::OptionLeftOut>* stepLeftOut = nullptr, std::set<std::string>* stepTaken = nullptr);
+                 std::vector<OutputStep::OptionLeftOut>* stepLeftOut = nullptr, std::set<std::string>* stepTaken = nullptr,
+                 std::vector<OutputStep::StatementLeftOut>* stepStatements = nullptr,
+                 std::set<std::string>* stepListed = nullptr, std::set<std::string>* stepStatementsTaken = nullptr);
 
 }  // namespace minihost::output

@@ -379,7 +379,8 @@ void writeGraphPictures(int k, const draw::GraphInput& input, const objects::Tex
     OutputStep& step = outputStep();
     for (const std::string& element : picture->placeholders())
         if (step.reportedPlaceholders.insert(element).second) logMessage(msg::m990_31, {element});
-    noteLeftOut(picture->figure(), origins, step.reportedPlaceholders, &step.optionsLeftOut, &step.optionsTaken);
+    noteLeftOut(picture->figure(), origins, step.reportedPlaceholders, &step.optionsLeftOut, &step.optionsTaken,
+                &step.statementsLeftOut, &step.statementsListed, &step.statementsTaken);
     for (const auto& [keyword, at] : picture->figure().clustersOverlaid)
         if (step.reportedPlaceholders.insert("990/72 " + std::to_string(at)).second)
             logMessageAt(userStatementAt(origins, at), msg::m990_72, {userKeyword(origins, at, keyword)});

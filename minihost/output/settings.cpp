@@ -374,6 +374,13 @@ void noteOptionsLeftOut() {
     }
     step.optionsLeftOut.clear();
     step.optionsTaken.clear();
+    for (const OutputStep::StatementLeftOut& o : step.statementsLeftOut) {
+        if (step.statementsTaken.count(o.key)) continue;
+        if (step.reportedPlaceholders.insert(o.key).second) logMessageAt({o.line, o.column}, msg::m990_61, {o.shown, o.why});
+    }
+    step.statementsLeftOut.clear();
+    step.statementsListed.clear();
+    step.statementsTaken.clear();
 }
 
 bool finishStepFiles() {

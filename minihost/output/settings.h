@@ -85,6 +85,16 @@ struct OutputStep {
     };
     std::vector<OptionLeftOut> optionsLeftOut;
     std::set<std::string> optionsTaken;  // keys of the options some graph of the step drew
+    // The statements the step's graphs leave out (NOTE 990/61), named when the step ends, each
+    // once, unless a graph of the step drew them (a statement on a secondary axis one graph has).
+    struct StatementLeftOut {
+        std::string key;  // the statement as named and why
+        int line = 0, column = 0;
+        std::string shown, why;
+    };
+    std::vector<StatementLeftOut> statementsLeftOut;  // each key once, in the order first met
+    std::set<std::string> statementsListed;           // the keys in statementsLeftOut
+    std::set<std::string> statementsTaken;  // keys of the statements some graph of the step drew
 };
 
 // The current step's output state (made on first use; needs an open step of the object layer).

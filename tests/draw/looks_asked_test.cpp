@@ -2,20 +2,24 @@
 // Other entry, case-blind values, the map's own legend entries, fills of every plot kind that
 // fills), legend swatches with the plot's hatch, a legend laid out in columns standing whole on
 // the page, texts in the size, weight, style and font asked, and no room kept for a BY line
-// that is not shown.
+// that is not shown; every attribute list of a text of every statement drawn as asked or noted.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/layers/marker_label.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/manager.h"
 #include "minihost/runner/runner.h"
@@ -459,4 +463,239 @@ TEST(TextsAsAsked, EveryAnnotationTextAttributeChangesThePicture) {
             EXPECT_NE(figureText(a.graphs[0]), figureText(b.graphs[0])) << c.header << "\n" << proc;
             EXPECT_EQ(a.log.find("990/60"), std::string::npos) << a.log;
         }
+}
+
+// ---------------------------------------------------------------- every text attribute
+
+// Every attribute list of a text of every statement, each member on its own (colour, size,
+// weight, style, family), in both procedures: the texts it reaches take that look in the
+// figure, or a NOTE 990/60 names the option as not drawn (and where they take it, none does).
+namespace text_attrs {
+
+const char kData[] =
+    "P,X,Y,G,T,C,H,L,B,Z\n"
+    "all,10,1,a,ta,p,2,0.5,k1,5\n"
+    "all,20,3,a,tb,q,4,2,k1,8\n"
+    "all,30,2,b,tc,p,3,1,k2,6\n"
+    "all,40,4,b,td,q,5,3,k2,9\n";
+
+// A text drawn, with the part it belongs to.
+struct Text {
+    std::string part, text;
+    draw::TextStyle look;
+};
+
+// The steps of a program, each with the texts of its one graph and its log.
+struct Step {
+    std::vector<Text> texts;
+    std::string log;
+};
+
+std::vector<Step> runSteps(const std::string& program) {
+    static int runs = 0;
+    const fs::path folder = fs::temp_directory_path() / ("text_attrs_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "data");
+    std::ofstream(folder / "data" / "tx.csv") << kData;
+    std::vector<std::vector<Text>> figures;
+    draw::setFigureObserver([&](const draw::Figure& f) {
+        std::vector<Text> texts;
+        for (const Op& op : f.ops)
+            if (op.kind == Op::Markers)
+                draw::forEachMarkerLabel(f, op.layer, [&](const draw::Point&, const Op& label) {
+                    texts.push_back({op.part, label.text, label.textStyle});
+                });
+        for (const Op& op : f.ops)
+            if (op.kind == Op::Text) texts.push_back({op.part, op.text, op.textStyle});
+        figures.push_back(std::move(texts));
+    });
+    minihost::output::registerOutputClasses();
+    std::vector<Step> steps;
+    {
+        minihost::Runner runner;
+        runner.registerModule("QVPLOT", &qvplot::mcn_main);
+        runner.registerModule("QVPANEL", &qvpanel::mcn_main);
+        runner.setData(folder / "data");
+        runner.setClock("2024-05-01T10:00:00");
+        runner.setOut(folder / "out");
+        EXPECT_TRUE(runner.setPictures("png", 96));
+        for (const auto& s : runner.run(program).steps) {
+            EXPECT_EQ(s.returnCode, 0) << s.log;
+            steps.push_back({{}, s.log});
+        }
+    }
+    draw::setFigureObserver(nullptr);
+    EXPECT_EQ(figures.size(), steps.size()) << program;
+    for (std::size_t i = 0; i < steps.size() && i < figures.size(); ++i) steps[i].texts = std::move(figures[i]);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return steps;
+}
+
+// One attribute list of a statement: the statements of a step with "{}" where the list goes,
+// and the texts it reaches (those of a part beginning `part`, writing `text` where given).
+struct Case {
+    const char* option;  // as the note names it ("LABELATTRS=")
+    const char* statements;
+    const char* part;
+    const char* text;
+};
+
+// One member of the list and what a text drawn with it shows.
+struct Member {
+    const char* written;
+    std::function<bool(const draw::TextStyle&)> shown;
+};
+
+const std::vector<Member>& members() {
+    static const std::vector<Member> kMembers = {
+        {"(color=red)", [](const draw::TextStyle& s) { return s.colour == kRed; }},
+        {"(size=14pt)", [](const draw::TextStyle& s) { return std::abs(s.size - 14.0 * 96 / 72) <= 0.5; }},
+        {"(weight=bold)", [](const draw::TextStyle& s) { return s.bold; }},
+        {"(style=italic)", [](const draw::TextStyle& s) { return s.italic; }},
+        {"(family='DejaVu Serif')", [](const draw::TextStyle& s) { return s.family == draw::fontFace("DejaVu Serif"); }},
+    };
+    return kMembers;
+}
+
+std::string with(const std::string& statements, const std::string& list) {
+    std::string out = statements;
+    const std::size_t at = out.find("{}");
+    if (at != std::string::npos) out.replace(at, 2, list);
+    return out;
+}
+
+// Whether the step's log notes the option as not drawn.
+bool noted(const std::string& log, const std::string& option) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("990/60") != std::string::npos && line.find(option) != std::string::npos) return true;
+    return false;
+}
+
+// KNOWN: a legend's title is drawn bold whatever its TITLEATTRS= say (the list is not drawn, and
+// noted whole): WEIGHT=BOLD shows, though the note names the list.
+bool knownNoted(const Case& c, const Member& m) {
+    const std::string statements = c.statements;
+    return std::string(c.option) == "TITLEATTRS=" && std::string(m.written) == "(weight=bold)" &&
+           statements.find("legend 's'") != std::string::npos;
+}
+
+// Runs the cases of one procedure (`head`: the PROC statement and what every step has before
+// the statements): the faults found, and what was noted.
+void check(const std::string& head, const std::vector<Case>& cases, std::vector<std::string>& faults,
+           std::vector<std::string>& notes) {
+    for (const Case& c : cases) {
+        std::string program;
+        for (const Member& m : members()) program += head + " " + with(c.statements, m.written) + " run;\n";
+        const std::string what = head + " " + c.statements;
+        const std::vector<Step> steps = runSteps(program);
+        if (steps.size() != members().size()) {
+            faults.push_back(what + ": " + std::to_string(steps.size()) + " steps ran");
+            continue;
+        }
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const Member& m = members()[i];
+            std::vector<const Text*> reached;
+            for (const Text& t : steps[i].texts)
+                if (t.part.rfind(c.part, 0) == 0 && (!*c.text || t.text == c.text)) reached.push_back(&t);
+            const bool shown = !reached.empty() && std::all_of(reached.begin(), reached.end(), [&](const Text* t) { return m.shown(t->look); });
+            const bool note = noted(steps[i].log, c.option);
+            const std::string name = what + " [" + c.option + m.written + "]";
+            if (reached.empty() && !note) faults.push_back(name + ": no text of part '" + c.part + "' writes '" + c.text + "'");
+            else if (!shown && !note) faults.push_back(name + ": the text does not take the look, and no note says so");
+            else if (shown && note && knownNoted(c, m)) notes.push_back(name + "  (KNOWN: the look is the default one)");
+            else if (shown && note) faults.push_back(name + ": drawn as asked, yet noted as not drawn");
+            else if (note) notes.push_back(name);
+        }
+    }
+}
+
+// The statements both procedures share, with what their texts are.
+const std::vector<Case> kShared = {
+    {"DATALABELATTRS=", "scatter x=X y=Y / datalabel=T datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "series x=X y=Y / datalabel=T datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "step x=X y=Y / datalabel=T datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "needle x=X y=Y / datalabel=T datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "bubble x=X y=Y size=Z / datalabel=T datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "vbar C / response=Y datalabel datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "hbar C / response=Y datalabel datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "vbarparm category=C response=Y / datalabel datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "vline C / response=Y datalabel datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "dot C / response=Y datalabel datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "vbox Y / category=C datalabel=T datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "histogram Y / datalabel=count datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "reg x=X y=Y / datalabel=T datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "vector x=X y=Y / datalabel=T datalabelattrs={};", "plot", ""},
+    {"SEGLABELATTRS=", "vbar C / response=Y group=G groupdisplay=stack seglabel seglabelattrs={};", "plot", ""},
+    {"SEGLABELATTRS=", "hbarparm category=C response=Y / group=G seglabel seglabelattrs={};", "plot", ""},
+    {"CURVELABELATTRS=", "series x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "step x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "spline x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "reg x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "pbspline x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "band x=X upper=H lower=L / curvelabelupper='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "vline C / response=Y curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "density Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "scatter x=X y=Y; lineparm x=0 y=0 slope=0.1 / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"TEXTATTRS=", "text x=X y=Y text=T / textattrs={};", "plot", ""},
+    {"LABELATTRS=", "highlow x=X high=H low=L / highlabel=T labelattrs={};", "plot", ""},
+    {"LABELATTRS=", "scatter x=X y=Y; refline 2 / axis=y label='Ref' labelattrs={};", "", "Ref"},
+    {"LABELATTRS=", "scatter x=X y=Y; dropline x=20 y=3 / label='Drop' labelattrs={};", "", "Drop"},
+    {"VALUEATTRS=", "block x=X block=B / valueattrs={}; scatter x=X y=Y;", "", "k1"},
+    {"LABELATTRS=", "block x=X block=B / labelattrs={}; scatter x=X y=Y;", "", "B"},
+    {"LABELATTRS=", "polygon x=X y=Y id=G / label labelattrs={};", "plot", ""},
+    {"TITLEATTRS=", "scatter x=X y=Y / group=G name='s'; keylegend 's' / title='Groups' titleattrs={};", "legend", "Groups"},
+    {"VALUEATTRS=", "scatter x=X y=Y / group=G name='s'; keylegend 's' / valueattrs={};", "legend", "a"},
+    {"TITLEATTRS=", "scatter x=X y=Y / colorresponse=Y name='s'; gradlegend 's' / title='Ramp' titleattrs={};", "legend", "Ramp"},
+    {"LABELATTRS=", "scatter x=X y=Y; legenditem type=marker name='m' / label='Item' labelattrs={}; keylegend 'm';", "legend", "Item"},
+    {"TEXTATTRS=", "scatter x=X y=Y; legenditem type=text name='m' / text='Q' label='Item' textattrs={}; keylegend 'm';", "legend", "Q"},
+};
+
+const std::vector<Case> kPlotOwn = {
+    {"TEXTATTRS=", "scatter x=X y=Y; inset 'Inside' / textattrs={};", "inset", "Inside"},
+    {"TITLEATTRS=", "scatter x=X y=Y; inset 'Inside' / title='Box' titleattrs={};", "inset", "Box"},
+    {"LABELATTRS=", "scatter x=X y=Y; xaxis label='Across' labelattrs={};", "axis", "Across"},
+    {"VALUEATTRS=", "scatter x=X y=Y; xaxis valueattrs={};", "axis", "20"},
+    {"LABELATTRS=", "scatter x=X y=Y; yaxis label='Upward' labelattrs={};", "axis", "Upward"},
+    {"VALUEATTRS=", "scatter x=X y=Y; yaxis valueattrs={};", "axis", "2"},
+    {"LABELATTRS=", "scatter x=X y=Y / x2axis; x2axis label='Above' labelattrs={};", "axis", "Above"},
+    {"LABELATTRS=", "scatter x=X y=Y; xaxistable T / label='Tab' labelattrs={};", "axis table", "Tab"},
+    {"VALUEATTRS=", "scatter x=X y=Y; xaxistable T / valueattrs={};", "", "ta"},
+    {"TITLEATTRS=", "scatter x=X y=Y; xaxistable T / title='Head' titleattrs={};", "axis table", "Head"},
+    {"LABELATTRS=", "scatter x=Y y=C; yaxistable T / label='Tab' labelattrs={};", "axis table", "Tab"},
+    {"VALUEATTRS=", "scatter x=Y y=C; yaxistable T / valueattrs={};", "", "ta"},
+    {"TITLEATTRS=", "scatter x=Y y=C; yaxistable T / title='Head' titleattrs={};", "axis table", "Head"},
+    {"TITLEATTRS=", "scatter x=X y=Y / group=G name='s'; discretelegend 's' / title='Groups' titleattrs={};", "legend", "Groups"},
+};
+
+const std::vector<Case> kPanelOwn = {
+    {"TEXTATTRS=", "scatter x=X y=Y; inset T / textattrs={};", "inset", ""},
+    {"TITLEATTRS=", "scatter x=X y=Y; inset T / title='Box' titleattrs={};", "inset", "Box"},
+    {"LABELATTRS=", "scatter x=X y=Y; colaxis label='Across' labelattrs={};", "axis", "Across"},
+    {"VALUEATTRS=", "scatter x=X y=Y; colaxis valueattrs={};", "axis", "20"},
+    {"LABELATTRS=", "scatter x=X y=Y; rowaxis label='Upward' labelattrs={};", "axis", "Upward"},
+    {"VALUEATTRS=", "scatter x=X y=Y; rowaxis valueattrs={};", "axis", "2"},
+    {"LABELATTRS=", "scatter x=X y=Y; colaxistable T / label='Tab' labelattrs={};", "axis table", "Tab"},
+    {"VALUEATTRS=", "scatter x=X y=Y; colaxistable T / valueattrs={};", "", "ta"},
+    {"TITLEATTRS=", "scatter x=X y=Y; colaxistable T / title='Head' titleattrs={};", "axis table", "Head"},
+    {"LABELATTRS=", "scatter x=Y y=C; rowaxistable T / label='Tab' labelattrs={};", "axis table", "Tab"},
+    {"VALUEATTRS=", "scatter x=Y y=C; rowaxistable T / valueattrs={};", "", "ta"},
+    {"TITLEATTRS=", "scatter x=Y y=C; rowaxistable T / title='Head' titleattrs={};", "axis table", "Head"},
+};
+
+}  // namespace text_attrs
+
+TEST(TextsAsAsked, EveryTextAttributeOfEveryStatementIsDrawnOrNoted) {
+    using namespace text_attrs;
+    std::vector<std::string> faults, notes;
+    std::vector<Case> plot = kShared, panel = kShared;
+    plot.insert(plot.end(), kPlotOwn.begin(), kPlotOwn.end());
+    panel.insert(panel.end(), kPanelOwn.begin(), kPanelOwn.end());
+    check("proc qvplot data=tx;", plot, faults, notes);
+    check("proc qvpanel data=tx; panelby P;", panel, faults, notes);
+    // The panel's headers: the PANELBY statement's own list.
+    check("proc qvpanel data=tx;", {{"HEADERATTRS=", "panelby P / headerattrs={}; scatter x=X y=Y;", "header", "P = all"}}, faults, notes);
+    for (const std::string& n : notes) std::printf("noted as not drawn: %s\n", n.c_str());
+    for (const std::string& f : faults) ADD_FAILURE() << f;
 }

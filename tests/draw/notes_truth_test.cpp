@@ -194,6 +194,30 @@ const Case kCases[] = {
      {"statement REG at values of 0 or below", "statement SCATTER at values of 0 or below"},
      {},
      {{"at values of 0 or below are not drawn", {1, 1, 1, 2}}}},
+    // A legend inside the plot area is outlined without BORDER: BORDER asks for what is drawn;
+    // a legend outside it has no background: NOOPAQUE asks for what is drawn.
+    {"LegendBorderInsideAndNoOpaqueOutsideAreNotNoted",
+     "proc qvplot data=legendframes; series x=X y=Y / group=G name='s'; keylegend 's' / location=inside position=topright border; run;\n"
+     "proc qvplot data=legendframes; series x=X y=Y / group=G name='s'; keylegend 's' / position=bottom noopaque; run;\n",
+     {0, 0},
+     {"BORDER", "NOOPAQUE"},
+     {},
+     [](const std::vector<std::vector<Shown>>& steps) {
+         ASSERT_EQ(steps.size(), 2u);
+         for (const auto& s : steps) ASSERT_EQ(s.size(), 1u);
+         EXPECT_EQ(steps[0][0].count([](const Shown::Op& o) { return o.kind == draw::FigureOp::Rect && o.part == "legend" && o.stroke; }), 1u)
+             << "an outlined legend box";
+         EXPECT_EQ(steps[1][0].count([](const Shown::Op& o) { return o.kind == draw::FigureOp::Rect && o.part == "legend" && o.fill && o.fillAlpha > 0.5 && !o.stroke; }), 0u)
+             << "no legend background";
+     }},
+    // PANELBY PROPORTIONAL where every cell shows one range: the equal cells are what it asks.
+    {"ProportionalCellsOfOneRangeAreNotNoted",
+     "proc qvpanel data=legendframes; panelby G / proportional; series x=X y=Y; run;\n"
+     "proc qvpanel data=legendframes; panelby G / layout=columnlattice proportional; series x=X y=Y; run;\n",
+     {0, 0},
+     {"PROPORTIONAL"},
+     {},
+     {}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -353,6 +353,32 @@ struct Mark {
 };
 using Drawn = std::vector<Mark>;
 
+// A plot area as drawn: the room its data take, and how long the ranges of its x and y axes
+// are (the view of a numeric axis, the categories of a discrete one; 0 without that axis).
+struct Cell {
+    double w = 0, h = 0;
+    double xSpan = 0, ySpan = 0;
+};
+using Cells = std::vector<Cell>;
+
+Cells cellsOf(const minihost::output::draw::Figure& f) {
+    namespace draw = minihost::output::draw;
+    Cells out(f.audit.areas.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto& a = f.audit.areas[i];
+        out[i].w = a.dataRight - a.dataLeft;
+        out[i].h = a.dataBottom - a.dataTop;
+    }
+    for (const draw::FigureAudit::Axis& axis : f.audit.axes) {
+        if (axis.area >= out.size() || (axis.name != "x" && axis.name != "y")) continue;
+        const double span = axis.kind == draw::FigureAudit::AxisKind::Discrete
+                                ? static_cast<double>(axis.scale.categories().size())
+                                : std::fabs(axis.scale.viewHigh() - axis.scale.viewLow());
+        (axis.name == "x" ? out[axis.area].xSpan : out[axis.area].ySpan) = span;
+    }
+    return out;
+}
+
 // A text op as a mark: its point, text and look.
 void takeText(Mark& m, const minihost::output::draw::FigureOp& text) {
     m.kind = Mark::Text;
@@ -476,12 +502,14 @@ Drawn drawnOf(const minihost::output::draw::Figure& f) {
 // The figures drawn while a program runs, in the order drawn.
 std::mutex gDrawnLock;
 std::vector<Drawn> gDrawn;
+std::vector<Cells> gCells;
 
 struct Step {
     int returnCode = 0;
     std::string templateText;
     std::string picture;  // the figures of its graphs, as text
     Drawn drawn;          // the marks of its graphs
+    Cells cells;          // the plot areas of its graphs
     std::vector<minihost::LoggedMessage> messages;
 };
 
@@ -506,13 +534,16 @@ std::vector<Step> runSteps(const std::string& program) {
     {
         std::lock_guard<std::mutex> hold(gDrawnLock);
         gDrawn.clear();
+        gCells.clear();
     }
     // The steps run one after another: their figures come in their order, as many as the
     // pictures each writes (the marks of a step taken together, in no order of its graphs).
     minihost::output::draw::setFigureObserver([](const minihost::output::draw::Figure& f) {
         Drawn d = drawnOf(f);
+        Cells c = cellsOf(f);
         std::lock_guard<std::mutex> hold(gDrawnLock);
         gDrawn.push_back(std::move(d));
+        gCells.push_back(std::move(c));
     });
     std::size_t figure = 0;
     bool counted = true;
@@ -529,6 +560,7 @@ std::vector<Step> runSteps(const std::string& program) {
                 break;
             }
             step.drawn.insert(step.drawn.end(), gDrawn[figure].begin(), gDrawn[figure].end());
+            step.cells.insert(step.cells.end(), gCells[figure].begin(), gCells[figure].end());
         }
         step.messages = s.messages;
         steps.push_back(std::move(step));
@@ -838,6 +870,10 @@ bool onlyWithoutPicture(const std::set<std::string>& changes) {
 struct Property {
     std::string family, says;
     std::function<bool(const Drawn& plain, const Drawn& with)> holds;
+    // For an option whose effect depends on the data (cells in proportion to ranges that are
+    // all alike): whether the step with it shows what it asks, its picture changed or not. A
+    // picture the same as without the option is then what the option asks on these data.
+    std::function<bool(const Step& with)> shows = {};
 };
 
 using MarkTest = std::function<bool(const Mark&)>;
@@ -1091,6 +1127,23 @@ Property lookProperty(const std::string& look, const std::string& member, const 
 
 // What the option written as `text` (keyword `option`) of statement `statement` must show;
 // `meaning`: its description.
+// Panel cells in proportion to their ranges: the widths of the cells to the lengths of their x
+// ranges alike (within half a pixel over the widest), and the heights to their y ranges.
+bool cellsInProportion(const Cells& cells) {
+    const auto alike = [&](double Cell::*room, double Cell::*span) {
+        double low = 1e18, high = -1e18, widest = 0;
+        std::size_t n = 0;
+        for (const Cell& c : cells) {
+            if (!(c.*span > 0) || !(c.*room > 0)) continue;
+            const double per = c.*room / c.*span;
+            low = std::min(low, per), high = std::max(high, per), widest = std::max(widest, c.*span);
+            ++n;
+        }
+        return n >= 2 && (high - low) * widest <= 0.5;
+    };
+    return alike(&Cell::w, &Cell::xSpan) && alike(&Cell::h, &Cell::ySpan);
+}
+
 Property propertyOf(const std::string& statement, const std::string& option, const std::string& text, const std::string& meaning) {
     // The look it names and the member of the look (LINEATTRS=(COLOR=red)), and its value.
     std::string member, value;
@@ -1105,6 +1158,11 @@ Property propertyOf(const std::string& statement, const std::string& option, con
     }
     // Options a still picture has no part in: nothing to show.
     if (minihost::output::draw::drawer::withoutPicture(option)) return {"without picture", "", {}};
+    // Cells in proportion to their ranges: where every cell shows the same ranges, the cells of
+    // equal sizes drawn without the option are what it asks.
+    if (statement == "PANELBY" && option == "PROPORTIONAL")
+        return {"panel sizes", "cells in proportion to their axis ranges", {},
+                [](const Step& with) { return cellsInProportion(with.cells); }};
     const bool quoted = text.find("'Text A'") != std::string::npos;
     const bool axis = oneOf(statement, {"XAXIS", "YAXIS", "X2AXIS", "Y2AXIS", "COLAXIS", "ROWAXIS", "COLAXIS2", "ROWAXIS2"});
     const bool legend = oneOf(statement, {"DISCRETELEGEND", "KEYLEGEND", "GRADLEGEND"});
@@ -1338,6 +1396,8 @@ Notes notesNaming(const Step& step, const Step& base, const std::string& keyword
 // What one option text did in one step standing in.
 struct Tried {
     bool ran = false, changed = false, drawn = false, withoutPicture = false;
+    // The picture as without the option, and what the option asks shown by it on these data.
+    bool shownAlready = false;
     bool holds = false;  // drawn, and its picture shows what the option asks
     std::set<std::string> changes;
     Notes notes;
@@ -1345,6 +1405,7 @@ struct Tried {
 
 struct Outcome {
     std::vector<std::string> faults, noted, unexercised, unjudged;
+    std::set<std::string> shownAlready;  // drawn as without them, which is what they ask on these data
     std::map<std::string, std::size_t> judged;  // family: options drawn as they ask
     std::size_t exercised = 0, sameTemplate = 0, withoutPicture = 0;
 };
@@ -1405,6 +1466,7 @@ std::vector<Tried> tryAll(const std::string& baseStep, std::vector<std::pair<std
         t.drawn = step.picture != plain.picture;
         t.holds = t.drawn && properties[i].holds && properties[i].holds(plain.drawn, step.drawn);
         t.withoutPicture = onlyWithoutPicture(t.changes) || t.changes.count(kDrawnAnyway) > 0;
+        t.shownAlready = !t.drawn && properties[i].shows && properties[i].shows(step);
         t.notes = notesNaming(step, plain, variants[i].first);
     }
     return tried;
@@ -1479,7 +1541,12 @@ Outcome checkProcedure(const std::string& grammarFile, const std::vector<Base>& 
                 // of it that is not drawn).
                 if (t.drawn && !t.notes.options.empty() && t.changes.size() == 1)
                     outcome.faults.push_back(what + ": drawn, yet named as not drawn: " + t.notes.options.front());
-                if (drawn || named || t.withoutPicture) passed = true;
+                // The picture the same as without it, and that is what it asks on these data
+                // (cells of one range are equal in proportion to it): drawn, never to be named.
+                if (t.shownAlready && !t.notes.options.empty())
+                    outcome.faults.push_back(what + ": the picture shows what it asks, yet named as not drawn: " + t.notes.options.front());
+                if (t.shownAlready) outcome.shownAlready.insert(what);
+                if (drawn || named || t.withoutPicture || t.shownAlready) passed = true;
                 // Drawn and named by no note: drawn as the option says, where it is drawn.
                 if (t.drawn && !named) {
                     drawnHere = true;
@@ -1591,7 +1658,10 @@ void report(const Outcome& o, const std::string& procedure) {
     for (const std::string& n : o.noted) std::printf("  %s\n", n.c_str());
     std::printf("%s options drawn as they ask, by family:", procedure.c_str());
     for (const auto& [family, n] : o.judged) std::printf(" %s %zu;", family.c_str(), n);
-    std::printf("\n%s options drawn that what they mean cannot judge (%zu):\n", procedure.c_str(), o.unjudged.size());
+    std::printf("\n%s options whose picture is the one without them, which is what they ask on these data (%zu):\n",
+                procedure.c_str(), o.shownAlready.size());
+    for (const std::string& n : o.shownAlready) std::printf("  %s\n", n.c_str());
+    std::printf("%s options drawn that what they mean cannot judge (%zu):\n", procedure.c_str(), o.unjudged.size());
     for (const std::string& n : o.unjudged) std::printf("  %s\n", n.c_str());
     if (!o.unexercised.empty()) {
         std::printf("%s options the generated steps do not run with:\n", procedure.c_str());
@@ -1809,6 +1879,29 @@ TEST(OptionPairs, QvpanelOtherStatements) {
     report(checkProcedure(GRAMMAR_ROOT "/panel/qvpanel.grammar", panelBases(), "QVPANEL",
                           [](const std::string& k) { return !plotStatement(k); }),
            "QVPANEL");
+}
+
+
+// PANELBY PROPORTIONAL on cells that all show one range: the picture is the one without it,
+// which is what it asks (equal ranges, equal cells). The check takes that for drawn, and fails
+// a note naming it; cells of equal size over ranges of different lengths do not show it.
+TEST(OptionPairs, AnOptionWhoseEffectTheDataCannotShowIsDrawnWhenTheFigureShowsIt) {
+    const auto panelBy = [](const std::string& k) { return k == "PANELBY"; };
+    const auto proportional = [](const std::string& k) { return k == "PROPORTIONAL"; };
+    const Outcome o = checkProcedure(GRAMMAR_ROOT "/panel/qvpanel.grammar", panelBases(), "QVPANEL", panelBy, proportional);
+    EXPECT_EQ(o.faults, std::vector<std::string>{});
+    EXPECT_EQ(o.noted, std::vector<std::string>{});
+    EXPECT_FALSE(o.shownAlready.empty());
+    const std::vector<Step> steps = runSteps("proc qvpanel data=pairs; panelby g / proportional; scatter x=x y=y; run;\n");
+    ASSERT_EQ(steps.size(), 1u);
+    ASSERT_GE(steps[0].cells.size(), 2u);
+    EXPECT_TRUE(cellsInProportion(steps[0].cells));
+    Cells unequal = steps[0].cells;
+    unequal[0].xSpan *= 2;
+    EXPECT_FALSE(cellsInProportion(unequal));
+    Cells taller = steps[0].cells;
+    taller[1].h += 20;
+    EXPECT_FALSE(cellsInProportion(taller));
 }
 
 }  // namespace

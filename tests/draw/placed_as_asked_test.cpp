@@ -244,7 +244,7 @@ const Case kCases[] = {
      "proc qvplot data=milesaxis qvanno=milesnotes; scatter x=km y=y; scatter x=mi y=y / x2axis; run;\n"
      "proc qvpanel data=milesaxis qvanno=milesnotes; panelby g; scatter x=km y=y; run;\n",
      {"XAXIS="},
-     {"the secondary axis it names is not in its plot area"},
+     {"the secondary axis it names (X2) is not in its plot area"},
      [](const Steps& steps) {
          ASSERT_EQ(steps.size(), 2u);
          ASSERT_EQ(steps[0].size(), 1u);

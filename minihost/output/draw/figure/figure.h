@@ -424,6 +424,9 @@ struct Figure {
     // is not named as left out.
     std::vector<OptionLeftOut> optionsTaken;
     std::vector<StatementLeftOut> statementsLeftOut;
+    // Drawing statements drawn on the secondary axis they name (`why`: what would be said of
+    // them where that axis is missing): another graph of the step without it names them not.
+    std::vector<StatementLeftOut> statementsOnSecondAxis;
     // Plots some of whose bars are left out: their values lie at or below zero on a log axis
     // (each plot once).
     std::vector<StatementLeftOut> barsOffLogAxis;

@@ -279,8 +279,10 @@ void LegendDrawer::drawOutside(const Statement& graph, Box& area) {
         if (s.keyword != Keyword::DiscreteLegend && s.keyword != Keyword::ContinuousLegend) return;
         const LegendPlace place = legendPlace(s);
         if (place.cell || place.inside) return;
-        // A legend outside the plots has no border: border=false asks for what is drawn.
+        // A legend outside the plots has no border and no background of its own: border=false
+        // and opaque=false ask for what is drawn.
         optionIs(s, "border", "FALSE");
+        optionIs(s, "opaque", "FALSE");
         const auto entries = legendBlockEntries(graph, s, false);
         const bool column = place.side == "LEFT" || place.side == "RIGHT";
         const double maxWidth = column ? area.w / 3 : area.w;
@@ -365,7 +367,9 @@ void LegendDrawer::drawInside(const Statement& graph, const std::vector<const St
         frame.fill = true;
         frame.fillColour = styleElement(ctx_, "GraphBackground")->fill;
         frame.fillAlpha = optionIs(*s, "opaque", "TRUE") ? 1 : 0.85;
+        // Outlined without border=, and with border=true: both ask for what is drawn.
         frame.stroke = !optionIs(*s, "border", "FALSE");
+        optionIs(*s, "border", "TRUE");
         frame.strokeColour = styleElement(ctx_, "GraphOutlines")->color;
         frame.strokeWidth = 0.5;
         const std::size_t from = fig_.ops.size();

@@ -82,6 +82,16 @@ void PanelDrawer::draw(const Statement& layout, const Box& box, const PanelPage*
         return v && upperText(tmpl::toText(*v)) == "UNION";
     };
     const bool rowUnion = unionOf("rowdatarange"), columnUnion = unionOf("columndatarange");
+    // columnWeight= and rowWeight=proportional: columns as wide (rows as high) as their axis
+    // ranges are long. Where every column (row) of the page shows one range, equal widths
+    // (heights) are those: the option is drawn. Cells of ranges of their own keep equal sizes,
+    // and the option stays unread (named as not drawn).
+    const auto weighed = [&](const char* option, bool ownRanges) {
+        const tmpl::Item* item = tmpl::peekOption(layout.items, option);
+        if (item && !ownRanges && upperText(ctx_.word(&item->value)) == "PROPORTIONAL") ctx_.option(layout, option);
+    };
+    weighed("columnweight", columnUnion);
+    weighed("rowweight", rowUnion);
     const auto sharedMask = [&](auto same, const PanelCell& of) {
         std::vector<const RowSet*> sets;
         for (const PanelCell& other : cellMasks)

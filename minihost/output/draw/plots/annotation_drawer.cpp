@@ -25,7 +25,8 @@ std::optional<double> AnnotationDrawer::coordinate(const Statement& s, const cha
         // nothing (the statement is named as left out), never the primary axis in its stead.
         const bool second = upperText(ctx_.word(ctx_.option(s, isX ? "xaxis" : "yaxis"))) == (isX ? "X2" : "Y2");
         const Scale* scale = second ? (isX ? sp.sx2 : sp.sy2) : isX ? sp.sx : sp.sy;
-        if (!scale && second && sp.sx && sp.sy) offAxis_.insert(&s);
+        if (!scale && second && sp.sx && sp.sy) offAxis_.emplace(&s, isX ? "X2" : "Y2");
+        if (scale && second) onAxis_.emplace(&s, isX ? "X2" : "Y2");
         if (!scale) return std::nullopt;
         const auto n = ctx_.number(*v);
         return inWall(n ? scale->mapNumber(*n) : scale->map(AxisValue::cat(ctx_.dataWord(v))), isX, sp);
@@ -428,6 +429,10 @@ bool AnnotationDrawer::inDataValues(const Statement& s) const {
     return false;
 }
 
+std::string secondAxisAbsent(const std::string& axis) {
+    return "the secondary axis it names (" + axis + ") is not in its plot area";
+}
+
 void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Spaces& sp) {
     if (notes.empty()) return;
     const std::string saved = fig_.part;
@@ -474,9 +479,21 @@ void AnnotationDrawer::draw(const std::vector<const Statement*>& notes, const Sp
             case Keyword::BeginPolyline: drawPoly(*s, sp); break;
             default: break;
         }
-        if (marks() > before) drawn_.insert(s);
-        else if (offAxis_.count(s)) {
-            const std::string statement(s->info().name), why = "the secondary axis it names is not in its plot area";
+        if (marks() > before) {
+            drawn_.insert(s);
+            // Drawn on the secondary axis it names: a graph of the step without that axis does
+            // not make it a statement not drawn.
+            // Each keyword and axis once.
+            if (const auto on = onAxis_.find(s); on != onAxis_.end()) {
+                Figure::StatementLeftOut drawnOn{std::string(s->info().name), secondAxisAbsent(on->second), s->offset};
+                auto& list = fig_.statementsOnSecondAxis;
+                if (std::none_of(list.begin(), list.end(), [&](const Figure::StatementLeftOut& d) {
+                        return d.statement == drawnOn.statement && d.why == drawnOn.why;
+                    }))
+                    list.push_back(std::move(drawnOn));
+            }
+        } else if (const auto off = offAxis_.find(s); off != offAxis_.end()) {
+            const std::string statement(s->info().name), why = secondAxisAbsent(off->second);
             fig_.statementsLeftOut.push_back({statement, why, s->offset});
             const std::pair<std::string, std::string> entry{statement, why};
             if (std::find(fig_.statementsNotDrawn.begin(), fig_.statementsNotDrawn.end(), entry) == fig_.statementsNotDrawn.end())

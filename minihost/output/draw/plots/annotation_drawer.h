@@ -14,6 +14,9 @@
 
 namespace minihost::output::draw::drawer {
 
+// Why a statement naming a secondary axis ("X2", "Y2") its plot area lacks is not drawn.
+std::string secondAxisAbsent(const std::string& axis);
+
 class AnnotationDrawer {
 public:
     // The areas an annotation's coordinates can be given in.
@@ -51,7 +54,9 @@ private:
     const DrawContext& ctx_;
     Figure& fig_;
     std::unordered_set<const tmpl::Statement*> drawn_;
-    mutable std::unordered_set<const tmpl::Statement*> offAxis_;
+    // Statements that named a secondary axis ("X2", "Y2"): one a plot area lacked, one that
+    // placed them.
+    mutable std::unordered_map<const tmpl::Statement*, std::string> offAxis_, onAxis_;
     // For rows in data values: which of them drew so far.
     std::unordered_map<const tmpl::DrawRows*, std::vector<bool>> rowsDrawn_;
     using Marks = std::pair<std::size_t, std::size_t>;  // ops, polylines of the run they end with
