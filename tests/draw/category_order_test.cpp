@@ -327,7 +327,9 @@ TEST(CategoryOrder, LinesJoinTheCategoriesInTheAxisOrder) {
         const std::vector<Graph> graphs = run(c.program);
         ASSERT_EQ(graphs.size(), 1u);
         const Graph& g = graphs[0];
-        if (!c.categories.empty()) EXPECT_EQ(joined(g.categories), joined(c.categories));
+        if (!c.categories.empty()) {
+            EXPECT_EQ(joined(g.categories), joined(c.categories));
+        }
         ASSERT_FALSE(g.lines.empty());
         for (const std::vector<draw::Point>& path : g.lines) EXPECT_TRUE(runsAlong(path, c.alongX));
     }
@@ -370,7 +372,9 @@ TEST(CategoryOrder, AWaterfallRunsItsTotalAlongTheAxis) {
                 EXPECT_DOUBLE_EQ(b.to, total);
                 continue;
             }
-            if (b.role == draw::ShapeRole::WaterfallInitial) EXPECT_EQ(i, 0u);
+            if (b.role == draw::ShapeRole::WaterfallInitial) {
+                EXPECT_EQ(i, 0u);
+            }
             EXPECT_DOUBLE_EQ(b.from, total) << "bar " << i;
             total = b.to;
         }

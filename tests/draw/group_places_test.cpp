@@ -93,8 +93,12 @@ TEST(GroupPlaces, ComputedPlotsKeepTheLooksOfTheirGroupsPlaces) {
             ASSERT_GE(d.figures, 1u) << program;
             EXPECT_EQ(labels(d), c.legend) << program;
             for (const Entry& e : d.entries) {
-                if (e.label == "B") EXPECT_EQ(e.colour, 0x002200u) << program;
-                if (e.label == "C") EXPECT_EQ(e.colour, 0x000033u) << program;
+                if (e.label == "B") {
+                    EXPECT_EQ(e.colour, 0x002200u) << program;
+                }
+                if (e.label == "C") {
+                    EXPECT_EQ(e.colour, 0x000033u) << program;
+                }
             }
             EXPECT_EQ(d.log.find("ELLIPSE is not drawn: an ellipse needs 3 observations and the data of a group have 2") !=
                           std::string::npos,

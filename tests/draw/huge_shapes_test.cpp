@@ -67,7 +67,7 @@ class HugeShapes : public testing::TestWithParam<ShapeCase> {};
 // each covers the whole picture, with points no further from it than a margin.
 TEST_P(HugeShapes, CoverThePictureCutToIt) {
     const std::string size = GetParam().size;
-    for (const std::string shape : {"DrawOval X=50 Y=50 WIDTH=" + size + " HEIGHT=" + size +
+    for (const std::string& shape : {"DrawOval X=50 Y=50 WIDTH=" + size + " HEIGHT=" + size +
                                         " / XSPACE=graphpercent YSPACE=graphpercent WIDTHUNIT=pixel HEIGHTUNIT=pixel DISPLAY=all;",
                                     "DrawRectangle X=50 Y=50 WIDTH=" + size + " HEIGHT=" + size +
                                         " / XSPACE=graphpercent YSPACE=graphpercent DISPLAY=(outline);"}) {

@@ -154,7 +154,9 @@ TEST(AttrMapsWhole, OtherNoCaseAndTheMapsLegendHoldInBothProceduresForEveryMarke
                 const Graph& g = run.graphs[0];
                 EXPECT_EQ(markerColours(g), map.colours) << program;
                 // A bubble's inside in its map entry's fill, in every panel cell alike.
-                if (plot.bubbles) EXPECT_EQ(markerColours(g, true), map.fills) << program;
+                if (plot.bubbles) {
+                    EXPECT_EQ(markerColours(g, true), map.fills) << program;
+                }
                 EXPECT_EQ(legendTexts(g), map.legend) << program;
                 // The legend's swatches show the map's looks too: Zulu green, Alpha red.
                 std::vector<uint32_t> swatches;

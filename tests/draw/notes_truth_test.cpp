@@ -209,13 +209,15 @@ const Case kCases[] = {
              << "an outlined legend box";
          EXPECT_EQ(steps[1][0].count([](const Shown::Op& o) { return o.kind == draw::FigureOp::Rect && o.part == "legend" && o.fill && o.fillAlpha > 0.5 && !o.stroke; }), 0u)
              << "no legend background";
-     }},
+     },
+     {}},
     // PANELBY PROPORTIONAL where every cell shows one range: the equal cells are what it asks.
     {"ProportionalCellsOfOneRangeAreNotNoted",
      "proc qvpanel data=legendframes; panelby G / proportional; series x=X y=Y; run;\n"
      "proc qvpanel data=legendframes; panelby G / layout=columnlattice proportional; series x=X y=Y; run;\n",
      {0, 0},
      {"PROPORTIONAL"},
+     {},
      {},
      {}},
 };

@@ -276,7 +276,9 @@ TEST(ThreadLimit, ARunUnderAProcessLimitEndsWithAStatusAndNoTemporaryFile) {
         EXPECT_LT(WEXITSTATUS(status), 2) << "exit status " << WEXITSTATUS(status);
         // The run itself and the text engine's set-up need kLeastThreadRoom beyond it: with
         // that, every step runs.
-        if (c.beyond > minihost::support::kLeastThreadRoom) EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (c.beyond > minihost::support::kLeastThreadRoom) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
         for (const auto& entry : fs::recursive_directory_iterator(out))
             EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
     }

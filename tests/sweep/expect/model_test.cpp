@@ -299,6 +299,10 @@ TEST_F(ExpectModel, TickTextsAreDrawnWholeOrAsTheirLines) {
                      "ticks"));
     EXPECT_TRUE(has(flagged(program, {figure({"Jan 2024", "Feb 2024", "Mar 2024"}, {}, {"Jan", "2024", "Feb", "Mar"})}),
                     "ticks"));
+    // A long date split at each blank, its commas kept at the lines' ends.
+    EXPECT_FALSE(has(flagged(program, {figure({"Wednesday, January 1, 2020", "Saturday, January 1, 2022"}, {},
+                                              {"Wednesday,", "January", "1,", "2020", "Saturday,", "January", "1,", "2022"})}),
+                     "ticks"));
 }
 
 TEST_F(ExpectModel, AWaterfallRunsItsTotalInTheAxisOrder) {

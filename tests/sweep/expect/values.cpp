@@ -477,6 +477,9 @@ bool labelled(const std::string& text, const std::vector<std::string>& drawn) {
             if (d.empty() || t.compare(at, d.size(), d) != 0) break;
             at += d.size();
             if (at < t.size() && isSplit(t[at]) && !isSplit(d.back())) ++at;
+            // A blank after a split character kept at the line's end ("Monday," then "January")
+            // is dropped with the split.
+            while (at < t.size() && t[at] == ' ') ++at;
         }
         if (at == t.size() && lines >= 2) return true;
     }

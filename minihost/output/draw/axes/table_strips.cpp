@@ -426,7 +426,6 @@ void TableStrips::drawTableLabels(const std::vector<const Statement*>& plots, co
         const AxisTableLook look = axisTableLook(ctx_, *s);
         if (look.dropOnMissing && tableHoldsNoValue(*s)) continue;
         TextStyle st = look.label;
-        const Value* display = ctx_.option(*s, "display");
         if (!ctx_.option(*s, "x") && ctx_.option(*s, "y")) {
             // A column of values: its label (label=, else the variable's) above it, or below it
             // where labelPosition= names the axis's end that lies there; split by class=, the

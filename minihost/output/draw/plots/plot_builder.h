@@ -130,7 +130,7 @@ protected:
     GroupKeys groupKeys(int col, bool useMask = false) const;
     // The groups `texts` (as they first come in column `col`) in the order the plot takes them:
     // the data's (a summary's rows: the order the summary ranks them in), or as GroupOrder= asks.
-    std::vector<std::string> orderedGroups(int col, std::vector<std::string> texts, bool useMask) const;
+    std::vector<std::string> orderedGroups(int col, std::vector<std::string> texts) const;
     // The rows of `rows` group by group, in the order of `keys` (one bucket holding them all
     // without a group column `gc`); a row of no group (left out) is in none.
     std::vector<std::vector<int64_t>> rowsByGroup(const GroupKeys& keys, int gc, RowSet::Rows rows) const;

@@ -232,7 +232,7 @@ GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
     const Value* given = ctx.option(s, "includemissinggroup");
     const bool withMissing = given ? upperText(ctx.word(given)) != "FALSE"
                                    : !groupsFollowCategories(s.keyword) || ctx.missingCategoriesShown();
-    std::vector<std::string> texts = orderedGroups(col, distinctTexts(col, useMask, withMissing, withMissing), useMask);
+    std::vector<std::string> texts = orderedGroups(col, distinctTexts(col, useMask, withMissing, withMissing));
     // An attribute map cycling the data looks over its entries: its values in its order, each
     // in its entry's look; values it does not list follow in their own order.
     const char* role = groupRole(ctx, s);
@@ -255,7 +255,7 @@ GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
     return GroupKeys(std::move(texts), std::move(cycle));
 }
 
-std::vector<std::string> PlotUnit::orderedGroups(int col, std::vector<std::string> texts, bool useMask) const {
+std::vector<std::string> PlotUnit::orderedGroups(int col, std::vector<std::string> texts) const {
     // The data's order: the rows', or for a summary's class the order the summary ranks it in.
     const auto classOfSummary = [&](int c) {
         return c >= 0 && (ctx.table().columns()[static_cast<std::size_t>(c)].flags & zor::kColumnFlagClass) != 0;
