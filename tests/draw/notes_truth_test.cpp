@@ -49,7 +49,7 @@ struct Case {
     std::vector<const char*> logged;     // a message of the run holds each of these
     std::function<void(const std::vector<std::vector<Shown>>&)> shows;  // the figures of each step
     // A text and how many messages of each step hold it.
-    std::vector<std::pair<const char*, std::vector<std::size_t>>> counted;
+    std::vector<std::pair<const char*, std::vector<std::size_t>>> counted = {};
 };
 
 bool isShape(const Shown::Op& o) {

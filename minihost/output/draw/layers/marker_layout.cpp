@@ -187,6 +187,22 @@ void placeMarkers(Figure& fig) {
     }
 }
 
+std::vector<bool> stylesWithMarkers(const MarkerLayer& L) {
+    std::vector<bool> shown(L.styles.size(), false);
+    std::size_t left = shown.size();
+    const MarkerReader read(L);
+    GroupLookup groups = read.groups();
+    for (const int64_t r : read.taken(0, read.rows())) {
+        if (left == 0) break;
+        const std::optional<PlacedMarker> m = read(groups, r);
+        if (m && m->style < shown.size() && !shown[m->style]) {
+            shown[m->style] = true;
+            --left;
+        }
+    }
+    return shown;
+}
+
 void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const std::function<void(const PlacedMarker&)>& fn) {
     if (L.placed && scale == 1) {
         for (const PlacedMarker& m : *L.placed) fn(m);

@@ -19,13 +19,9 @@ std::vector<uint32_t> swatchColours(int kind, const StyleElement& style, const s
     }
 }
 
-std::vector<bool> layerStylesDrawn(const Figure& f, const MarkerLayer& layer) {
-    std::vector<bool> shown(layer.styles.size(), layer.groupColumn < 0);
-    if (layer.groupColumn < 0) return shown;
-    forEachMarker(f, layer, 1, [&](const PlacedMarker& m) {
-        if (m.style < shown.size()) shown[m.style] = true;
-    });
-    return shown;
+std::vector<bool> layerStylesDrawn(const Figure&, const MarkerLayer& layer) {
+    if (layer.groupColumn < 0) return std::vector<bool>(layer.styles.size(), true);
+    return stylesWithMarkers(layer);
 }
 
 std::vector<bool> layerStylesDrawn(const LineLayer& layer) {
