@@ -320,7 +320,12 @@ void renderObservations(Run& run, KxObject* titles) {
         pageCount(run) = kPageCountUnset;
         setPanelNumber(run, 1.0);
         int32_t page = 1;
+        // Every page reads the BY group's rows again, in the same order: whether each is in a
+        // panel is worked out on the first page and read back on the others.
+        std::vector<bool> held;
+        const bool someLeftOut = panelRows.leavesRowsOut();
         while (page != 0) {
+            std::size_t row = 0;
             zor::MethodArg begin[] = {zor::argObjectOut(0),
                                       zor::argObject(zor::A_dataItem, st.dataObject),
                                       zor::argObject(zor::A_templateRef, run.compiledTemplate),
@@ -335,7 +340,13 @@ void renderObservations(Run& run, KxObject* titles) {
                 const int32_t status = zor::xybyget(&holder);
                 if (status != 0 && zor::xofprc(&holder, status) != 1) break;
                 zor::deliverRow(st.varGetHandle);
-                if (panelRows.holds()) zor::kxCall(st.dataObject, zor::M_addRow);
+                bool inPanel = true;
+                if (someLeftOut) {
+                    if (page == 1) held.push_back(panelRows.holds());
+                    inPanel = row < held.size() && held[row];
+                    ++row;
+                }
+                if (inPanel) zor::kxCall(st.dataObject, zor::M_addRow);
             }
             zor::MethodArg end[] = {zor::argInt(zor::A_endOfRows, 1), zor::argInt(zor::A_endStatus, 0)};
             const int32_t rowsStatus = zor::kxCall(st.dataObject, zor::M_endRows, end);
