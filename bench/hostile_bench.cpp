@@ -354,6 +354,14 @@ void BM_AnnotationRowsInSpace(benchmark::State& state) {
     state.SetLabel(kSpaces[state.range(1)]);
     state.counters["rows"] = static_cast<double>(state.range(0));
 }
+// The template file's size and the run's peak memory over it, beside the rows.
+void countTemplateFile(benchmark::State& state, const fs::path& file) {
+    std::error_code ec;
+    const double fileMB = static_cast<double>(fs::file_size(file, ec)) / 1e6;
+    state.counters["file_MB"] = ec ? 0 : fileMB;
+    state.counters["peak_per_file"] = ec || fileMB <= 0 ? 0 : state.counters["peak_MB"] / fileMB;
+    state.counters["rows"] = static_cast<double>(state.range(0));
+}
 // The same LINE rows in data values (range(0) of them) with their template written by TMPLOUT=.
 // Target: the file costs about its writing, not copies of the template: time and peak memory
 // about those of BM_AnnotationRowsInSpace at the same rows in data values (file_MB is the
@@ -362,11 +370,7 @@ void BM_TemplateFileOfRows(benchmark::State& state) {
     const fs::path folder = spaceFolder(state.range(0), 0);
     runProgram(state, "proc qvplot data=people qvanno=an tmplout='rows_template.txt'; scatter x=Height y=Weight; run;",
                "svg", folder);
-    std::error_code ec;
-    const double fileMB = static_cast<double>(fs::file_size(folder / "out" / "rows_template.txt", ec)) / 1e6;
-    state.counters["file_MB"] = ec ? 0 : fileMB;
-    state.counters["peak_per_file"] = ec || fileMB <= 0 ? 0 : state.counters["peak_MB"] / fileMB;
-    state.counters["rows"] = static_cast<double>(state.range(0));
+    countTemplateFile(state, folder / "out" / "rows_template.txt");
 }
 // TEXT rows of 3,000-character labels (range(0) of them) with their template written by
 // TMPLOUT=: the labels' bytes are the file's. Target: peak memory a small multiple of the file
@@ -375,11 +379,7 @@ void BM_TemplateFileOfLongTexts(benchmark::State& state) {
     const fs::path folder = longTextFolder(state.range(0));
     runProgram(state, "proc qvplot data=people qvanno=an tmplout='texts_template.txt'; scatter x=Height y=Weight; run;",
                "svg", folder);
-    std::error_code ec;
-    const double fileMB = static_cast<double>(fs::file_size(folder / "out" / "texts_template.txt", ec)) / 1e6;
-    state.counters["file_MB"] = ec ? 0 : fileMB;
-    state.counters["peak_per_file"] = ec || fileMB <= 0 ? 0 : state.counters["peak_MB"] / fileMB;
-    state.counters["rows"] = static_cast<double>(state.range(0));
+    countTemplateFile(state, folder / "out" / "texts_template.txt");
 }
 // The measure annotation rows are held to: a scatter of 1,000,000 points drawn as SVG.
 void BM_ScatterMillionRows(benchmark::State& state) { runProgram(state, "proc qvplot data=lo; scatter x=x y=y; run;", "svg"); }

@@ -36,9 +36,9 @@ fs::path folder(int classes) {
     return p;
 }
 
-void panels(benchmark::State& state, const char* format) {
-    const int classes = static_cast<int>(state.range(0));
-    const fs::path data = folder(classes);
+// Runs `program` over the data in `data` once an iteration, its pictures in `format`; the data
+// folder is removed at the end.
+void runSteps(benchmark::State& state, const fs::path& data, const char* format, const char* program) {
     const fs::path out = data / "out";
     minihost::output::registerOutputClasses();
     for (auto _ : state) {
@@ -50,11 +50,15 @@ void panels(benchmark::State& state, const char* format) {
         runner.setClock("2026-01-01T00:00:00");
         runner.setOut(out);
         runner.setPictures(format, 96);
-        const auto result =
-            runner.run("proc qvpanel data=m; panelby id / columns=10 rows=10; vbar id / response=x; run;");
+        const auto result = runner.run(program);
         if (result.steps.empty() || result.steps[0].returnCode != 0) state.SkipWithError("the step failed");
     }
     fs::remove_all(data);
+}
+
+void panels(benchmark::State& state, const char* format) {
+    runSteps(state, folder(static_cast<int>(state.range(0))), format,
+             "proc qvpanel data=m; panelby id / columns=10 rows=10; vbar id / response=x; run;");
 }
 
 // A folder holding r.csv with `rows` rows of x and y over `classes` panel classes (every 100th
@@ -74,24 +78,8 @@ fs::path rowsFolder(int rows, int classes) {
 }
 
 void BM_PanelPagesOverRows(benchmark::State& state) {
-    const int classes = static_cast<int>(state.range(0));
-    const fs::path data = rowsFolder(400000, classes);
-    const fs::path out = data / "out";
-    minihost::output::registerOutputClasses();
-    for (auto _ : state) {
-        fs::remove_all(out);
-        minihost::Runner runner;
-        runner.registerModule("QVPLOT", &qvplot::mcn_main);
-        runner.registerModule("QVPANEL", &qvpanel::mcn_main);
-        runner.setData(data);
-        runner.setClock("2026-01-01T00:00:00");
-        runner.setOut(out);
-        runner.setPictures("svg", 96);
-        const auto result = runner.run(
-            "options obslimit=400000; proc qvpanel data=r; panelby c / columns=2 rows=2; scatter x=x y=y; run;");
-        if (result.steps.empty() || result.steps[0].returnCode != 0) state.SkipWithError("the step failed");
-    }
-    fs::remove_all(data);
+    runSteps(state, rowsFolder(400000, static_cast<int>(state.range(0))), "svg",
+             "options obslimit=400000; proc qvpanel data=r; panelby c / columns=2 rows=2; scatter x=x y=y; run;");
 }
 
 void BM_PanelClassesPng(benchmark::State& state) { panels(state, "png"); }
