@@ -121,7 +121,8 @@ void BlockText::moveOut(std::size_t at, std::size_t count, char* out) {
         out += n;
         at += n;
         count -= n;
-        if (from + n == it->used) it->bytes.reset();  // shared with another text: still its
+        // Read to its end: let go (a block shared with another text stays that text's).
+        if (from + n == it->used) it->bytes.reset();
     }
 }
 
