@@ -288,4 +288,11 @@ int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState*, 
     return result;
 }
 
+int32_t readAnnoDataSetOnce(KxObject* kxRoot, DataSet*& dataSet, ProcedureState* state, KxObject* annotationStream) {
+    const int32_t result = processAnnoDataSet(kxRoot, dataSet, state, annotationStream);
+    if (dataSet != nullptr) xoclose(dataSet, kCloseDataSet);
+    dataSet = nullptr;
+    return result;
+}
+
 }  // namespace zor

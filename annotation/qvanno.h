@@ -21,6 +21,12 @@ inline constexpr int32_t kAnnoCharacter = 2;
 // cannot be had (nothing read or written); otherwise the status of the variable count.
 int32_t processAnnoDataSet(KxObject* kxRoot, DataSet* dataSet, ProcedureState* state, KxObject* annotationStream);
 
+// processAnnoDataSet, then the data set closed and dataSet set to null: once its rows are
+// template text nothing reads it again, and the host may let its values go before the template
+// is compiled and drawn (its columns can be as large as the text). Returns processAnnoDataSet's
+// status.
+int32_t readAnnoDataSetOnce(KxObject* kxRoot, DataSet*& dataSet, ProcedureState* state, KxObject* annotationStream);
+
 // Whether a column value may be used in template text: 0 use it, 1 leave it out. Checks the
 // column's type against the known-column table and the value against its column's rule
 // (keyword list, range, positive size, colour test), reporting a rejection with a message of

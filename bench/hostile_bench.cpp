@@ -364,8 +364,8 @@ void countTemplateFile(benchmark::State& state, const fs::path& file) {
 }
 // The same LINE rows in data values (range(0) of them) with their template written by TMPLOUT=.
 // Target: the file costs about its writing, not copies of the template: time and peak memory
-// about those of BM_AnnotationRowsInSpace at the same rows in data values (file_MB is the
-// file's size, peak_per_file the peak over it).
+// about those of BM_AnnotationRowsInSpace at the same rows in data values, the peak about twice
+// the file or less (file_MB is the file's size, peak_per_file the peak over it).
 void BM_TemplateFileOfRows(benchmark::State& state) {
     const fs::path folder = spaceFolder(state.range(0), 0);
     runProgram(state, "proc qvplot data=people qvanno=an tmplout='rows_template.txt'; scatter x=Height y=Weight; run;",
@@ -373,7 +373,7 @@ void BM_TemplateFileOfRows(benchmark::State& state) {
     countTemplateFile(state, folder / "out" / "rows_template.txt");
 }
 // TEXT rows of 3,000-character labels (range(0) of them) with their template written by
-// TMPLOUT=: the labels' bytes are the file's. Target: peak memory a small multiple of the file
+// TMPLOUT=: the labels' bytes are the file's. Target: peak memory about twice the file or less
 // (peak_per_file), each label held in as few places as the run needs.
 void BM_TemplateFileOfLongTexts(benchmark::State& state) {
     const fs::path folder = longTextFolder(state.range(0));

@@ -134,7 +134,8 @@ char* takeStreamText(KxObject*& from, KxObject* root, int64_t& length) {
         length = -1;
         return nullptr;
     }
-    kx::open(from, 'I');
+    // Taken, not copied: the stream lets go of each part of the text once it is in the block.
+    kx::open(from, 'T');
     length = kx::read(from, text, length);
     kx::close(from);
     kx::release(from);

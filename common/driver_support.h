@@ -66,8 +66,9 @@ void copyStreamText(KxObject* from, KxObject* to);
 // The same, then releases `from` (null after it), which gives its text back at once: a stream
 // as large as the template (the rows of an annotation data set) is held once, not twice.
 void moveStreamText(KxObject*& from, KxObject* to);
-// Reads the whole text of a closed stream into a new block of the pool (its length in
-// `length`), then releases the stream: the text is held once, in the block. Null with
+// Takes the whole text of a closed stream into a new block of the pool (its length in
+// `length`), then releases the stream: the stream gives up its text as the block fills, so
+// the text is held once, never twice, even for a moment. Null with
 // `length` 0 when the stream is empty; null with `length` -1 when the block cannot be had.
 char* takeStreamText(KxObject*& from, KxObject* root, int64_t& length);
 // Gives a block of takeStreamText back to the pool (text null after it): once compiled, the

@@ -36,7 +36,8 @@ inline KxObject* create(KxObject* on, std::string_view package, std::string_view
 inline KxObject* createList(KxObject* root) { return create(root, "collection", "list"); }
 inline KxObject* createMap(KxObject* root) { return create(root, "collection", "associativearray"); }
 
-// `open` (708) with mode 'O' (write, appending) or 'I' (read from the start).
+// `open` (708) with mode 'O' (write, appending), 'I' (read from the start) or 'T' (read from
+// the start, the bytes read leaving the stream).
 inline int32_t open(KxObject* stream, char mode) {
     MethodArg cells[] = {argChar(0, mode)};
     return kxCall(stream, M_open, cells);

@@ -76,7 +76,7 @@ bool writeTitlesAndPrepareData(Run& run) {
                                  c.nameLiterals != 0, statementFlag(proc, pc::flag::CYCLEATTRS) ? 128 : 0))
         return false;
     if (run.annotationDataSet != nullptr)
-        zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
+        zor::readAnnoDataSetOnce(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
 
     st.pctLevel = cellGiven(proc, pc::cell::PCTLEVEL) ? cellOrdinal(proc, pc::cell::PCTLEVEL) : 1;
     return zor::readPercentDecimals(proc, pc::cell::PCTNDEC, &st);

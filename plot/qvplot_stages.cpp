@@ -29,7 +29,7 @@ bool writeAttributeMapsAndAnnotation(Run& run) {
                                  run.census.anyNameLiterals, statementFlag(proc, cells::proc::flag::CYCLEATTRS) ? 128 : 0))
         return false;
     if (run.annotationDataSet != nullptr)
-        zor::processAnnoDataSet(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
+        zor::readAnnoDataSetOnce(run.kxRoot, run.annotationDataSet, &st, run.streams.annotationStream);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "minihost/data/data_sets.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -377,8 +379,26 @@ TransferListImpl* findTransferList(const zor::TransferList* handle) {
 
 void closeDataSet(OpenDataSet* ds) {
     forgetFound();
-    auto& open = registry().open;
-    open.erase(std::remove_if(open.begin(), open.end(), [&](const auto& p) { return p.get() == ds; }), open.end());
+    Registry& r = registry();
+    auto& open = r.open;
+    auto it = std::find_if(open.begin(), open.end(), [&](const auto& p) { return p.get() == ds; });
+    if (it == open.end()) return;
+    const Table* table = &(*it)->table();
+    open.erase(it);
+    // A file's contents that no open data set and no other table reads any more are let go
+    // (only the loaded files still hold them): a step that closes the data set once it
+    // has read it (an annotation data set turned into template text) gives its memory back
+    // before it draws, and a later step reads the file again.
+    for (auto loaded = r.loaded.begin(); loaded != r.loaded.end(); ++loaded) {
+        if (loaded->second.get() != table) continue;
+        if (loaded->second.use_count() == 1) {
+            r.notedInStep.erase(table);
+            r.loaded.erase(loaded);
+            // What reading the file left free in the heap goes back to the system with it.
+            ::malloc_trim(0);
+        }
+        break;
+    }
 }
 
 void closeStepDataSets() {

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <algorithm>
 #include "minihost/data/table.h"
 
@@ -107,6 +109,9 @@ void Table::loadDeferredColumns() {
         throw;
     }
     loadDeferred = nullptr;
+    // What the second read of the file used on the way (its pieces of the file, a whole table
+    // read again) is free now: given back to the system before the step goes on with the values.
+    ::malloc_trim(0);
 }
 
 }  // namespace minihost::data

@@ -1,9 +1,11 @@
 #include "minihost/objects/streams.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "minihost/objects/builtin_classes.h"
 #include "minihost/parser/parser.h"
@@ -47,12 +49,28 @@ int32_t StreamObject::getAttributes(Cells& cells) {
 
 // ---------------------------------------------------------------- block text
 
+namespace {
+
+// The bytes of a block. A large one is memory of its own from the system, given back the moment
+// the block goes: a text of many such blocks let go while a reader takes it over (or when its
+// stream is released) leaves no freed heap behind that the process keeps resident.
+std::shared_ptr<char[]> newBlockBytes(std::size_t capacity) {
+    if (capacity >= BlockText::kMappedBlock) {
+        void* bytes = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (bytes == MAP_FAILED) throw std::bad_alloc();
+        return std::shared_ptr<char[]>(static_cast<char*>(bytes), [capacity](char* p) { ::munmap(p, capacity); });
+    }
+    return std::make_unique_for_overwrite<char[]>(capacity);
+}
+
+}  // namespace
+
 void BlockText::append(std::string_view bytes) {
     while (!bytes.empty()) {
         if (blocks_.empty() || blocks_.back().borrowed || blocks_.back().used == blocks_.back().capacity) {
             // Each block as large as the text so far, within [kFirstBlock, kLargestBlock].
             const std::size_t capacity = std::clamp(size_, kFirstBlock, kLargestBlock);
-            blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0, size_, false});
+            blocks_.push_back(Block{newBlockBytes(capacity), capacity, 0, size_, false});
         }
         Block& last = blocks_.back();
         const std::size_t n = std::min(bytes.size(), last.capacity - last.used);
@@ -92,6 +110,22 @@ void BlockText::copyOut(std::size_t at, std::size_t count, char* out) const {
     }
 }
 
+void BlockText::moveOut(std::size_t at, std::size_t count, char* out) {
+    if (count == 0) return;
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                               [](std::size_t offset, const Block& b) { return offset < b.begin; });
+    for (--it; count > 0 && it != blocks_.end(); ++it) {
+        const std::size_t from = at - it->begin;
+        const std::size_t n = std::min(count, it->used - from);
+        std::memcpy(out, it->bytes.get() + from, n);
+        out += n;
+        at += n;
+        count -= n;
+        // Read to its end: let go (a block shared with another text stays that text's).
+        if (from + n == it->used) it->bytes.reset();
+    }
+}
+
 std::string BlockText::str() const {
     std::string out;
     out.reserve(size_);
@@ -115,18 +149,24 @@ void MemoryStream::onRelease() {
     text_.clear();
     TextOrigins().swap(origins_);
     readPosition_ = 0;
+    taking_ = false;
 }
 
 int32_t MemoryStream::open(Cells& cells) {
     auto mode = readChar(cells.positional(0));
     if (!mode) return zor::HOST_BAD_ARGUMENT;
+    // Part of the text has gone to a reader: what is left can only be read on.
+    if (taking_) return zor::HOST_BAD_STATE;
     switch (*mode) {
         case 'O':
         case 'o': mode_ = Mode::Writing; return zor::kStatusOk;
         case 'I':
         case 'i':
+        case 'T':
+        case 't':
             mode_ = Mode::Reading;
             readPosition_ = 0;
+            taking_ = (*mode == 'T' || *mode == 't') && text_.size() > 0;
             return zor::kStatusOk;
         default: return zor::HOST_BAD_ARGUMENT;
     }
@@ -140,9 +180,20 @@ int32_t MemoryStream::read(Cells& cells) {
     if (mode_ != Mode::Reading) return zor::HOST_BAD_STATE;
     const std::size_t left = text_.size() - std::min(readPosition_, text_.size());
     const std::size_t n = std::min(left, static_cast<std::size_t>(*max));
-    text_.copyOut(readPosition_, n, static_cast<char*>(*buffer));
+    if (taking_) {
+        text_.moveOut(readPosition_, n, static_cast<char*>(*buffer));
+    } else {
+        text_.copyOut(readPosition_, n, static_cast<char*>(*buffer));
+    }
     stepLentBlocks().lend(*buffer, n, sliceOrigins(origins_, readPosition_, readPosition_ + n));
     readPosition_ += n;
+    if (taking_ && readPosition_ == text_.size()) {
+        // All taken: the stream is empty, as a new one.
+        text_.clear();
+        TextOrigins().swap(origins_);
+        readPosition_ = 0;
+        taking_ = false;
+    }
     return writeOut(*out, valueInt64(static_cast<int64_t>(n)));
 }
 
@@ -153,8 +204,10 @@ int32_t MemoryStream::appendStream(Cells& cells) {
     if (h && h->released()) return zor::HOST_BAD_STATE;
     auto* target = dynamic_cast<StreamObject*>(h);
     if (!target) return zor::HOST_BAD_ARGUMENT;
+    if (taking_) return zor::HOST_BAD_STATE;
     const std::size_t base = static_cast<std::size_t>(target->contentLength());
     if (auto* memory = dynamic_cast<MemoryStream*>(target)) {
+        if (memory->taking_) return zor::HOST_BAD_STATE;
         // Its larger blocks shared, the rest copied (onto itself too: the blocks it reads stay
         // in place while the text grows behind them).
         const TextOrigins origins = target == this ? origins_ : TextOrigins{};

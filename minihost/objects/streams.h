@@ -47,6 +47,8 @@ public:
     static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
     // Blocks holding fewer bytes are copied rather than shared.
     static constexpr std::size_t kSharedBlock = std::size_t{1} << 12;
+    // Blocks of this size or more are mapped from the system (and unmapped when let go).
+    static constexpr std::size_t kMappedBlock = std::size_t{1} << 18;
 
     void append(std::string_view bytes);
     // Appends the whole of `other` (this same text too).
@@ -54,13 +56,17 @@ public:
     std::size_t size() const { return size_; }
     // Copies bytes [at, at + count) into `out` (the range must lie in the text).
     void copyOut(std::size_t at, std::size_t count, char* out) const;
+    // The same, letting go of each block as soon as the copy has read it to its end: the text
+    // is handed over block by block instead of being held twice. The bytes of those blocks
+    // cannot be read again (the caller reads only forward, then clears the text).
+    void moveOut(std::size_t at, std::size_t count, char* out);
     // Calls `piece(view)` for the first `length` bytes, block by block, in order. The blocks
     // stay where they are while the text grows, so `piece` may append to this same text.
     template <class Piece>
     void forEachPiece(std::size_t length, Piece&& piece) const {
         for (std::size_t i = 0; i < blocks_.size() && length > 0; ++i) {
             const std::size_t n = blocks_[i].used < length ? blocks_[i].used : length;
-            piece(std::string_view(blocks_[i].bytes.get(), n));
+            if (blocks_[i].bytes) piece(std::string_view(blocks_[i].bytes.get(), n));  // else taken (moveOut)
             length -= n;
         }
     }
@@ -91,7 +97,10 @@ public:
     const TextOrigins& origins() const { return origins_; }
     void noteOrigins(std::size_t base, const TextOrigins& origins) { appendOrigins(origins_, base, origins); }
 
-    int32_t open(Cells& cells);          // 708 ['O' | 'I']
+    // 'T' opens for reading as 'I' does, each byte read leaving the stream (which is empty once
+    // its last byte is read): the reader takes the text over without both holding it. A stream
+    // partly taken cannot be opened again, read from elsewhere or appended to another.
+    int32_t open(Cells& cells);          // 708 ['O' | 'I' | 'T']
     int32_t read(Cells& cells);          // 136: 504 buffer, 937 max, 939 read out
     int32_t appendStream(Cells& cells);  // 168 [destination], 943
     // A released stream can no more be read: its text goes at once, not at the end of the step
@@ -102,6 +111,7 @@ private:
     BlockText text_;
     TextOrigins origins_;
     std::size_t readPosition_ = 0;
+    bool taking_ = false;  // opened with 'T' and not read to its end yet
 };
 
 class FlatFileStream : public StreamObject {

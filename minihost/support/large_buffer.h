@@ -1,7 +1,7 @@
 // Memory for the few buffers that grow with the rows of a data set: the values of a column, a
 // row order, the codes of a column's rows, the rows an output captures, a figure's ops and a
-// polyline run's points (an annotation data set's rows), the host's pool blocks of this size
-// (a template's text). From kLargeBufferFrom
+// polyline run's points (an annotation data set's rows); the host's pool blocks of this size
+// (a template's text) are placed alike by the pools. From kLargeBufferFrom
 // bytes on, a buffer is placed on huge-page boundaries with the advice to back it with huge
 // pages: one fault and one clearing per 2 MiB instead of per 4 KiB, which on a virtual machine is
 // most of what touching fresh memory costs. A smaller buffer is plain malloc. Every other

@@ -80,6 +80,27 @@ TEST_F(DataTest, HandlesEndAtCloseAndAtStepEnd) {
     EXPECT_LT(svc::xybyget()(&holder), 0);
 }
 
+// A file's contents stay loaded while a data set reads them; closing the last one lets them go
+// (an annotation data set closed once it is template text gives its memory back before the
+// drawing), and the next data set of the file reads it again, as it is now.
+TEST_F(DataTest, LastCloseLetsTheFileContentsGo) {
+    write("r.csv", "x\n1\n");
+    data::OpenDataSet* a = open("r");
+    data::OpenDataSet* b = open("r");
+    const data::Table* first = &a->table();
+    ASSERT_EQ(svc::xoclose()(a, 1), 0);
+    write("r.csv", "x\n1\n2\n");
+    data::OpenDataSet* c = open("r");  // b still reads the contents: shared, not read again
+    EXPECT_EQ(&c->table(), first);
+    EXPECT_EQ(c->observationCount(), 1);
+    ASSERT_EQ(svc::xoclose()(b, 1), 0);
+    EXPECT_EQ(c->observationCount(), 1);  // still readable through c
+    ASSERT_EQ(svc::xoclose()(c, 1), 0);
+    data::OpenDataSet* d = open("r");
+    EXPECT_EQ(d->observationCount(), 2);
+    EXPECT_EQ(d->columnView(1).number(1), 2);
+}
+
 TEST_F(DataTest, LastDataSetIsRemembered) {
     EXPECT_FALSE(data::lastDataSet());
     data::setLastDataSet(data::canonicalName("lib.Cars"));

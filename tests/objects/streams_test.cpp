@@ -224,6 +224,58 @@ TEST_F(Streams, MemoryStreamTextAcrossItsBlocks) {
     }
 }
 
+// A text taken ('T') reads as it was written, whatever the pieces, and leaves the stream empty
+// and usable again; a stream that shared its blocks with another leaves that one its text. A
+// stream partly taken is read on only: it cannot be opened again or appended anywhere until
+// its last byte is taken.
+TEST_F(Streams, TakenTextLeavesTheStreamAsItIsRead) {
+    for (const std::size_t length : {std::size_t{0}, std::size_t{255}, std::size_t{70000}, (std::size_t{3} << 20) + 1}) {
+        for (const int64_t piece : {int64_t{3}, int64_t{65537}, int64_t{1} << 22}) {
+            const std::string text = patterned(length);
+            zor::KxObject* s = make("qmt", "stream_memory");
+            open(s, 'O');
+            for (std::size_t at = 0; at < text.size(); at += 100000) write(s, std::string_view(text).substr(at, 100000));
+            zor::KxObject* other = make("qmt", "stream_memory");
+            open(other, 'O');
+            std::vector<MethodArg> append{object(other), i32(1, zor::A_appendOption)};
+            ASSERT_EQ(call(s, zor::M_appendStream, append), 0);
+            call(s, zor::M_close);
+
+            ASSERT_EQ(open(s, 'T'), 0);
+            EXPECT_EQ(readAll(s, piece), text) << length << " by " << piece;
+            EXPECT_EQ(contentLength(s), 0) << length;
+            ASSERT_EQ(open(s, 'O'), 0);
+            ASSERT_EQ(write(s, "again"), 0);
+            ASSERT_EQ(open(s, 'I'), 0);
+            EXPECT_EQ(readAll(s), "again");
+            open(other, 'I');
+            EXPECT_EQ(readAll(other, 4096), text) << length;
+        }
+    }
+
+    const std::string text = patterned(std::size_t{3} << 20);
+    zor::KxObject* s = make("qmt", "stream_memory");
+    open(s, 'O');
+    write(s, text);
+    ASSERT_EQ(open(s, 'T'), 0);
+    std::vector<char> buffer(std::size_t{2} << 20);
+    std::vector<MethodArg> readSome{address(buffer.data(), zor::A_dataItem), i64(2 << 20, zor::A_byteCount),
+                                    i64(-1, zor::A_bytesRead)};
+    ASSERT_EQ(call(s, zor::M_read, readSome), 0);
+    ASSERT_EQ(readSome[2].value.i64, 2 << 20);
+    EXPECT_EQ(open(s, 'I'), zor::HOST_BAD_STATE);
+    EXPECT_EQ(open(s, 'O'), zor::HOST_BAD_STATE);
+    zor::KxObject* target = make("qmt", "stream_memory");
+    open(target, 'O');
+    std::vector<MethodArg> append{object(target), i32(1, zor::A_appendOption)};
+    EXPECT_EQ(call(s, zor::M_appendStream, append), zor::HOST_BAD_STATE);
+    std::vector<MethodArg> into{object(s), i32(1, zor::A_appendOption)};
+    EXPECT_EQ(call(target, zor::M_appendStream, into), zor::HOST_BAD_STATE);
+    EXPECT_EQ(readAll(s, 1 << 20), text.substr(std::size_t{2} << 20));
+    EXPECT_EQ(open(s, 'O'), 0);  // all taken: a stream as new
+    EXPECT_EQ(contentLength(s), 0);
+}
+
 // The statements that wrote a block read from a stream: a small block lends them to any part
 // of it; a large one (a whole template) to the whole of it only; neither once the module has
 // written over it.

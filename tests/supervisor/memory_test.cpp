@@ -32,14 +32,18 @@ TEST(Pools, EveryBlockComesBackZeroedWhateverTheFlags) {
     zor::HostPool* pools[] = {minihost::defaultPool(), minihost::temporaryPool(), minihost::taskHeap(),
                               minihost::makeObjectPool(), minihost::sessionEnvironment()->pool};
     const int32_t flags[] = {0x3006, 0x2006, 0x2004, 0x2002, 0x2000, 0x3000};
+    // Small blocks and large ones (a template's text: memory of its own from the system).
+    const int64_t sizes[] = {100, (int64_t{5} << 20) + 3};
     for (zor::HostPool* pool : pools) {
         ASSERT_NE(pool, nullptr);
-        for (int32_t f : flags) {
-            auto* p = static_cast<char*>(pool->alloc(pool, 100, f));
-            ASSERT_NE(p, nullptr);
-            EXPECT_TRUE(allZero(p, 100));
-            std::memset(p, 0x5A, 100);  // dirty it, so reuse would show
-            pool->free(pool, p, 100, 0);
+        for (int64_t size : sizes) {
+            for (int32_t f : flags) {
+                auto* p = static_cast<char*>(pool->alloc(pool, size, f));
+                ASSERT_NE(p, nullptr);
+                EXPECT_TRUE(allZero(p, static_cast<size_t>(size))) << size;
+                std::memset(p, 0x5A, static_cast<size_t>(size));  // dirty it, so reuse would show
+                pool->free(pool, p, size, 0);
+            }
         }
     }
 }
