@@ -462,6 +462,13 @@ Panels resolvePanels(const Statement& graph, const Dynamics& dyn, const OutputTa
         for (const Level& l : cells[static_cast<std::size_t>(k)]) t.push_back(panelValue(l));
         rec.drawn.push_back(k);
     };
+    if (!lattice) {
+        rec.everyCell.reserve(cells.size());
+        for (const auto& cell : cells) {
+            draw::PanelTuple& t = rec.everyCell.emplace_back();
+            for (const Level& l : cell) t.push_back(panelValue(l));
+        }
+    }
     if (blocks) {
         const int64_t page = static_cast<int64_t>(p.page) - 1;
         const int64_t firstColumn = (page % blocksAcross) * columns, firstRow = (page / blocksAcross) * rows;

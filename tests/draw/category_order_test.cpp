@@ -480,4 +480,57 @@ TEST(CategoryOrder, GroupsComeInTheOrderAsked) {
     EXPECT_EQ(looks[0].barFills, looks[1].barFills);
 }
 
+// A data panel's groups come as its panels bring them, panel by panel in the order the panels
+// are drawn, for every plot drawn over rows: with SORT=DESCFORMAT the procedure hands the rows
+// sorted up by their class values while the panels are drawn down, and a row in no panel (its
+// class blank) brings no group. pgroups.csv: the rows in a panel bring G2, G1, G3; panel Bee
+// brings G2, G1, G3 and panel Ant G1, G3, G2; the row of no panel is a G3.
+TEST(CategoryOrder, PanelGroupsComeAsThePanelsBringThem) {
+    const char* const plots[] = {
+        "scatter x=x y=y / group=g;",
+        "series x=x y=y / group=g;",
+        "step x=x y=y / group=g;",
+        "needle x=x y=y / group=g;",
+        "bubble x=x y=y size=sz / group=g;",
+        "band x=x upper=hi lower=lo / group=g;",
+        "highlow x=x high=hi low=lo / group=g;",
+        "vector x=x y=y / group=g;",
+        "fringe x / group=g;",
+        "lineparm x=x y=y slope=n / group=g;",
+        "scatter x=x y=y; ellipseparm semimajor=sz semiminor=sz / xorigin=6 yorigin=4 group=g name='e'; keylegend 'e';",
+        "vbarparm category=c response=y / group=g;",
+        "hbarparm category=c response=y / group=g;",
+        "vbarbasic c / response=y group=g;",
+        "hbarbasic c / response=y group=g;",
+        "vbox y / category=c group=g;",
+        "hbox y / category=c group=g;",
+        "histogram x / group=g;",
+    };
+    struct Sort {
+        const char* options;
+        Texts legend;
+    };
+    const Sort sorts[] = {
+        {"sort=descformat", {"G2", "G1", "G3"}},
+        {"sort=descending", {"G2", "G1", "G3"}},
+        {"", {"G1", "G3", "G2"}},
+    };
+    for (const char* plot : plots) {
+        for (const Sort& sort : sorts) {
+            const std::string program = std::string("proc qvpanel data=pgroups; panelby p / ") + sort.options +
+                                        " columns=2 rows=1; " + plot + " run;";
+            SCOPED_TRACE(program);
+            const std::vector<Graph> graphs = run(program);
+            ASSERT_EQ(graphs.size(), 1u);
+            EXPECT_EQ(joined(graphs[0].legend), joined(sort.legend)) << graphs[0].log;
+        }
+        // The same rows in one graph: as the data bring them, the row of no panel among them.
+        const std::string program = std::string("proc qvplot data=pgroups; ") + plot + " run;";
+        SCOPED_TRACE(program);
+        const std::vector<Graph> graphs = run(program);
+        ASSERT_EQ(graphs.size(), 1u);
+        EXPECT_EQ(joined(graphs[0].legend), joined({"G2", "G1", "G3"})) << graphs[0].log;
+    }
+}
+
 }  // namespace

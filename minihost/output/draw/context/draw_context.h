@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "minihost/support/large_buffer.h"
@@ -190,6 +191,14 @@ public:
     };
     const TextColumnIndex* textIndex(int col) const;
 
+    // The order a data panel's rows are read in for the order the groups come in: runs of rows
+    // [first, past), the cells' rows panel by panel in the panels' order (the rows of a cell as
+    // the table holds them), then those of no cell. Null: the table's own order (no panels, or
+    // the panels' order is the table's).
+    using RowRuns = std::vector<std::pair<int64_t, int64_t>>;
+    const RowRuns* panelReadingOrder() const { return panelReading_.get(); }
+    void readPanelsInOrder(std::shared_ptr<const RowRuns> runs) { panelReading_ = std::move(runs); }
+
     // The template's attribute variables (DiscreteAttrVar attrvar= var= attrmap=): a role naming
     // one reads the column it stands for, and its map's Value entries give group values their
     // looks (markerattrs=, lineattrs=, fillattrs=, textattrs=).
@@ -276,6 +285,7 @@ private:
     void readRangeAttrVars(const tmpl::Statement& graph);
     std::vector<AttrVar> attrVars_;
     bool missingCategories_ = false;
+    std::shared_ptr<const RowRuns> panelReading_;
     std::shared_ptr<const OutputTable> table_;
     std::vector<DynamicValue> dynamics_;
     mutable std::mutex indexLock_;  // pictures drawn at the same time may ask at once

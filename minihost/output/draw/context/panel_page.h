@@ -49,6 +49,9 @@ struct PanelPage {
     // The cells of this page in the order drawn: their places among every cell, and their values.
     std::vector<int64_t> drawn;
     std::vector<PanelTuple> drawnCells;
+    // Every cell of every page in the panels' order, their values (a data panel; empty in a
+    // lattice): the rows read panel by panel in this order give the groups their data order.
+    std::vector<PanelTuple> everyCell;
 };
 
 // A title or footnote of the page as the renderer resolved it: its text (its pieces, dynamics

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -250,6 +252,54 @@ std::string failureText(const std::exception_ptr& error) {
     }
     return "an unexpected fault";
 }
+
+// The rows of a data panel's table read panel by panel: each cell's runs of rows in the order
+// of every cell of every page, the runs of no cell after them. The procedure hands each panel's
+// rows together, but sorted as its sort asks, which need not be the order the panels are drawn
+// in (descending or formatted orders, orders by a statistic): groups then come as the panels
+// bring them, the same on every page. Kept with the table, keyed by the class columns and their
+// orders.
+struct PanelReadingKind {
+    using Key = std::vector<int>;
+    using Value = DrawContext::RowRuns;
+};
+
+std::shared_ptr<const DrawContext::RowRuns> panelReadingOrder(const DrawContext& ctx, const PanelPage& panels) {
+    if (panels.lattice || panels.everyCell.size() < 2) return nullptr;
+    std::vector<int> cols, key;
+    for (const std::string& name : panels.classVars) {
+        const int c = ctx.columnNamed(name);
+        if (c < 0) return nullptr;
+        cols.push_back(c);
+        key.push_back(c);
+    }
+    for (const std::string& order : panels.sortOrders) {
+        key.push_back(-1);
+        for (const char ch : order) key.push_back(static_cast<unsigned char>(ch));
+    }
+    auto runs = memoised<PanelReadingKind>(ctx.table(), key, [&] {
+        auto out = std::make_shared<DrawContext::RowRuns>();
+        const std::shared_ptr<const ClassRuns> classes = classRuns(ctx.table(), cols);
+        const drawer::PanelCellFinder finder(ctx, cols, panels.everyCell);
+        std::vector<int64_t> cellOfKey(classes->keyFirstRow.size(), -2);  // -2: not looked up yet
+        std::vector<std::pair<int64_t, std::pair<int64_t, int64_t>>> placed;
+        bool inOrder = true;
+        for (const ClassRuns::Run& run : classes->runs) {
+            if (run.past <= run.first) continue;
+            int64_t& cell = cellOfKey[static_cast<std::size_t>(run.key)];
+            if (cell == -2) cell = finder.cellOf(classes->keyFirstRow[static_cast<std::size_t>(run.key)]);
+            const int64_t place = cell >= 0 ? cell : std::numeric_limits<int64_t>::max();
+            inOrder = inOrder && (placed.empty() || placed.back().first <= place);
+            placed.push_back({place, {run.first, run.past}});
+        }
+        if (inOrder) return std::shared_ptr<const DrawContext::RowRuns>(out);  // the table's own order
+        std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        out->reserve(placed.size());
+        for (const auto& p : placed) out->push_back(p.second);
+        return std::shared_ptr<const DrawContext::RowRuns>(out);
+    });
+    return runs && !runs->empty() ? runs : nullptr;
+}
 }  // namespace
 
 void setDrawerFault(std::function<void()> fault) { drawerFault() = std::move(fault); }
@@ -263,6 +313,7 @@ GraphPicture::GraphPicture(const GraphInput& input) {
         ctx_ = std::make_unique<DrawContext>(input.table, input.dynamics ? *input.dynamics : std::vector<DynamicValue>{});
         const Statement* graph = input.tree ? input.tree->graph() : nullptr;
         if (graph) ctx_->indexStatements(*graph);
+        if (input.panels) ctx_->readPanelsInOrder(panelReadingOrder(*ctx_, *input.panels));
         ctx_->logOptionReads(&reads);
         if (graph) {
             ctx_->readAttrVars(*graph);

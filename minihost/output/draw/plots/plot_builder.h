@@ -122,6 +122,11 @@ protected:
     // taken; a blank text (with `blanks`) and a missing number (with `missingNumbers`) as the
     // empty text.
     std::vector<std::string> distinctTexts(int col, bool useMask, bool blanks, bool missingNumbers) const;
+    // The distinct texts of a group column as the rows bring them: in a data panel read panel by
+    // panel in the panels' order (the order the procedure hands its rows in: each panel's rows
+    // together, the panels as they are drawn), else as distinctTexts gives them; the empty text
+    // for a missing value with `withMissing`.
+    std::vector<std::string> groupTexts(int col, bool useMask, bool withMissing) const;
     // The distinct texts of a column (ids, classes): blank texts are none.
     std::vector<std::string> groups(int col, bool useMask) const;
     // The groups of the plot's group column `col` over every row, or the rows taken: the

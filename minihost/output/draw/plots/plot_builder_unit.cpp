@@ -197,6 +197,46 @@ std::vector<std::string> PlotUnit::distinctTexts(int col, bool useMask, bool bla
     return keys.texts();
 }
 
+std::vector<std::string> PlotUnit::groupTexts(int col, bool useMask, bool withMissing) const {
+    const DrawContext::RowRuns* order = ctx.panelReadingOrder();
+    // A summary's class keeps the order the summary ranks it in (orderedGroups).
+    const bool summaryClass =
+        col >= 0 && (ctx.table().columns()[static_cast<std::size_t>(col)].flags & zor::kColumnFlagClass) != 0;
+    if (order == nullptr || col < 0 || (useMask && !mask.every()) || summaryClass)
+        return distinctTexts(col, useMask, withMissing, withMissing);
+    const int64_t rows = ctx.rowsOf(col);
+    std::vector<std::string> texts;
+    if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
+        std::vector<bool> seen(index->texts.size(), false);
+        bool blankSeen = !withMissing;
+        const auto held = std::min<int64_t>(rows, static_cast<int64_t>(index->rowText.size()));
+        for (const auto& [first, past] : *order)
+            for (int64_t r = first; r < std::min(past, held); ++r) {
+                const uint16_t k = index->rowText[static_cast<std::size_t>(r)];
+                if (k == DrawContext::TextColumnIndex::kNoText) {
+                    if (!blankSeen) texts.emplace_back();
+                    blankSeen = true;
+                } else if (!seen[k]) {
+                    seen[k] = true;
+                    texts.push_back(index->texts[k]);
+                }
+            }
+        return texts;
+    }
+    TextIndex keys;
+    for (const auto& [first, past] : *order)
+        for (int64_t r = first; r < std::min(past, rows); ++r) {
+            if (auto view = ctx.textView(col, r)) {
+                if (!view->empty() || withMissing) keys.add(*view);
+            } else if (ctx.cellMissing(col, r)) {
+                if (withMissing) keys.add(std::string_view(""));
+            } else {
+                keys.add(ctx.cellText(col, r));
+            }
+        }
+    return keys.texts();
+}
+
 std::vector<std::string> PlotUnit::groups(int col, bool useMask) const { return distinctTexts(col, useMask, false, true); }
 
 GroupKeys::GroupKeys(std::vector<std::string> texts, std::vector<std::size_t> cyclePlaces)
@@ -232,7 +272,7 @@ GroupKeys PlotUnit::groupKeys(int col, bool useMask) const {
     const Value* given = ctx.option(s, "includemissinggroup");
     const bool withMissing = given ? upperText(ctx.word(given)) != "FALSE"
                                    : !groupsFollowCategories(s.keyword) || ctx.missingCategoriesShown();
-    std::vector<std::string> texts = orderedGroups(col, distinctTexts(col, useMask, withMissing, withMissing));
+    std::vector<std::string> texts = orderedGroups(col, groupTexts(col, useMask, withMissing));
     // An attribute map cycling the data looks over its entries: its values in its order, each
     // in its entry's look; values it does not list follow in their own order.
     const char* role = groupRole(ctx, s);
