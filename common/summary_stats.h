@@ -74,14 +74,21 @@ inline int32_t engineAddTable(KxObject* engine) {
     zor::kxCall(engine, zor::M_addTable, cells);
     return zor::cellInt(cells[0]);
 }
+// `placeOffset` (not negative): where each row also gets the place its level's first
+// observation takes among the levels of the BY group (a double, 1 the first met).
 inline int32_t engineAddClass(KxObject* engine, int32_t table, int32_t variable, int32_t levelOrder,
-                              int32_t includeMissing, int64_t offset) {
+                              int32_t includeMissing, int64_t offset, int64_t placeOffset = -1) {
     MethodArg add[] = {zor::argInt64(0, variable), zor::argIntOut(0), zor::argInt64(zor::A_levelOrder, levelOrder),
                        zor::argFlag(zor::A_classFlag, includeMissing != 0 ? 1 : 0)};
     zor::kxCall(engine, zor::M_addClassVariable, add);
     int32_t id = zor::cellInt(add[1]);
-    MethodArg offsetCells[] = {zor::argInt(0, id), zor::argInt64(0, offset)};
-    zor::kxCall(engine, zor::M_setClassOffset, offsetCells);
+    if (placeOffset >= 0) {
+        MethodArg offsetCells[] = {zor::argInt(0, id), zor::argInt64(0, offset), zor::argInt64(zor::A_placeOffset, placeOffset)};
+        zor::kxCall(engine, zor::M_setClassOffset, offsetCells);
+    } else {
+        MethodArg offsetCells[] = {zor::argInt(0, id), zor::argInt64(0, offset)};
+        zor::kxCall(engine, zor::M_setClassOffset, offsetCells);
+    }
     MethodArg toTable[] = {zor::argInt(0, table), zor::argInt(0, id)};
     zor::kxCall(engine, zor::M_addClassToTable, toTable);
     return id;

@@ -75,6 +75,11 @@ struct SummaryTable::Impl {
     CategoryRun percentRun;
     int32_t denominatorPosition = 0;
 
+    // The group places of a row (see classVariable) and how far those of earlier BY groups
+    // reached: each BY group's places follow those of the ones before.
+    int64_t placeSlot = -1;
+    double placeBase = 0;
+
     bool sortColumn = false;
     int32_t sortMapCount = 0;
     int32_t sortReadPos = 0;
@@ -237,6 +242,7 @@ struct SummaryTable::Impl {
         xvname(dataSet, translate(variable), &info);
         if (info == nullptr) return;
         const int64_t length = info->type == kVarNumeric ? 8 : info->storedLength;
+        const int64_t start = offset;
         addVariableColumn(info, nullptr, nullptr, offset, kColumnFlagClass);
         int32_t order = 3;
         int32_t missing = st->panelMissingClass;
@@ -259,8 +265,18 @@ struct SummaryTable::Impl {
             if (st->groupOrder == 3) descending = true;
             missing = st->catIncludeMissing;
         }
-        engineAddClass(engine, table, translate(variable), order, missing, offset);
         reserve(length);
+        // The summary's rows come by their classes' levels, which leaves the order in which the
+        // data bring the groups unknown to whoever reads the rows (and draws each group in its
+        // turn of the looks): each row also carries its group value's place in that order.
+        // The engine places the groups within each of its BY groups (a panel's rows, for one
+        // split by panels); the places of each BY group are moved past those of the ones before,
+        // so a group's smallest place tells where the rows, BY group after BY group, first
+        // bring it.
+        if (isGroup && addDoubleColumn("_GROUP_PLACE_", textHandle("Group Order in the Data"), offset, nullptr,
+                                       kColumnFlagGroupPlace))
+            placeSlot = reserve(8);
+        engineAddClass(engine, table, translate(variable), order, missing, start, isGroup ? placeSlot : -1);
     }
 
     // ---- before the passes ----
@@ -317,7 +333,7 @@ struct SummaryTable::Impl {
         columnStarts.clear();
         catSeen = false;
         frequencyColumn = false;
-        countSlot = percentSlot = meanSlot = sortSlot = -1;
+        countSlot = percentSlot = meanSlot = sortSlot = placeSlot = -1;
         analysisSet = percentileSet = 0;
         engine = create(root, "stat", "summary");
         {
@@ -814,13 +830,22 @@ struct SummaryTable::Impl {
             if (st->pctLevel == 4) percentRun.newPanel();
             listAdd(outputList, argHandle(0, nullptr));
         } else {
+            double placesReached = placeBase;
             do {
                 engineCopyRow(engine, table, row);
+                if (placeSlot >= 0) {
+                    const double place = readDouble(row, placeSlot);
+                    if (!isMissing(place)) {
+                        writeDouble(row, placeSlot, placeBase + place);
+                        if (placeBase + place > placesReached) placesReached = placeBase + place;
+                    }
+                }
                 completeRow(rowValue);
                 kxCall(data, M_addRow);
                 collectCategory();
                 if (widenRanges) responseExtents();
             } while (engineRowStep(engine, M_nextRow, table, &rowValue) == 0);
+            placeBase = placesReached;
             kxCall(data, M_endRows, endRows);
             endOutput();
             if (st->pctLevel == 4) percentRun.newPanel();

@@ -161,6 +161,9 @@ enum KxArgId : uint16_t {
     A_columnMap = 3674, A_itemAddress = 2414, A_itemPath = 2423, A_outputStore = 2620,
     A_inputData = 782, A_weightVariable = 1143, A_weightOption = 1803, A_freqVariable = 1148,
     A_levelOrder = 499, A_classFlag = 1168, A_rowValue = 1132,
+    // setClassOffset: where each output row gets the place its class level's first observation
+    // takes among the levels of the BY group (1 the first met), as a double; not given: none.
+    A_placeOffset = 1196,
 };
 
 }  // namespace zor

@@ -75,6 +75,11 @@ inline constexpr int32_t kColumnFlagStatistic = 1;
 // in the order of their levels (the first class the slowest), so that within the rows of one
 // combination of the other classes this class's values come in its levels' order.
 inline constexpr int32_t kColumnFlagClass = 2;
+// The places of a summary's group levels: per row, where the first observation of the row's
+// group value comes among the group values of its BY group (1 the first met; the rows a summary
+// leaves out place nothing). A summary's rows come by their classes, so this is the one way the
+// order in which the data bring the groups reaches a reader of the rows.
+inline constexpr int32_t kColumnFlagGroupPlace = 4;
 
 // One column of an output data object or an output item's table; chained from the attribute
 // columns (331) by the first word.

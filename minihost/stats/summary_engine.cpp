@@ -270,7 +270,12 @@ int32_t SummaryEngine::setClassOffset(Cells& cells) {
     auto offset = positionalInteger(cells, 1);
     if (!id || *id < 1 || *id > static_cast<int64_t>(classes_.size()) || !offset || *offset < 0)
         return zor::HOST_BAD_ARGUMENT;
-    classes_[static_cast<std::size_t>(*id - 1)].offset = static_cast<int32_t>(*offset);
+    ClassVariable& c = classes_[static_cast<std::size_t>(*id - 1)];
+    c.offset = static_cast<int32_t>(*offset);
+    if (auto place = objects::readInteger(cells.find(zor::A_placeOffset))) {
+        if (*place < 0) return zor::HOST_BAD_ARGUMENT;
+        c.placeOffset = static_cast<int32_t>(*place);
+    }
     return zor::kStatusOk;
 }
 
@@ -863,7 +868,23 @@ struct RowSources {
     const std::vector<const StatisticSet*>& sets;
     const std::vector<SetStats>& stats;
     const std::vector<const IdSet*>& idSets;
+    // Per class whose level places are written: each level's place (by rank) among the levels of
+    // the group, in the order their first observations come; empty for the other classes.
+    const std::vector<std::unordered_map<int32_t, int32_t>>& places;
 };
+
+// The place of each level of class k met in the group: 1 for the level whose first observation
+// comes first, and so on. Only the rows the table summarises count, so a row left out (a panel
+// class value missing, a frequency below 1) places nothing.
+std::unordered_map<int32_t, int32_t> levelPlaces(const GroupCells& group, std::size_t k) {
+    const FirstRows& first = group.levelFirstRow[k];
+    std::vector<int32_t> ranks = first.ranks();
+    std::stable_sort(ranks.begin(), ranks.end(), [&](int32_t a, int32_t b) { return first.at(a) < first.at(b); });
+    std::unordered_map<int32_t, int32_t> out;
+    out.reserve(ranks.size());
+    for (std::size_t p = 0; p < ranks.size(); ++p) out.emplace(ranks[p], static_cast<int32_t>(p + 1));
+    return out;
+}
 
 // The output row of one combination (its cell, -1 when it has no observations): the class
 // values, the statistics, then the carried values.
@@ -886,6 +907,13 @@ Row tableRow(const data::LoadedColumns& columns, const RowSources& from, const s
             continue;
         }
         out.writes.push_back({c.offset, valueBytes(columns[c.variable], static_cast<std::size_t>(row))});
+    }
+    for (std::size_t k = 0; k < from.classes.size(); ++k) {
+        const ClassVariable& c = *from.classes[k].variable;
+        if (c.placeOffset < 0) continue;
+        const auto found = from.places[k].find(combination[k]);
+        out.writes.push_back({c.placeOffset, doubleBytes(found == from.places[k].end() ? missing()
+                                                                                       : static_cast<double>(found->second))});
     }
     // Statistics.
     for (std::size_t s = 0; s < from.sets.size(); ++s) {
@@ -930,7 +958,10 @@ std::vector<SummaryEngine::Row> SummaryEngine::computeTable(const data::LoadedCo
     std::vector<const IdSet*> idSets;
     for (int32_t number : table.idSets) idSets.push_back(&idSets_.at(number));
 
-    const RowSources sources{classes, group, sets, stats, idSets};
+    std::vector<std::unordered_map<int32_t, int32_t>> places(classes.size());
+    for (std::size_t k = 0; k < classes.size(); ++k)
+        if (classes[k].variable->placeOffset >= 0) places[k] = levelPlaces(group, k);
+    const RowSources sources{classes, group, sets, stats, idSets, places};
     std::vector<Row> rows;
     rows.reserve(ordered.combinations.size());
     for (std::size_t i = 0; i < ordered.combinations.size(); ++i)

@@ -84,6 +84,9 @@ public:
         int32_t levelOrder = 3;   // 1 data, 2 formatted, 3 internal
         bool missingLevel = false;
         int32_t offset = -1;      // -1: not copied
+        // Where a row gets the place (1, 2, ...) its level's first observation takes among the
+        // levels of the table's BY group, as a double; -1: not written.
+        int32_t placeOffset = -1;
     };
     struct Request {
         int32_t code = 0;

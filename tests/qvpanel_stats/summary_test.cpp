@@ -267,8 +267,8 @@ TEST_F(PanelSummary, GroupLevelPercentsAddUpPerCategory) {
     add({3, 4});
     EXPECT_EQ(run(), 1);
     const Output out = read(paths().at(0));
-    EXPECT_EQ(out.columns, (std::vector<std::string>{"Cat", "G", "_Percent1_Y_"}));
-    EXPECT_EQ(out.rows, (Rows{{"A", "g1", "0.75"}, {"A", "g2", "0.25"}, {"B", "g1", "1"}}));
+    EXPECT_EQ(out.columns, (std::vector<std::string>{"Cat", "G", "_GROUP_PLACE_", "_Percent1_Y_"}));
+    EXPECT_EQ(out.rows, (Rows{{"A", "g1", "1", "0.75"}, {"A", "g2", "2", "0.25"}, {"B", "g1", "1", "1"}}));
 }
 
 TEST_F(PanelSummary, PercentDecimalsFollowEachDenominatorsOwnShares) {
@@ -438,7 +438,7 @@ TEST_F(PanelSummary, LimitsAreRefusedOnStackedBars) {
     add({3, 2, 1, 1, 0, &request});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(logged(860, 26), 1);
-    EXPECT_EQ(read(paths().at(0)).columns, (std::vector<std::string>{"Cat", "G", "_Mean1_Y_"}));
+    EXPECT_EQ(read(paths().at(0)).columns, (std::vector<std::string>{"Cat", "G", "_GROUP_PLACE_", "_Mean1_Y_"}));
 }
 
 TEST_F(PanelSummary, StackedBarsWidenTheRangeBySumsPerCategory) {
@@ -487,9 +487,9 @@ TEST_F(PanelSummary, OneOutputPerPanelWithThePanelClassesFirst) {
     add({4, 1});
     EXPECT_EQ(run(), 2);
     const Output first = read(paths().at(0));
-    EXPECT_EQ(first.columns, (std::vector<std::string>{"P", "Cat", "G", "_Sum1_Y_"}));
-    EXPECT_EQ(first.rows, (Rows{{"1", "A", "y", "2"}, {"1", "B", "x", "1"}}));
-    EXPECT_EQ(read(paths().at(1)).rows, (Rows{{"2", "A", "x", "3"}}));
+    EXPECT_EQ(first.columns, (std::vector<std::string>{"P", "Cat", "G", "_GROUP_PLACE_", "_Sum1_Y_"}));
+    EXPECT_EQ(first.rows, (Rows{{"1", "A", "y", "2", "2"}, {"1", "B", "x", "1", "1"}}));
+    EXPECT_EQ(read(paths().at(1)).rows, (Rows{{"2", "A", "x", "3", "3"}}));
 }
 
 TEST_F(PanelSummary, ByGroupsCountTheirPanels) {
@@ -564,8 +564,8 @@ TEST_F(PanelSummary, ResponseOrderSortsByTheCategoryStatisticThenTheStatistic) {
     add({3, 1});
     EXPECT_EQ(run(), 1);
     const Output out = read(paths().at(0));
-    EXPECT_EQ(out.columns, (std::vector<std::string>{"Cat", "G", "_Sum1_Y_", "_CAT_SORT_"}));
-    EXPECT_EQ(out.rows, (Rows{{"B", "x", "8", "9"}, {"B", "y", "1", "9"}, {"A", "y", "4", "5"}, {"A", "x", "1", "5"}}));
+    EXPECT_EQ(out.columns, (std::vector<std::string>{"Cat", "G", "_GROUP_PLACE_", "_Sum1_Y_", "_CAT_SORT_"}));
+    EXPECT_EQ(out.rows, (Rows{{"B", "x", "1", "8", "9"}, {"B", "y", "2", "1", "9"}, {"A", "y", "2", "4", "5"}, {"A", "x", "1", "1", "5"}}));
 }
 
 TEST_F(PanelSummary, ResponseOrderWithoutItsColumnKeepsTheSummaryOutput) {

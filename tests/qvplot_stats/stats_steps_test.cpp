@@ -126,8 +126,8 @@ const SummaryCase kSummaryCases[] = {
     {"Grouped", "proc qvplot data=sales; vbar Region / response=Amount group=Product; run;",
      "BarChartParm X=Region Y=_Sum1_Amount_ / primary=true Group=Product LegendLabel=\"Amount (Sum)\" "
      "NAME=\"VBAR\";DiscreteLegend \"VBAR\"/ title=\"Product\";",
-     "", {"Region", "Product", "_Sum1_Amount_"},
-     json::parse(R"([["North","A",18],["North","B",-4],["South","A",8],["South","B",3],["West","A",4],["West","B",-1]])")},
+     "", {"Region", "Product", "_GROUP_PLACE_", "_Sum1_Amount_"},
+     json::parse(R"([["North","A",1,18],["North","B",2,-4],["South","A",1,8],["South","B",2,3],["West","A",1,4],["West","B",2,-1]])")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, SummaryCharts, testing::ValuesIn(kSummaryCases),
@@ -217,7 +217,7 @@ TEST(ErrorLimits, GroupedStackedBarsGetNoLimits) {
         "proc qvplot data=sales; vbar Region / response=Amount stat=mean group=Product limits=both; run;");
     EXPECT_TRUE(logged(step, 854, 26)) << step.log;
     ASSERT_EQ(step.renders.size(), 1u) << step.log;
-    EXPECT_EQ(columnNames(render(step, 0)), (std::vector<std::string>{"Region", "Product", "_Mean1_Amount_"}));
+    EXPECT_EQ(columnNames(render(step, 0)), (std::vector<std::string>{"Region", "Product", "_GROUP_PLACE_", "_Mean1_Amount_"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,11 +232,11 @@ TEST(ResponseOrder, GroupedTableIsResortedByCategoryTotalThenStatistic) {
     EXPECT_NE(step.templates[0].find("xaxisopts=(discreteOpts=(sortOrder=_InternalData))"), std::string::npos);
     ASSERT_EQ(step.renders.size(), 1u);
     json r = render(step, 0);
-    EXPECT_EQ(columnNames(r), (std::vector<std::string>{"Region", "Product", "_Sum1_Amount_", "_CAT_SORT_"}));
+    EXPECT_EQ(columnNames(r), (std::vector<std::string>{"Region", "Product", "_GROUP_PLACE_", "_Sum1_Amount_", "_CAT_SORT_"}));
     // "_CAT_SORT_" holds each category's sum over both products; both keys descend.
     EXPECT_EQ(r["data"]["rows"],
-              json::parse(R"([["North","A",18,14],["North","B",-4,14],["South","A",8,11],["South","B",3,11],)"
-                          R"(["West","A",4,3],["West","B",-1,3]])"));
+              json::parse(R"([["North","A",1,18,14],["North","B",2,-4,14],["South","A",1,8,11],["South","B",2,3,11],)"
+                          R"(["West","A",1,4,3],["West","B",2,-1,3]])"));
     // The render draws from the re-sorted copy of the summary table.
     EXPECT_EQ(r["output"]["groupData"], "Internal#2");
 }
@@ -264,7 +264,7 @@ TEST(ResponseOrder, CategoryStatisticIsTheTotalOfTheBarsShown) {
         ASSERT_EQ(step.renders.size(), 1u) << c.what;
         const json r = render(step, 0);
         json rows = json::array();
-        for (const json& row : r["data"]["rows"]) rows.push_back(json::array({row[0], row[1], row[2], row.back()}));
+        for (const json& row : r["data"]["rows"]) rows.push_back(json::array({row[0], row[1], row[3], row.back()}));  // past the group place
         EXPECT_EQ(rows, c.rows) << c.what << " " << r["data"].dump();
     }
 }
@@ -349,9 +349,9 @@ TEST(ByGroups, PercentOfEachCategoryRunAcrossGroups) {
     ASSERT_EQ(step.renders.size(), 1u);
     // Totals are sums of absolute values per category: North 22, South 11, West 5.
     EXPECT_EQ(render(step, 0)["data"]["rows"],
-              (json{json::array({"North", "A", 18.0 / 22}), json::array({"North", "B", -4.0 / 22}),
-                    json::array({"South", "A", 8.0 / 11}), json::array({"South", "B", 3.0 / 11}),
-                    json::array({"West", "A", 4.0 / 5}), json::array({"West", "B", -1.0 / 5})}));
+              (json{json::array({"North", "A", 1, 18.0 / 22}), json::array({"North", "B", 2, -4.0 / 22}),
+                    json::array({"South", "A", 1, 8.0 / 11}), json::array({"South", "B", 2, 3.0 / 11}),
+                    json::array({"West", "A", 1, 4.0 / 5}), json::array({"West", "B", 2, -1.0 / 5})}));
 }
 
 TEST(ByGroups, PercentByGroupWithoutAGroupVariableFallsBackToTheGraph) {

@@ -99,6 +99,38 @@ std::vector<std::string> summaryLevelOrder(const DrawContext& ctx, const std::ve
     return out.size() == texts.size() ? out : texts;
 }
 
+// The values `texts` of the summary's class column `gc` in the order of the places the summary
+// gives them (column `pc`, zor::kColumnFlagGroupPlace): each value at its smallest place, which
+// is where the rows, BY group after BY group, first bring it. Values with no place follow in the
+// order they first come; none when a place holds two values (the column does not place this
+// class).
+std::optional<std::vector<std::string>> placedLevelOrder(const DrawContext& ctx, const std::vector<std::string>& texts,
+                                                         int gc, int pc) {
+    std::unordered_map<std::string, double> place;
+    std::unordered_map<double, std::string> holder;
+    place.reserve(texts.size());
+    for (int64_t r = 0; r < ctx.table().rows(); ++r) {
+        const double p = ctx.cellNumber(pc, r);
+        if (isMissing(p)) continue;
+        std::string text = ctx.cellMissing(gc, r) ? std::string() : ctx.cellText(gc, r);
+        const auto [held, first] = holder.try_emplace(p, text);
+        if (!first && held->second != text) return std::nullopt;
+        const auto [at, added] = place.try_emplace(std::move(text), p);
+        if (!added && p < at->second) at->second = p;
+    }
+    std::vector<std::size_t> order(texts.size());
+    for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+    const auto placeOf = [&](std::size_t g) {
+        const auto found = place.find(texts[g]);
+        return found == place.end() ? std::numeric_limits<double>::infinity() : found->second;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return placeOf(a) < placeOf(b); });
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    for (std::size_t g : order) out.push_back(texts[g]);
+    return out;
+}
+
 }  // namespace
 
 RowSet::Rows PlotUnit::taken() const { return mask.within(0, ctx.table().rows()); }
@@ -302,13 +334,20 @@ std::vector<std::string> PlotUnit::orderedGroups(int col, std::vector<std::strin
     };
     if (classOfSummary(col) && texts.size() > 1) {
         std::vector<int> others;
-        for (int c = 0; c < static_cast<int>(ctx.table().columns().size()); ++c)
+        int places = -1;
+        for (int c = 0; c < static_cast<int>(ctx.table().columns().size()); ++c) {
             if (c != col && classOfSummary(c)) others.push_back(c);
+            if ((ctx.table().columns()[static_cast<std::size_t>(c)].flags & zor::kColumnFlagGroupPlace) != 0) places = c;
+        }
         // Worked out once a table over every value (the missing one too), then taken for the
-        // values asked.
+        // values asked: by the places the summary gives its group's values, else (a class it
+        // places not) as its rows rank them.
         const auto ranked = memoised<SummaryLevelOrderKind>(ctx.table(), col, [&] {
-            return std::make_shared<const std::vector<std::string>>(
-                summaryLevelOrder(ctx, distinctTexts(col, false, true, true), col, others));
+            std::vector<std::string> every = distinctTexts(col, false, true, true);
+            if (places >= 0)
+                if (auto placed = placedLevelOrder(ctx, every, col, places))
+                    return std::make_shared<const std::vector<std::string>>(std::move(*placed));
+            return std::make_shared<const std::vector<std::string>>(summaryLevelOrder(ctx, every, col, others));
         });
         if (ranked) {
             std::unordered_set<std::string> asked(texts.begin(), texts.end());
