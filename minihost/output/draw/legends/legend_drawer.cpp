@@ -68,7 +68,10 @@ LegendDrawer::LegendLooks LegendDrawer::looksOf(const Statement& legend) const {
     LegendLooks looks;
     looks.title.colour = styleElement(ctx_, "GraphLabelText")->color;
     looks.value.colour = looks.ramp.colour = styleElement(ctx_, "GraphValueText")->color;
-    looks.title = textLookOver(ctx_, ctx_.option(legend, "titleattrs"), looks.title);
+    const Value* title = ctx_.option(legend, "titleattrs");
+    looks.title = textLookOver(ctx_, title, looks.title);
+    looks.titleWeightAsked = title && (title->kind == ValueKind::List || title->kind == ValueKind::Call) &&
+                             tmpl::peekOption(title->items, "weight");
     const Value* values = ctx_.option(legend, "valueattrs");
     looks.value = textLookOver(ctx_, values, looks.value);
     looks.ramp = textLookOver(ctx_, values, looks.ramp);
@@ -453,7 +456,9 @@ double LegendDrawer::legendEntryWidth(const LegendEntry& e, const LegendLooks& l
     // A text item's text where a swatch stands: as wide as the swatch at least.
     const double swatch = e.mark.empty() ? kLegendSwatch : std::max(kLegendSwatch, textWidth(displayText(e.mark), *e.markLook));
     const double mark = e.kind == LegendEntry::Title ? 0 : swatch + 4;
-    return mark + textWidth(displayText(e.label), labelLook(e, looks)) + kLegendGap;
+    TextStyle measured = labelLook(e, looks);
+    if (e.kind == LegendEntry::Title && !looks.titleWeightAsked) measured.bold = false;
+    return mark + textWidth(displayText(e.label), measured) + kLegendGap;
 }
 
 // The block of a laid-out legend along a side of `area`, which loses the room it takes.

@@ -23,6 +23,10 @@ namespace minihost::output::draw::drawer {
 struct LegendTextLooks {
     static constexpr double kText = 9, kRampText = 7.5;
     TextStyle title = text(kText, true), value = text(kText, false), ramp = text(kRampText, false);
+    // The title's room is measured in its look, its weight only when asked for: the default
+    // bold title keeps the room of its normal weight (the few pixels more fall within the gap
+    // after it), as legends have always been laid out.
+    bool titleWeightAsked = false;
     static TextStyle text(double size, bool bold) {
         TextStyle st;
         st.size = size;
