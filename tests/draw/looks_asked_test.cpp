@@ -718,3 +718,43 @@ TEST(TextsAsAsked, EveryTextAttributeOfEveryStatementIsDrawnOrNoted) {
     for (const std::string& n : notes) std::printf("noted as not drawn: %s\n", n.c_str());
     for (const std::string& f : faults) ADD_FAILURE() << f;
 }
+
+// Texts grown by their attribute lists still stand whole: a legend's room, a block's row and the
+// labels of lines are measured with the texts' own looks, at 14pt and at 24pt, so every text
+// lies inside the picture, none overprints another, and a legend's texts keep clear of the axes.
+TEST(TextsAsAsked, LargerTextsStillStandWhole) {
+    const std::string data =
+        "X,Y,G,T,H,L,B\n10,1,a,tall,2,0.5,k1\n20,3,a,tb,4,2,k1\n30,2,b,tc,3,1,k2\n40,4,b,wider text,5,3,k2\n";
+    const char* const statements[] = {
+        "proc qvplot data=d; scatter x=X y=Y / group=T name='s'; keylegend 's' / title='Groups' valueattrs=(size={}) titleattrs=(size={});",
+        "proc qvplot data=d; scatter x=X y=Y / group=T name='s'; keylegend 's' / position=right down=4 valueattrs=(size={});",
+        "proc qvplot data=d; scatter x=X y=Y / group=T name='s'; keylegend 's' / position=right down=2 title='Groups' titleattrs=(size={}) valueattrs=(size={});",
+        "proc qvplot data=d; scatter x=X y=Y / colorresponse=Y name='s'; gradlegend 's' / title='Ramp' titleattrs=(size={});",
+        "proc qvplot data=d; scatter x=X y=Y; legenditem type=text name='m' / text='Q' label='Item' textattrs=(size={}) labelattrs=(size={}); keylegend 'm';",
+        "proc qvpanel data=d; panelby G; scatter x=X y=Y / group=T name='s'; keylegend 's' / title='Groups' valueattrs=(size={}) titleattrs=(size={});",
+        "proc qvplot data=d; block x=X block=B / position=top valueattrs=(size={}) labelattrs=(size={}); scatter x=X y=Y;",
+        "proc qvplot data=d; highlow x=X high=H low=L / highlabel=G lowlabel=G labelattrs=(size={});",
+    };
+    for (const char* size : {"14pt", "24pt"})
+        for (const char* s : statements) {
+            std::string program = s;
+            for (std::size_t at; (at = program.find("{}")) != std::string::npos;) program.replace(at, 2, size);
+            program += " run;";
+            const Outcome run = runProgram(program, {{"d", data}});
+            ASSERT_EQ(run.graphs.size(), 1u) << program;
+            const Graph& g = run.graphs[0];
+            EXPECT_EQ(run.log.find("990/60"), std::string::npos) << program << "\n" << run.log;
+            for (const std::string& f : g.textFaults) ADD_FAILURE() << program << ": " << f;
+            std::vector<draw::TextBox> legend, axes;
+            for (const Op& op : g.ops) {
+                if (op.kind != Op::Text || op.points.empty()) continue;
+                const draw::TextBox b = draw::textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle);
+                EXPECT_TRUE(b.x >= -0.5 && b.y >= -0.5 && b.x + b.w <= g.width + 0.5 && b.y + b.h <= g.height + 0.5)
+                    << program << ": '" << op.text << "' reaches beyond the picture";
+                if (op.part == "legend") legend.push_back(b);
+                if (op.part.rfind("axis", 0) == 0) axes.push_back(b);
+            }
+            for (const draw::TextBox& l : legend)
+                for (const draw::TextBox& a : axes) EXPECT_FALSE(l.overlaps(a)) << program << ": a legend text over an axis text";
+        }
+}

@@ -64,11 +64,11 @@ LegendEntry LegendDrawer::legendItemEntry(const Statement& item, const LegendLoo
     return e;
 }
 
-LegendDrawer::LegendLooks LegendDrawer::looksOf(const Statement& legend) const {
+LegendDrawer::LegendLooks LegendDrawer::looksOf(const Statement& legend, bool titled) const {
     LegendLooks looks;
     looks.title.colour = styleElement(ctx_, "GraphLabelText")->color;
     looks.value.colour = looks.ramp.colour = styleElement(ctx_, "GraphValueText")->color;
-    const Value* title = ctx_.option(legend, "titleattrs");
+    const Value* title = titled ? ctx_.option(legend, "titleattrs") : nullptr;
     looks.title = textLookOver(ctx_, title, looks.title);
     looks.titleWeightAsked = title && (title->kind == ValueKind::List || title->kind == ValueKind::Call) &&
                              tmpl::peekOption(title->items, "weight");
@@ -119,7 +119,7 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
         const bool isItem = legendItem != index.firstItem.end();
         pass(index.items, itemsPassed, isItem ? legendItem->second + 1 : index.items.size());
         if (isItem) {
-            if (!looks) looks = looksOf(legend);
+            if (!looks) looks = looksOf(legend, false);
             shown.push_back(legendItemEntry(*index.items[legendItem->second], *looks));
             anyDrawn = true;
         } else if (const auto plot = index.firstPlot.find(known->first); plot != index.firstPlot.end()) {
@@ -705,7 +705,10 @@ void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y, const Text
 LegendDrawer::LegendLayout LegendDrawer::layoutFor(const Statement& legend, const std::vector<LegendEntry>& entries,
                                                    double maxWidth, bool column) const {
     const int perRow = across(legend);
-    const LegendLooks looks = looksOf(legend);
+    // TitleAttrs= is read where there is a title to draw in its look.
+    const LegendLooks looks = looksOf(legend, std::any_of(entries.begin(), entries.end(), [](const LegendEntry& e) {
+        return e.kind == LegendEntry::Title;
+    }));
     if (perRow == 0) {
         const double down = ctx_.number(legend, "down").value_or(0);
         if (down >= 1 && down <= 1000)

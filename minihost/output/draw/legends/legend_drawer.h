@@ -144,8 +144,9 @@ private:
     Named named_;
     const Named& namedStatements(const tmpl::Statement& graph);
     LegendEntry legendItemEntry(const tmpl::Statement& item, const LegendLooks& looks) const;
-    // The looks of the texts of `legend`, as its TitleAttrs= and ValueAttrs= ask.
-    LegendLooks looksOf(const tmpl::Statement& legend) const;
+    // The looks of the texts of `legend`, as its TitleAttrs= (`titled`: it shows a title) and
+    // ValueAttrs= ask.
+    LegendLooks looksOf(const tmpl::Statement& legend, bool titled) const;
     std::vector<LegendEntry> legendBlockEntries(const tmpl::Statement& graph, const tmpl::Statement& legend, bool drawn,
                                                 const std::vector<const tmpl::Statement*>* here = nullptr);
     void drawCellNow(const tmpl::Statement& graph, const tmpl::Statement& legend, const Box& cell);

@@ -40,8 +40,9 @@ void ReferencePlots::referenceLines() {
         const bool labelIsNumber = !label.empty() && end && *end == '\0' && std::isfinite(labelNumber);
         // Clip=true: the line is drawn where the other plots' axes reach; its value does not widen them.
         const bool clipped = upperText(ctx.word(ctx.option(s, "clip"))) == "TRUE";
-        // CurveLabelAttrs=: the look of its labels over that of the graph's value texts.
-        const std::optional<TextStyle> labelLook = lineLabelLook("curvelabelattrs");
+        // CurveLabelAttrs=: the look of its labels over that of the graph's value texts (read only
+    // where there are labels to draw in it).
+        const std::optional<TextStyle> labelLook = curveLabel ? lineLabelLook("curvelabelattrs") : std::nullopt;
         for (std::size_t i = 0; i < values.size(); ++i) {
             const AxisValue& a = values[i];
             Shape l;
@@ -91,8 +92,9 @@ void ReferencePlots::droplines() {
     const Value* label = ctx.option(s, "label");
     const int lc = label && label->kind != ValueKind::String ? ctx.roleColumn(s, "label") : -1;
     const std::string labelText = label && lc < 0 ? ctx.word(label) : std::string();
-    // LabelAttrs=: the look of its labels over that of the graph's value texts.
-    const std::optional<TextStyle> labelLook = lineLabelLook("labelattrs");
+    // LabelAttrs=: the look of its labels over that of the graph's value texts (read only where
+    // there are labels to draw in it).
+    const std::optional<TextStyle> labelLook = label ? lineLabelLook("labelattrs") : std::nullopt;
     auto one = [&](AxisValue x, AxisValue y, std::string text) {
         for (const bool down : {true, false}) {
             if (!(down ? toX : toY)) continue;
