@@ -41,7 +41,8 @@ LegendEntry LegendDrawer::legendItemEntry(const Statement& item, const LegendLoo
     const std::string type = upperText(ctx_.word(ctx_.option(item, "type")));
     LegendEntry e;
     e.label = ctx_.word(ctx_.option(item, "label"));
-    if (const Value* attrs = ctx_.option(item, "labelattrs")) e.look = textLookOver(ctx_, attrs, looks.value);
+    if (const Value* attrs = e.label.empty() ? nullptr : ctx_.option(item, "labelattrs"))
+        e.look = textLookOver(ctx_, attrs, looks.value);
     StyleElement base = groupStyle(ctx_, 0);
     if (type == "LINE") {
         e.kind = LegendEntry::LineSwatch;
