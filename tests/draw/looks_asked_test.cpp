@@ -575,14 +575,6 @@ bool noted(const std::string& log, const std::string& option) {
     return false;
 }
 
-// KNOWN: a legend's title is drawn bold whatever its TITLEATTRS= say (the list is not drawn, and
-// noted whole): WEIGHT=BOLD shows, though the note names the list.
-bool knownNoted(const Case& c, const Member& m) {
-    const std::string statements = c.statements;
-    return std::string(c.option) == "TITLEATTRS=" && std::string(m.written) == "(weight=bold)" &&
-           statements.find("legend 's'") != std::string::npos;
-}
-
 // Runs the cases of one procedure (`head`: the PROC statement and what every step has before
 // the statements): the faults found, and what was noted.
 void check(const std::string& head, const std::vector<Case>& cases, std::vector<std::string>& faults,
@@ -606,7 +598,6 @@ void check(const std::string& head, const std::vector<Case>& cases, std::vector<
             const std::string name = what + " [" + c.option + m.written + "]";
             if (reached.empty() && !note) faults.push_back(name + ": no text of part '" + c.part + "' writes '" + c.text + "'");
             else if (!shown && !note) faults.push_back(name + ": the text does not take the look, and no note says so");
-            else if (shown && note && knownNoted(c, m)) notes.push_back(name + "  (KNOWN: the look is the default one)");
             else if (shown && note) faults.push_back(name + ": drawn as asked, yet noted as not drawn");
             else if (note) notes.push_back(name);
         }
@@ -641,17 +632,6 @@ const std::vector<Case> kShared = {
     {"CURVELABELATTRS=", "density Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
     {"CURVELABELATTRS=", "scatter x=X y=Y; lineparm x=0 y=0 slope=0.1 / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
     {"TEXTATTRS=", "text x=X y=Y text=T / textattrs={};", "plot", ""},
-    {"LABELATTRS=", "highlow x=X high=H low=L / highlabel=T labelattrs={};", "plot", ""},
-    {"LABELATTRS=", "scatter x=X y=Y; refline 2 / axis=y label='Ref' labelattrs={};", "", "Ref"},
-    {"LABELATTRS=", "scatter x=X y=Y; dropline x=20 y=3 / label='Drop' labelattrs={};", "", "Drop"},
-    {"VALUEATTRS=", "block x=X block=B / valueattrs={}; scatter x=X y=Y;", "", "k1"},
-    {"LABELATTRS=", "block x=X block=B / labelattrs={}; scatter x=X y=Y;", "", "B"},
-    {"LABELATTRS=", "polygon x=X y=Y id=G / label labelattrs={};", "plot", ""},
-    {"TITLEATTRS=", "scatter x=X y=Y / group=G name='s'; keylegend 's' / title='Groups' titleattrs={};", "legend", "Groups"},
-    {"VALUEATTRS=", "scatter x=X y=Y / group=G name='s'; keylegend 's' / valueattrs={};", "legend", "a"},
-    {"TITLEATTRS=", "scatter x=X y=Y / colorresponse=Y name='s'; gradlegend 's' / title='Ramp' titleattrs={};", "legend", "Ramp"},
-    {"LABELATTRS=", "scatter x=X y=Y; legenditem type=marker name='m' / label='Item' labelattrs={}; keylegend 'm';", "legend", "Item"},
-    {"TEXTATTRS=", "scatter x=X y=Y; legenditem type=text name='m' / text='Q' label='Item' textattrs={}; keylegend 'm';", "legend", "Q"},
 };
 
 const std::vector<Case> kPlotOwn = {
@@ -668,7 +648,6 @@ const std::vector<Case> kPlotOwn = {
     {"LABELATTRS=", "scatter x=Y y=C; yaxistable T / label='Tab' labelattrs={};", "axis table", "Tab"},
     {"VALUEATTRS=", "scatter x=Y y=C; yaxistable T / valueattrs={};", "", "ta"},
     {"TITLEATTRS=", "scatter x=Y y=C; yaxistable T / title='Head' titleattrs={};", "axis table", "Head"},
-    {"TITLEATTRS=", "scatter x=X y=Y / group=G name='s'; discretelegend 's' / title='Groups' titleattrs={};", "legend", "Groups"},
 };
 
 const std::vector<Case> kPanelOwn = {
@@ -686,7 +665,45 @@ const std::vector<Case> kPanelOwn = {
     {"TITLEATTRS=", "scatter x=Y y=C; rowaxistable T / title='Head' titleattrs={};", "axis table", "Head"},
 };
 
+// The labels of reference, drop and high-low lines, polygons and blocks, the values of blocks,
+// and the texts of legends and legend items, in both procedures: each list is drawn, none noted.
+const std::vector<Case> kLabelsAndLegends = {
+    {"LABELATTRS=", "highlow x=X high=H low=L / highlabel=T labelattrs={};", "plot", ""},
+    {"LABELATTRS=", "highlow y=X high=H low=L / type=bar lowlabel=T labelattrs={};", "plot", ""},
+    {"LABELATTRS=", "scatter x=X y=Y; refline 2 / axis=y label='Ref' labelattrs={};", "", "Ref"},
+    {"LABELATTRS=", "scatter x=X y=Y; refline 25 / axis=x label='Ref' labelattrs={};", "", "Ref"},
+    {"LABELATTRS=", "scatter x=X y=Y; dropline x=20 y=3 / label='Drop' labelattrs={};", "", "Drop"},
+    {"LABELATTRS=", "scatter x=X y=Y; dropline x=20 y=3 / dropto=y label='Drop' labelattrs={};", "", "Drop"},
+    {"VALUEATTRS=", "block x=X block=B / valueattrs={}; scatter x=X y=Y;", "", "k1"},
+    {"LABELATTRS=", "polygon x=X y=Y id=G / label labelattrs={};", "plot", ""},
+    {"TITLEATTRS=", "scatter x=X y=Y / group=G name='s'; keylegend 's' / title='Groups' titleattrs={};", "legend", "Groups"},
+    {"VALUEATTRS=", "scatter x=X y=Y / group=G name='s'; keylegend 's' / valueattrs={};", "legend", "a"},
+    {"TITLEATTRS=", "scatter x=X y=Y / colorresponse=Y name='s'; gradlegend 's' / title='Ramp' titleattrs={};", "legend", "Ramp"},
+    {"LABELATTRS=", "scatter x=X y=Y; legenditem type=marker name='m' / label='Item' labelattrs={}; keylegend 'm';", "legend", "Item"},
+    {"TEXTATTRS=", "scatter x=X y=Y; legenditem type=text name='m' / text='Q' label='Item' textattrs={}; keylegend 'm';", "legend", "Q"},
+};
+
+const std::vector<Case> kPlotLabelsAndLegends = {
+    {"VALUEATTRS=", "block x=X block=B / position=top valueattrs={}; scatter x=X y=Y;", "", "k1"},
+    {"LABELATTRS=", "block x=X block=B / position=top labelattrs={}; scatter x=X y=Y;", "", "B"},
+    {"LABELATTRS=", "polygon x=X y=Y id=G / label labelloc=outside labelpos=ymax labelattrs={};", "plot", ""},
+    {"VALUEATTRS=", "scatter x=X y=Y / group=G name='s'; keylegend 's' / location=inside valueattrs={};", "legend", "a"},
+    {"TITLEATTRS=", "scatter x=X y=Y / group=G name='s'; discretelegend 's' / title='Groups' titleattrs={};", "legend", "Groups"},
+    {"VALUEATTRS=", "scatter x=X y=Y / group=G name='s'; discretelegend 's' / valueattrs={};", "legend", "a"},
+};
+
 }  // namespace text_attrs
+
+TEST(TextsAsAsked, LabelsOfLinesPolygonsBlocksAndLegendTextsAreDrawnAsAsked) {
+    using namespace text_attrs;
+    std::vector<std::string> faults, notes;
+    std::vector<Case> plot = kLabelsAndLegends;
+    plot.insert(plot.end(), kPlotLabelsAndLegends.begin(), kPlotLabelsAndLegends.end());
+    check("proc qvplot data=tx;", plot, faults, notes);
+    check("proc qvpanel data=tx; panelby P;", kLabelsAndLegends, faults, notes);
+    for (const std::string& n : notes) ADD_FAILURE() << "noted as not drawn: " << n;
+    for (const std::string& f : faults) ADD_FAILURE() << f;
+}
 
 TEST(TextsAsAsked, EveryTextAttributeOfEveryStatementIsDrawnOrNoted) {
     using namespace text_attrs;
@@ -700,4 +717,44 @@ TEST(TextsAsAsked, EveryTextAttributeOfEveryStatementIsDrawnOrNoted) {
     check("proc qvpanel data=tx;", {{"HEADERATTRS=", "panelby P / headerattrs={}; scatter x=X y=Y;", "header", "P = all"}}, faults, notes);
     for (const std::string& n : notes) std::printf("noted as not drawn: %s\n", n.c_str());
     for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+// Texts grown by their attribute lists still stand whole: a legend's room, a block's row and the
+// labels of lines are measured with the texts' own looks, at 14pt and at 24pt, so every text
+// lies inside the picture, none overprints another, and a legend's texts keep clear of the axes.
+TEST(TextsAsAsked, LargerTextsStillStandWhole) {
+    const std::string data =
+        "X,Y,G,T,H,L,B\n10,1,a,tall,2,0.5,k1\n20,3,a,tb,4,2,k1\n30,2,b,tc,3,1,k2\n40,4,b,wider text,5,3,k2\n";
+    const char* const statements[] = {
+        "proc qvplot data=d; scatter x=X y=Y / group=T name='s'; keylegend 's' / title='Groups' valueattrs=(size={}) titleattrs=(size={});",
+        "proc qvplot data=d; scatter x=X y=Y / group=T name='s'; keylegend 's' / position=right down=4 valueattrs=(size={});",
+        "proc qvplot data=d; scatter x=X y=Y / group=T name='s'; keylegend 's' / position=right down=2 title='Groups' titleattrs=(size={}) valueattrs=(size={});",
+        "proc qvplot data=d; scatter x=X y=Y / colorresponse=Y name='s'; gradlegend 's' / title='Ramp' titleattrs=(size={});",
+        "proc qvplot data=d; scatter x=X y=Y; legenditem type=text name='m' / text='Q' label='Item' textattrs=(size={}) labelattrs=(size={}); keylegend 'm';",
+        "proc qvpanel data=d; panelby G; scatter x=X y=Y / group=T name='s'; keylegend 's' / title='Groups' valueattrs=(size={}) titleattrs=(size={});",
+        "proc qvplot data=d; block x=X block=B / position=top valueattrs=(size={}) labelattrs=(size={}); scatter x=X y=Y;",
+        "proc qvplot data=d; highlow x=X high=H low=L / highlabel=G lowlabel=G labelattrs=(size={});",
+    };
+    for (const char* size : {"14pt", "24pt"})
+        for (const char* s : statements) {
+            std::string program = s;
+            for (std::size_t at; (at = program.find("{}")) != std::string::npos;) program.replace(at, 2, size);
+            program += " run;";
+            const Outcome run = runProgram(program, {{"d", data}});
+            ASSERT_EQ(run.graphs.size(), 1u) << program;
+            const Graph& g = run.graphs[0];
+            EXPECT_EQ(run.log.find("990/60"), std::string::npos) << program << "\n" << run.log;
+            for (const std::string& f : g.textFaults) ADD_FAILURE() << program << ": " << f;
+            std::vector<draw::TextBox> legend, axes;
+            for (const Op& op : g.ops) {
+                if (op.kind != Op::Text || op.points.empty()) continue;
+                const draw::TextBox b = draw::textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle);
+                EXPECT_TRUE(b.x >= -0.5 && b.y >= -0.5 && b.x + b.w <= g.width + 0.5 && b.y + b.h <= g.height + 0.5)
+                    << program << ": '" << op.text << "' reaches beyond the picture";
+                if (op.part == "legend") legend.push_back(b);
+                if (op.part.rfind("axis", 0) == 0) axes.push_back(b);
+            }
+            for (const draw::TextBox& l : legend)
+                for (const draw::TextBox& a : axes) EXPECT_FALSE(l.overlaps(a)) << program << ": a legend text over an axis text";
+        }
 }

@@ -1167,6 +1167,10 @@ Property propertyOf(const std::string& statement, const std::string& option, con
     const bool axis = oneOf(statement, {"XAXIS", "YAXIS", "X2AXIS", "Y2AXIS", "COLAXIS", "ROWAXIS", "COLAXIS2", "ROWAXIS2"});
     const bool legend = oneOf(statement, {"DISCRETELEGEND", "KEYLEGEND", "GRADLEGEND"});
     const bool look = endsWith(option, "ATTRS") || meaning.rfind("The look of", 0) == 0;
+    // A legend's title is bold without TITLEATTRS=: WEIGHT=BOLD asks for the bold title drawn.
+    if (legend && option == "TITLEATTRS" && member == "WEIGHT" && value == "BOLD")
+        return {"text looks", "a legend title in bold", {},
+                [](const Step& with) { return with.picture.find("font-weight=\"bold\"") != std::string::npos; }};
 
     // Arrow heads: at the ends named, of the shape named, or none.
     if (oneOf(option, {"ARROWHEADPOS", "ARROWPOS"}))

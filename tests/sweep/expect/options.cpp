@@ -403,6 +403,42 @@ void checkLegendTexts(const StepModel& m, const Seen& s) {
     }
 }
 
+// A legend's title and the labels of its entries in the looks TITLEATTRS= and VALUEATTRS= give,
+// unless noted as not drawn. Read where the step has one legend statement and no LEGENDITEM (an
+// item's LABELATTRS= gives its own look), so that the page's legend texts are known to be its.
+void checkLegendLooks(const StepModel& m, const Seen& s) {
+    const Statement* legend = nullptr;
+    int legends = 0;
+    for (const Statement& st : m.step->statements) {
+        if (st.keyword == "LEGENDITEM") return;
+        if (st.keyword == "KEYLEGEND" || st.keyword == "DISCRETELEGEND" || st.keyword == "GRADLEGEND") {
+            legend = &st;
+            ++legends;
+        }
+    }
+    if (legends != 1 || s.legends.size() != 1) return;
+    const Value* title = legend->option("TITLE");
+    const TextLook titleLook = textLookOf(legend->option("TITLEATTRS")), valueLook = textLookOf(legend->option("VALUEATTRS"));
+    const bool titleAsked = titleLook.any() && !m.noted("TITLEATTRS", legend->keyword);
+    const bool valuesAsked = valueLook.any() && legend->keyword != "GRADLEGEND" && !m.noted("VALUEATTRS", legend->keyword);
+    if (!titleAsked && !valuesAsked) return;
+    const SeenLegend& l = s.legends[0];
+    for (const SeenText& t : l.texts) {
+        const bool isTitle = title && title->quoted && trim(t.text) == trim(title->text);
+        const bool isEntry = std::any_of(l.entries.begin(), l.entries.end(), [&](const SeenEntry& e) {
+            return e.kind != 3 && e.kind != 4 && trim(e.label) == trim(t.text);
+        });
+        if (isTitle == isEntry || (isTitle && !titleAsked) || (isEntry && !valuesAsked)) continue;
+        m.count("texts");
+        const std::string d = lookDiffers(isTitle ? titleLook : valueLook, t);
+        if (!d.empty()) {
+            m.fault("texts", legend->keyword + (isTitle ? " TITLEATTRS=: the title \"" : " VALUEATTRS=: the entry \"") + t.text +
+                                 "\" is drawn in " + d);
+            return;
+        }
+    }
+}
+
 // BY groups without the BY line: no empty band above the graph.
 void checkByLine(const StepModel& m, const Seen& s) {
     if (m.byVars.empty()) return;
@@ -536,6 +572,7 @@ void checkOptions(const StepModel& m, const std::filesystem::path& folder) {
     for (const Seen* f : m.figures) {
         checkLabels(m, *f);
         checkLegendTexts(m, *f);
+        checkLegendLooks(m, *f);
         checkByLine(m, *f);
         checkCurveLabels(m, *f);
     }

@@ -136,7 +136,16 @@ InnerMargins TableStrips::innerMargins(const std::vector<const Statement*>& stat
                 double& side = look.labelAtMax ? out.rowLabelsRight : out.rowLabelsLeft;
                 side = std::max(side, w);
             }
-            m.height += (c.keyword == Keyword::BlockPlot ? 16 : 13) * static_cast<double>(std::max<std::size_t>(classes.size(), 1) * depth);
+            if (!m.side && c.keyword == Keyword::BlockPlot) {
+                // A block's label beside its row, in the room kept there as for row labels.
+                const BlockLabel label = blockLabel(c);
+                if (!label.text.empty()) {
+                    double& side = label.atEnd ? out.rowLabelsRight : out.rowLabelsLeft;
+                    side = std::max(side, draw::textWidth(label.text, label.look));
+                }
+            }
+            const double rowHeight = c.keyword == Keyword::BlockPlot ? blockRowHeight(shapes, blockLabel(c)) : 13;
+            m.height += rowHeight * static_cast<double>(std::max<std::size_t>(classes.size(), 1) * depth);
             // A row of a table with a header: a line of its own above its rows.
             if (!m.side && !look.header.empty()) m.height += std::max(13.0, look.headerDepth() + 2);
             double columnW = widest + 8;
@@ -335,7 +344,8 @@ void TableStrips::drawRowMargin(const InnerMargin& m, const Box& plot, const Sca
         const auto& [statement, shapes] = m.plots[j];
         const std::vector<std::string>& classes = m.classes[j];
         const double depth = static_cast<double>(m.depths[j]);
-        const double h = (statement->keyword == Keyword::BlockPlot ? 16 : 13) * depth;  // a class row
+        const BlockLabel blockText = statement->keyword == Keyword::BlockPlot ? blockLabel(*statement) : BlockLabel{};
+        const double h = (statement->keyword == Keyword::BlockPlot ? blockRowHeight(shapes, blockText) : 13) * depth;  // a class row
         // headerLabel=: a line of its own above the table's rows, at the end of its row
         // labels' side.
         const AxisTableLook look = statement->keyword == Keyword::AxisTable ? axisTableLook(ctx_, *statement) : AxisTableLook{};
@@ -371,6 +381,14 @@ void TableStrips::drawRowMargin(const InnerMargin& m, const Box& plot, const Sca
             } else {
                 drawShape(ctx_, fig_, sh, sx, sy, strip);
             }
+        }
+        // A block's label beside its row, as a table's row label stands (in a panel only
+        // beside the cells along the edge).
+        if (!blockText.text.empty() && (blockText.atEnd ? labels.right : labels.left)) {
+            fig_.part = "margin " + upperText(statement->info().name);
+            TextStyle st = blockText.look;
+            st.anchor = blockText.atEnd ? Anchor::Start : Anchor::End;
+            fig_.text(blockText.atEnd ? strip.x + strip.w + 6 : strip.x - 6, strip.y + strip.h / 2 + st.size * 0.35, blockText.text, st);
         }
         // An axis table's row labels beside its rows: its label, or beside each class's
         // row its class value. In a panel only the cells along the left (right) edge
@@ -517,6 +535,33 @@ std::string TableStrips::tableRowLabel(const Statement& table) const {
     if (vc < 0) return {};
     const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(vc)];
     return displayText(c.label.empty() ? c.name : c.label);
+}
+
+TableStrips::BlockLabel TableStrips::blockLabel(const Statement& block) const {
+    BlockLabel out;
+    const Value* display = ctx_.option(block, "display");
+    if (!display || upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) return out;
+    if (const Value* given = ctx_.option(block, "label")) {
+        out.text = displayText(ctx_.word(given));
+    } else if (const int bc = ctx_.roleColumn(block, "block"); bc >= 0) {
+        const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(bc)];
+        out.text = displayText(c.label.empty() ? c.name : c.label);
+    }
+    if (out.text.empty()) return out;
+    out.atEnd = upperText(ctx_.word(ctx_.option(block, "labelposition"))) == "RIGHT";
+    TextStyle base;
+    base.size = 8;
+    base.colour = styleElement(ctx_, "GraphLabelText")->color;
+    out.look = textLookOver(ctx_, ctx_.option(block, "labelattrs"), base);
+    return out;
+}
+
+double TableStrips::blockRowHeight(const PlotShapes& shapes, const BlockLabel& label) {
+    double height = 16;  // room for values of 8 px
+    for (const Shape& sh : shapes.shapes)
+        if (sh.look) height = std::max(height, sh.look->size + 8);
+    if (!label.text.empty()) height = std::max(height, label.look.size + 8);
+    return height;
 }
 
 // True for an overlay holding axis tables and nothing else drawn.

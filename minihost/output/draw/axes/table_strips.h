@@ -113,6 +113,17 @@ public:
     std::size_t tableLines(const tmpl::Statement& cell) const;
     // True for an overlay holding axis tables and nothing else drawn.
     static bool tableOnly(const tmpl::Statement& cell);
+    // The label of a block in a margin (display=(label)): label=, else its block variable's
+    // label or name, in the look its labelAttrs= give, beside the start of its row or (by
+    // labelPosition=right) its end; no text when it has none.
+    struct BlockLabel {
+        std::string text;
+        TextStyle look;
+        bool atEnd = false;
+    };
+    BlockLabel blockLabel(const tmpl::Statement& block) const;
+    // The height of a block's row: room for its values and its label in their looks.
+    static double blockRowHeight(const PlotShapes& shapes, const BlockLabel& label);
 
 private:
     const DrawContext& ctx_;

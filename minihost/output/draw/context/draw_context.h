@@ -382,6 +382,12 @@ struct LegendEntry {
     // Listed by an attribute map that asks for its own entries in the legend: shown whether
     // the plot drew its look or not.
     bool byMap = false;
+    // A LEGENDITEM's own look of its label (LabelAttrs=), over the legend's look of its values
+    // (nullopt: the legend's); and a text item's text, drawn where a swatch stands, in the look
+    // its TextAttrs= give over the legend's look of its values.
+    std::optional<TextStyle> look;
+    std::string mark;
+    std::optional<TextStyle> markLook;
 };
 
 // A waterfall's bars: each step's response as a bar from the running total on to the new total,

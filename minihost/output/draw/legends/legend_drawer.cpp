@@ -13,6 +13,7 @@
 #include "minihost/output/draw/base/drawer_names.h"
 #include "minihost/output/draw/legends/drawn_looks.h"
 #include "minihost/output/draw/texts/text_fit.h"
+#include "minihost/output/draw/texts/text_look.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -34,11 +35,14 @@ const LegendDrawer::Named& LegendDrawer::namedStatements(const Statement& graph)
     return named_;
 }
 
-// A LEGENDITEM: a marker, line or fill swatch in its attributes with its label.
-LegendEntry LegendDrawer::legendItemEntry(const Statement& item) const {
+// A LEGENDITEM: a marker, line or fill swatch in its attributes, or its text (type=text), with
+// its label; its LabelAttrs= and TextAttrs= give their texts looks over the legend's.
+LegendEntry LegendDrawer::legendItemEntry(const Statement& item, const LegendLooks& looks) const {
     const std::string type = upperText(ctx_.word(ctx_.option(item, "type")));
     LegendEntry e;
     e.label = ctx_.word(ctx_.option(item, "label"));
+    if (const Value* attrs = e.label.empty() ? nullptr : ctx_.option(item, "labelattrs"))
+        e.look = textLookOver(ctx_, attrs, looks.value);
     StyleElement base = groupStyle(ctx_, 0);
     if (type == "LINE") {
         e.kind = LegendEntry::LineSwatch;
@@ -47,11 +51,32 @@ LegendEntry LegendDrawer::legendItemEntry(const Statement& item) const {
         e.kind = LegendEntry::FillSwatch;
         e.style = applyAttrs(ctx_, base, ctx_.option(item, "fillattrs"), true);
         if (const Value* outline = ctx_.option(item, "outlineattrs")) e.style.color = applyAttrs(ctx_, e.style, outline).color;
+    } else if (type == "TEXT") {
+        // Its text where a swatch stands, in the colour of the legend's values unless its
+        // TextAttrs= say otherwise.
+        e.kind = LegendEntry::MarkerSwatch;
+        e.style = base;
+        e.mark = ctx_.word(ctx_.option(item, "text"));
+        e.markLook = textLookOver(ctx_, ctx_.option(item, "textattrs"), looks.value);
     } else {
         e.kind = LegendEntry::MarkerSwatch;
         e.style = applyAttrs(ctx_, base, ctx_.option(item, "markerattrs"));
     }
     return e;
+}
+
+LegendDrawer::LegendLooks LegendDrawer::looksOf(const Statement& legend, bool titled) const {
+    LegendLooks looks;
+    looks.title.colour = styleElement(ctx_, "GraphLabelText")->color;
+    looks.value.colour = looks.ramp.colour = styleElement(ctx_, "GraphValueText")->color;
+    const Value* title = titled ? ctx_.option(legend, "titleattrs") : nullptr;
+    looks.title = textLookOver(ctx_, title, looks.title);
+    looks.titleWeightAsked = title && (title->kind == ValueKind::List || title->kind == ValueKind::Call) &&
+                             tmpl::peekOption(title->items, "weight");
+    const Value* values = ctx_.option(legend, "valueattrs");
+    looks.value = textLookOver(ctx_, values, looks.value);
+    looks.ramp = textLookOver(ctx_, values, looks.ramp);
+    return looks;
 }
 
 std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, const Statement& legend, bool drawn,
@@ -76,6 +101,9 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
     // fillItemOutline=auto: a fill swatch is outlined as its plot outlines its areas; else
     // every fill swatch is outlined in full, so that it shows.
     std::optional<bool> outlineAsPlot;
+    // The legend's looks of its texts, read once a LEGENDITEM is named (its texts' looks are
+    // given over them).
+    std::optional<LegendLooks> looks;
     // The entries each name gives, worked out once however often the legend lists it (by the
     // name in upper case).
     std::unordered_map<std::string, std::vector<LegendEntry>> named;
@@ -92,7 +120,8 @@ std::vector<LegendEntry> LegendDrawer::legendEntries(const Statement& graph, con
         const bool isItem = legendItem != index.firstItem.end();
         pass(index.items, itemsPassed, isItem ? legendItem->second + 1 : index.items.size());
         if (isItem) {
-            shown.push_back(legendItemEntry(*index.items[legendItem->second]));
+            if (!looks) looks = looksOf(legend, false);
+            shown.push_back(legendItemEntry(*index.items[legendItem->second], *looks));
             anyDrawn = true;
         } else if (const auto plot = index.firstPlot.find(known->first); plot != index.firstPlot.end()) {
             pass(index.plots, plotsPassed, plot->second + 1);
@@ -381,16 +410,17 @@ void LegendDrawer::drawInside(const Statement& graph, const std::vector<const St
 }
 
 LegendDrawer::LegendLayout LegendDrawer::layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow,
-                                                      bool column) {
+                                                      bool column, const LegendLooks& looks) {
     // Entries flow left to right, in as many rows as they need (at most `perRow` a row when
     // given; one a row in a column); a title stands on a row of its own above a column.
     LegendLayout lay;
     lay.entries = entries;
+    lay.looks = looks;
     lay.rows.emplace_back();
     double used = 0;
     std::size_t inRow = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const double w = legendEntryWidth(entries[i]);
+        const double w = legendEntryWidth(entries[i], looks);
         const bool title = entries[i].kind == LegendEntry::Title;
         const bool full = (column && inRow >= 1) || (perRow > 0 && inRow >= static_cast<std::size_t>(perRow)) ||
                           used + w > maxWidth;
@@ -416,13 +446,20 @@ LegendDrawer::LegendLayout LegendDrawer::layoutLegend(const std::vector<LegendEn
     return lay;
 }
 
-double LegendDrawer::legendEntryWidth(const LegendEntry& e) {
+double LegendDrawer::legendEntryWidth(const LegendEntry& e, const LegendLooks& looks) {
     // An upright ramp: its bar with ticks and values right of it.
-    if (e.kind == LegendEntry::Ramp && e.high > e.low && e.vertical) return kRampBar + 4 + rampValuesWidth(e) + kLegendGap;
-    // A ramp with values: its bar with ticks below, the texts of its ends overhanging a little.
-    if (e.kind == LegendEntry::Ramp && e.high > e.low) return kRampWidth + kLegendGap + 12;
-    const double mark = e.kind == LegendEntry::Title ? 0 : kLegendSwatch + 4;
-    return mark + textWidth(displayText(e.label), kLegendText) + kLegendGap;
+    if (e.kind == LegendEntry::Ramp && e.high > e.low && e.vertical)
+        return kRampBar + 4 + rampValuesWidth(e, looks.ramp) + kLegendGap;
+    // A ramp with values: its bar with ticks below, the texts of its ends overhanging a little
+    // (more for larger values).
+    if (e.kind == LegendEntry::Ramp && e.high > e.low)
+        return kRampWidth + kLegendGap + 12 * std::max(1.0, looks.ramp.size / kRampValueText);
+    // A text item's text where a swatch stands: as wide as the swatch at least.
+    const double swatch = e.mark.empty() ? kLegendSwatch : std::max(kLegendSwatch, textWidth(displayText(e.mark), *e.markLook));
+    const double mark = e.kind == LegendEntry::Title ? 0 : swatch + 4;
+    TextStyle measured = labelLook(e, looks);
+    if (e.kind == LegendEntry::Title && !looks.titleWeightAsked) measured.bold = false;
+    return mark + textWidth(displayText(e.label), measured) + kLegendGap;
 }
 
 // The block of a laid-out legend along a side of `area`, which loses the room it takes.
@@ -456,36 +493,40 @@ std::pair<Box, bool> LegendDrawer::legendBlock(const LegendLayout& lay, Box& are
 
 // Draws a laid-out legend in a box: rows from its top, centred across it when asked.
 void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred) {
-    const double size = kLegendText, swatch = kLegendSwatch;
+    const double swatch = kLegendSwatch;
     double y = box.y + 4;
     for (const auto& row : lay.rows) {
         const double height = rowHeight(lay, row);
         double rowWidth = 0;
-        for (std::size_t i : row) rowWidth += legendEntryWidth(lay.entries[i]);
+        for (std::size_t i : row) rowWidth += legendEntryWidth(lay.entries[i], lay.looks);
         if (!lay.at.empty()) rowWidth = lay.width;  // columns line up from row to row
         const double left = centred ? box.x + (box.w - rowWidth + kLegendGap) / 2 : box.x;
         double x = left;
         for (std::size_t i : row) {
             const LegendEntry& e = lay.entries[i];
             if (!lay.at.empty()) x = left + lay.at[i];
-            const double cy = y + kLegendRow / 2;
+            const double cy = y + textRowHeight(lay, row) / 2;
             if (e.kind == LegendEntry::Title) {
-                TextStyle st;
-                st.size = size;
+                TextStyle st = lay.looks.title;
                 st.anchor = Anchor::Start;
-                st.bold = true;
-                st.colour = styleElement(ctx_, "GraphLabelText")->color;
-                fig_.text(x, cy + size * 0.35, displayText(e.label), st);
-                x += legendEntryWidth(e);
+                fig_.text(x, cy + st.size * 0.35, displayText(e.label), st);
+                x += legendEntryWidth(e, lay.looks);
                 continue;
             }
             double markWidth = swatch;
             if (e.kind == LegendEntry::Ramp && e.high > e.low) {
-                drawRamp(e, x, e.vertical ? y + 4 : cy - 5);
-                x += legendEntryWidth(e);
+                drawRamp(e, x, e.vertical ? y + 4 : cy - 5, lay.looks.ramp);
+                x += legendEntryWidth(e, lay.looks);
                 continue;
             }
-            if (e.kind == LegendEntry::Ramp) {
+            if (!e.mark.empty()) {
+                // A text item: its text where the swatch stands.
+                TextStyle st = *e.markLook;
+                st.anchor = Anchor::Start;
+                const std::string mark = displayText(e.mark);
+                markWidth = std::max(swatch, textWidth(mark, st));
+                fig_.text(x + (markWidth - textWidth(mark, st)) / 2, cy + st.size * 0.35, mark, st);
+            } else if (e.kind == LegendEntry::Ramp) {
                 // A ramp over one value: that value's colour, labelled with the value.
                 fig_.rect(x, cy - 5, swatch, 10, Paint::filled(e.style.fill));
             } else if (e.kind == LegendEntry::FillSwatch) {
@@ -514,12 +555,10 @@ void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, boo
             } else {
                 fig_.marker(x + swatch / 2, cy, e.style, 0, e.filled, e.opacity);
             }
-            TextStyle st;
-            st.size = size;
+            TextStyle st = labelLook(e, lay.looks);
             st.anchor = Anchor::Start;
-            st.colour = styleElement(ctx_, "GraphValueText")->color;
-            fig_.text(x + markWidth + 4, cy + size * 0.35, displayText(e.label), st);
-            x += legendEntryWidth(e);
+            fig_.text(x + markWidth + 4, cy + st.size * 0.35, displayText(e.label), st);
+            x += legendEntryWidth(e, lay.looks);
         }
         y += height;
     }
@@ -571,10 +610,23 @@ std::pair<double, double> LegendDrawer::cellSize(const Statement& graph, const S
 // A row of entries is as high as its tallest: a ramp with ticks takes room for the tick texts
 // below its bar, an upright ramp its length.
 double LegendDrawer::rowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row) {
-    double height = kLegendRow;
+    double height = textRowHeight(lay, row);
+    const double values = lay.looks.ramp.size;
     for (std::size_t i : row)
         if (const LegendEntry& e = lay.entries[i]; e.kind == LegendEntry::Ramp && e.high > e.low)
-            height = std::max(height, e.vertical ? kRampWidth + 12 : 30.0);
+            height = std::max(height, e.vertical ? kRampWidth + std::max(12.0, values * 1.2) : 22.5 + values);
+    return height;
+}
+
+// A row of texts is as high as its largest text asks, and at least kLegendRow.
+double LegendDrawer::textRowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row) {
+    double height = kLegendRow;
+    for (std::size_t i : row) {
+        const LegendEntry& e = lay.entries[i];
+        if (e.kind == LegendEntry::Ramp && e.high > e.low) continue;
+        height = std::max(height, labelLook(e, lay.looks).size + 7);
+        if (!e.mark.empty()) height = std::max(height, e.markLook->size + 7);
+    }
     return height;
 }
 
@@ -582,7 +634,7 @@ double LegendDrawer::rowHeight(const LegendLayout& lay, const std::vector<std::s
 // format, at most five, and along a lying ramp no more than stand side by side with a gap
 // between their texts (long formatted values take every other one, and so on), so that the
 // texts never run into each other.
-std::vector<Tick> LegendDrawer::rampTicks(const LegendEntry& e, double from, double to) {
+std::vector<Tick> LegendDrawer::rampTicks(const LegendEntry& e, double from, double to, const TextStyle& values) {
     Scale scale;
     scale.setFormat(e.format);
     scale.addNumber(e.low);
@@ -595,7 +647,7 @@ std::vector<Tick> LegendDrawer::rampTicks(const LegendEntry& e, double from, dou
         if (ticks.size() > 5) return true;
         if (e.vertical) return false;
         for (std::size_t i = 1; i < ticks.size(); ++i) {
-            const double half = (textWidth(ticks[i - 1].text, kRampValueText) + textWidth(ticks[i].text, kRampValueText)) / 2;
+            const double half = (textWidth(ticks[i - 1].text, values) + textWidth(ticks[i].text, values)) / 2;
             if (std::abs(ticks[i].position - ticks[i - 1].position) < half + 4) return true;
         }
         return false;
@@ -609,15 +661,15 @@ std::vector<Tick> LegendDrawer::rampTicks(const LegendEntry& e, double from, dou
 }
 
 // The room of an upright ramp's values: its widest value, and at least kRampValues.
-double LegendDrawer::rampValuesWidth(const LegendEntry& e) {
+double LegendDrawer::rampValuesWidth(const LegendEntry& e, const TextStyle& values) {
     double widest = 0;
-    for (const Tick& t : rampTicks(e, kRampWidth, 0)) widest = std::max(widest, textWidth(t.text, kRampValueText));
+    for (const Tick& t : rampTicks(e, kRampWidth, 0, values)) widest = std::max(widest, textWidth(t.text, values));
     return std::max(kRampValues, widest + 5);
 }
 
 // A continuous legend: the ramp's colours along a bar from its low to its high value, in
 // steps a pixel or two wide, with tick marks and values below it at round numbers.
-void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y) {
+void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y, const TextStyle& values) {
     const std::vector<uint32_t> colours = e.ramp.empty() ? std::vector<uint32_t>{e.style.color, e.style.fill} : e.ramp;
     const int steps = 60;
     const double each = kRampWidth / steps;
@@ -631,10 +683,9 @@ void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y) {
     const Paint outline = Paint::stroked(styleElement(ctx_, "GraphOutlines")->color, 0.5);
     if (up) fig_.rect(x, y, kRampBar, kRampWidth, outline);
     else fig_.rect(x, y, kRampWidth, kRampBar, outline);
-    const std::vector<Tick> ticks = rampTicks(e, up ? y + kRampWidth : x, up ? y : x + kRampWidth);
-    TextStyle st;
-    st.size = kRampValueText;
-    st.colour = styleElement(ctx_, "GraphValueText")->color;
+    const std::vector<Tick> ticks = rampTicks(e, up ? y + kRampWidth : x, up ? y : x + kRampWidth, values);
+    TextStyle st = values;
+    st.anchor = Anchor::Middle;
     const Paint tick = Paint::stroked(styleElement(ctx_, "GraphAxisLines")->color, 0.75);
     for (const Tick& t : ticks) {
         if (up) {
@@ -648,26 +699,32 @@ void LegendDrawer::drawRamp(const LegendEntry& e, double x, double y) {
         }
         if (t.position < x - 0.5 || t.position > x + kRampWidth + 0.5) continue;
         fig_.line(t.position, y + kRampBar, t.position, y + kRampBar + 3, tick);
-        fig_.text(t.position, y + 13 + st.size, t.text, st);
+        fig_.text(t.position, y + 13 + st.size, t.text, st);  // its top a little below the ticks
     }
 }
 
 LegendDrawer::LegendLayout LegendDrawer::layoutFor(const Statement& legend, const std::vector<LegendEntry>& entries,
                                                    double maxWidth, bool column) const {
     const int perRow = across(legend);
+    // TitleAttrs= is read where there is a title to draw in its look.
+    const LegendLooks looks = looksOf(legend, std::any_of(entries.begin(), entries.end(), [](const LegendEntry& e) {
+        return e.kind == LegendEntry::Title;
+    }));
     if (perRow == 0) {
         const double down = ctx_.number(legend, "down").value_or(0);
         if (down >= 1 && down <= 1000)
-            return legendGrid(entries, static_cast<int>(down), upperText(ctx_.word(ctx_.option(legend, "order"))) == "ROWMAJOR");
+            return legendGrid(entries, static_cast<int>(down), upperText(ctx_.word(ctx_.option(legend, "order"))) == "ROWMAJOR", looks);
     }
-    return layoutLegend(entries, maxWidth, perRow, column && perRow == 0);
+    return layoutLegend(entries, maxWidth, perRow, column && perRow == 0, looks);
 }
 
-LegendDrawer::LegendLayout LegendDrawer::legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor) {
+LegendDrawer::LegendLayout LegendDrawer::legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor,
+                                                    const LegendLooks& looks) {
     // `down` rows; entry k of n stands in row k mod down and column k / down (across a row:
     // row k / columns, column k mod columns). A title stands on a row of its own above them.
     LegendLayout lay;
     lay.entries = entries;
+    lay.looks = looks;
     lay.at.assign(entries.size(), 0);
     std::vector<std::size_t> items;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -676,7 +733,7 @@ LegendDrawer::LegendLayout LegendDrawer::legendGrid(const std::vector<LegendEntr
             continue;
         }
         lay.rows.push_back({i});
-        lay.width = std::max(lay.width, legendEntryWidth(entries[i]));
+        lay.width = std::max(lay.width, legendEntryWidth(entries[i], looks));
     }
     const std::size_t n = items.size();
     const std::size_t rows = std::min<std::size_t>(static_cast<std::size_t>(down), n);
@@ -687,7 +744,7 @@ LegendDrawer::LegendLayout LegendDrawer::legendGrid(const std::vector<LegendEntr
         };
         std::vector<double> widths(columns, 0);
         for (std::size_t k = 0; k < n; ++k)
-            widths[place(k).second] = std::max(widths[place(k).second], legendEntryWidth(entries[items[k]]));
+            widths[place(k).second] = std::max(widths[place(k).second], legendEntryWidth(entries[items[k]], looks));
         std::vector<double> starts(columns, 0);
         for (std::size_t c = 1; c < columns; ++c) starts[c] = starts[c - 1] + widths[c - 1];
         const std::size_t first = lay.rows.size();

@@ -17,6 +17,24 @@
 
 namespace minihost::output::draw::drawer {
 
+// The looks of a legend's texts: its title (bold by default), the labels of its entries, and
+// the values along a ramp; TitleAttrs= and ValueAttrs= change them. A legend's layout measures
+// each text in its look, so that a legend of larger texts takes the room they need.
+struct LegendTextLooks {
+    static constexpr double kText = 9, kRampText = 7.5;
+    TextStyle title = text(kText, true), value = text(kText, false), ramp = text(kRampText, false);
+    // The title's room is measured in its look, its weight only when asked for: the default
+    // bold title keeps the room of its normal weight (the few pixels more fall within the gap
+    // after it), as legends have always been laid out.
+    bool titleWeightAsked = false;
+    static TextStyle text(double size, bool bold) {
+        TextStyle st;
+        st.size = size;
+        st.bold = bold;
+        return st;
+    }
+};
+
 class LegendDrawer {
 public:
     // One drawing of a plot in a plot area (a panel page draws one a cell): the legend entries
@@ -64,8 +82,10 @@ public:
     }
 
     // A ramp's length, the thickness of its bar and (upright) the room of its values.
-    static constexpr double kRampWidth = 120, kRampBar = 10, kRampValues = 40, kRampValueText = 7.5;
-    static constexpr double kLegendText = 9, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
+    static constexpr double kRampWidth = 120, kRampBar = 10, kRampValues = 40, kRampValueText = LegendTextLooks::kRampText;
+    static constexpr double kLegendText = LegendTextLooks::kText, kLegendSwatch = 14, kLegendGap = 14, kLegendRow = 16;
+
+    using LegendLooks = LegendTextLooks;
 
     struct LegendLayout {
         std::vector<LegendEntry> entries;
@@ -73,10 +93,17 @@ public:
         double width = 0, height = 0;
         // Entries in columns (down=): each entry's x from the left; empty: entries flow in rows.
         std::vector<double> at;
+        LegendLooks looks;
     };
-    static LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column);
-    static LegendLayout legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor);
-    static double legendEntryWidth(const LegendEntry& e);
+    static LegendLayout layoutLegend(const std::vector<LegendEntry>& entries, double maxWidth, int perRow, bool column,
+                                     const LegendLooks& looks = {});
+    static LegendLayout legendGrid(const std::vector<LegendEntry>& entries, int down, bool rowMajor,
+                                   const LegendLooks& looks = {});
+    static double legendEntryWidth(const LegendEntry& e, const LegendLooks& looks = {});
+    // The look of an entry's label: a title's, its own, or the legend's look of its values.
+    static const TextStyle& labelLook(const LegendEntry& e, const LegendLooks& looks) {
+        return e.kind == LegendEntry::Title ? looks.title : e.look ? *e.look : looks.value;
+    }
 
 private:
     const DrawContext& ctx_;
@@ -116,7 +143,10 @@ private:
     };
     Named named_;
     const Named& namedStatements(const tmpl::Statement& graph);
-    LegendEntry legendItemEntry(const tmpl::Statement& item) const;
+    LegendEntry legendItemEntry(const tmpl::Statement& item, const LegendLooks& looks) const;
+    // The looks of the texts of `legend`, as its TitleAttrs= (`titled`: it shows a title) and
+    // ValueAttrs= ask.
+    LegendLooks looksOf(const tmpl::Statement& legend, bool titled) const;
     std::vector<LegendEntry> legendBlockEntries(const tmpl::Statement& graph, const tmpl::Statement& legend, bool drawn,
                                                 const std::vector<const tmpl::Statement*>* here = nullptr);
     void drawCellNow(const tmpl::Statement& graph, const tmpl::Statement& legend, const Box& cell);
@@ -130,13 +160,16 @@ private:
     LegendLayout layoutFor(const tmpl::Statement& legend, const std::vector<LegendEntry>& entries, double maxWidth,
                            bool column) const;
     static double rowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row);
+    // The height of a row's texts and swatches (a ramp's apart): the row's middle is half that
+    // down from its top.
+    static double textRowHeight(const LegendLayout& lay, const std::vector<std::size_t>& row);
     // The room of a laid-out legend in a block along a side of `area`, which loses it: the box
     // its layout is drawn in, and whether its rows are centred across it.
     std::pair<Box, bool> legendBlock(const LegendLayout& lay, Box& area, std::string_view side, const LegendPlace& place);
     void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
-    void drawRamp(const LegendEntry& e, double x, double y);
-    static std::vector<Tick> rampTicks(const LegendEntry& e, double from, double to);
-    static double rampValuesWidth(const LegendEntry& e);
+    void drawRamp(const LegendEntry& e, double x, double y, const TextStyle& values);
+    static std::vector<Tick> rampTicks(const LegendEntry& e, double from, double to, const TextStyle& values);
+    static double rampValuesWidth(const LegendEntry& e, const TextStyle& values);
     // Records a legend drawn from ops `from` on in the figure's audit, with the plots it names.
     void audit(const tmpl::Statement& legend, const std::vector<LegendEntry>& entries, std::size_t from);
     std::unordered_map<const tmpl::Statement*, FigureAudit::Legend> audited_;

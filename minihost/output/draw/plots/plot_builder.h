@@ -293,6 +293,11 @@ public:
     void referenceLines();
     void droplines();
     void fringe();
+
+private:
+    // The look the attribute list `option` gives the lines' labels (nullopt: not given, the
+    // usual look of a line's label).
+    std::optional<TextStyle> lineLabelLook(const char* option) const;
 };
 
 // High-low segments and vectors: one shape per row between two points.

@@ -4,6 +4,7 @@
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/data/table.h"
 #include "minihost/output/draw/plots/plot_builder.h"
+#include "minihost/output/draw/texts/text_look.h"
 
 namespace minihost::output::draw::plots {
 
@@ -31,6 +32,15 @@ void PolygonPlots::polygons() {
     std::string position = upperText(ctx.word(ctx.option(s, "labelposition")));
     if (outside && position != "XMIN" && position != "XMAX" && position != "YMIN" && position != "YMAX") position = "YMAX";
     std::vector<Shape> labels;
+    // LabelAttrs=: the labels' look over that of the graph's data texts.
+    std::optional<TextStyle> labelLook;
+    if (lc >= 0)
+        if (const Value* attrs = ctx.option(s, "labelattrs")) {
+            TextStyle base;
+            base.size = 8;
+            base.colour = styleElement(ctx, "GraphDataText")->color;
+            labelLook = textLookOver(ctx, attrs, base);
+        }
     std::vector<bool> drawn(keys.size(), false);  // the groups a polygon is drawn for
     for (const std::string& id : ids) {
         Shape a;
@@ -74,6 +84,7 @@ void PolygonPlots::polygons() {
             t.kind = Shape::Label;
             t.text = std::move(label);
             t.style = *styleElement(ctx, "GraphDataText");
+            t.look = labelLook;
             double x = (x0 + x1) / 2, y = (y0 + y1) / 2;
             if (position == "XMIN" || position == "XMAX") {
                 x = position == "XMIN" ? x0 : x1;

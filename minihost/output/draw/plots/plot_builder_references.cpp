@@ -6,6 +6,7 @@
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/data/table.h"
 #include "minihost/output/draw/plots/plot_builder.h"
+#include "minihost/output/draw/texts/text_look.h"
 
 namespace minihost::output::draw::plots {
 
@@ -39,6 +40,9 @@ void ReferencePlots::referenceLines() {
         const bool labelIsNumber = !label.empty() && end && *end == '\0' && std::isfinite(labelNumber);
         // Clip=true: the line is drawn where the other plots' axes reach; its value does not widen them.
         const bool clipped = upperText(ctx.word(ctx.option(s, "clip"))) == "TRUE";
+        // CurveLabelAttrs=: the look of its labels over that of the graph's value texts (read only
+    // where there are labels to draw in it).
+        const std::optional<TextStyle> labelLook = curveLabel ? lineLabelLook("curvelabelattrs") : std::nullopt;
         for (std::size_t i = 0; i < values.size(); ++i) {
             const AxisValue& a = values[i];
             Shape l;
@@ -49,6 +53,7 @@ void ReferencePlots::referenceLines() {
             l.kind = axis[0] == 'x' ? Shape::RefX : Shape::RefY;
             l.points = {{a, a}};
             l.style = st;
+            l.look = labelLook;
             l.role = ShapeRole::RefLine;
             out.shapes.push_back(std::move(l));
         }
@@ -56,6 +61,16 @@ void ReferencePlots::referenceLines() {
     }
     // A legend naming the lines shows their look with the legend label.
     if (entryLook) out.legend.push_back({LegendEntry::LineSwatch, legendLabel(), *entryLook});
+}
+
+std::optional<TextStyle> ReferencePlots::lineLabelLook(const char* option) const {
+    const Value* attrs = ctx.option(s, option);
+    if (!attrs) return std::nullopt;
+    TextStyle base;
+    base.size = 8;
+    base.colour = styleElement(ctx, "GraphValueText")->color;
+    base.label = true;
+    return textLookOver(ctx, attrs, base);
 }
 
 // Lines from each (x, y) to the x axis (dropto=x, the default), the y axis (dropto=y) or both,
@@ -77,6 +92,9 @@ void ReferencePlots::droplines() {
     const Value* label = ctx.option(s, "label");
     const int lc = label && label->kind != ValueKind::String ? ctx.roleColumn(s, "label") : -1;
     const std::string labelText = label && lc < 0 ? ctx.word(label) : std::string();
+    // LabelAttrs=: the look of its labels over that of the graph's value texts (read only where
+    // there are labels to draw in it).
+    const std::optional<TextStyle> labelLook = label ? lineLabelLook("labelattrs") : std::nullopt;
     auto one = [&](AxisValue x, AxisValue y, std::string text) {
         for (const bool down : {true, false}) {
             if (!(down ? toX : toY)) continue;
@@ -86,6 +104,7 @@ void ReferencePlots::droplines() {
             l.style = st;
             l.scaled = !clipped;
             if (down || !toX) l.text = std::move(text);
+            l.look = labelLook;
             out.shapes.push_back(std::move(l));
         }
     };

@@ -6,6 +6,7 @@
 #include "minihost/output/draw/plots/colour_response.h"
 #include "minihost/data/table.h"
 #include "minihost/output/draw/plots/plot_builder.h"
+#include "minihost/output/draw/texts/text_look.h"
 
 namespace minihost::output::draw::plots {
 
@@ -45,6 +46,18 @@ void SegmentPlots::highLow() {
     std::vector<bool> drawn(keys.size(), false);  // the groups a line or bar is drawn for
     // groupDisplay=cluster: each group in its own slot of the category (clusterWidth= of it),
     // its bar or line and ticks as wide a share of the slot as they would take of a category.
+    // LabelAttrs=: the look of the high and low labels over that of the graph's data texts.
+    const Value* labelAttrs = highText >= 0 || lowText >= 0 ? ctx.option(s, "labelattrs") : nullptr;
+    const auto label = [&](const AxisValue& at, double from, double to, std::string text) {
+        barLabel(at, from, to, horiz, std::move(text), false);
+        if (!labelAttrs) return;
+        Shape& t = out.shapes.back();
+        TextStyle base;
+        base.size = 8;
+        base.colour = t.style.color;
+        base.anchor = t.anchor;
+        t.look = textLookOver(ctx, labelAttrs, base);
+    };
     const std::vector<double> offsets = clusterOffsets(keys.size());
     const double slot = offsets.size() > 1 ? offsets[1] - offsets[0] : 1;
     for (const int64_t r : taken()) {
@@ -84,8 +97,8 @@ void SegmentPlots::highLow() {
             tick.role = side < 0 ? ShapeRole::HighLowOpen : ShapeRole::HighLowClose;
             out.shapes.push_back(std::move(tick));
         }
-        if (highText >= 0 && !ctx.cellMissing(highText, r)) barLabel(at(x, 0), low, high, horiz, shownText(highText, r), false);
-        if (lowText >= 0 && !ctx.cellMissing(lowText, r)) barLabel(at(x, 0), high, low, horiz, shownText(lowText, r), false);
+        if (highText >= 0 && !ctx.cellMissing(highText, r)) label(at(x, 0), low, high, shownText(highText, r));
+        if (lowText >= 0 && !ctx.cellMissing(lowText, r)) label(at(x, 0), high, low, shownText(lowText, r));
     }
     legendForGroups(keys, bar ? LegendEntry::FillSwatch : LegendEntry::LineSwatch, bar ? fillAttrs : attrs, bar, &drawn);
     colourShapesByResponse(ctx, s, out);

@@ -193,6 +193,15 @@ void StripPlots::blocks() {
     // otherwise the bands alternate two shades, FillAttrs= and AltFillAttrs= giving them.
     const Value* attrs = ctx.option(s, "fillattrs");
     const bool multicolor = upperText(ctx.word(ctx.option(s, "filltype"))) == "MULTICOLOR";
+    // valueAttrs=: the look of the block values over that of the graph's value texts.
+    std::optional<TextStyle> valueLook;
+    if (labels)
+        if (const Value* given = ctx.option(s, "valueattrs")) {
+            TextStyle st;
+            st.size = 8;
+            st.colour = styleElement(ctx, "GraphValueText")->color;
+            valueLook = textLookOver(ctx, given, st);
+        }
     std::vector<std::string> values;  // the block values in order of first appearance
     std::unordered_set<std::string_view> seen;
     for (const Run& run : runs)
@@ -222,6 +231,7 @@ void StripPlots::blocks() {
         band.style.color = styleElement(ctx, "GraphValueText")->color;
         if (labels) band.text = groupLabel(ctx.keyShown(bc, runs[i].value));
         band.place = labelPlace;
+        band.look = valueLook;
         out.shapes.push_back(std::move(band));
     }
     // Legend entries: the block values with the fills their bands are drawn in, in order of

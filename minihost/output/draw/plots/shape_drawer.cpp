@@ -23,10 +23,11 @@ void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot, bool whol
     TextStyle st;
     st.size = 8;
     st.colour = s.style.color;
+    if (s.look) st = *s.look;  // the look its label attributes give
     st.anchor = s.anchor;
     st.label = true;
     const std::string text = displayText(s.text);
-    const double w = textWidth(text, st.size);
+    const double w = textWidth(text, st);
     const double upright = st.size * 0.35;  // from the middle of a text to its baseline
     if (s.outside) {
         // Beyond the plot area's right edge, at the point's height within it.
@@ -93,9 +94,11 @@ void drawReference(const DrawingState& state, Figure& fig, const Shape& s, const
     p.strokeWidth = s.style.thickness;
     p.dash = s.style.dash;
     p.strokeAlpha = s.style.alpha;
+    // In the look its label attributes give (by default 8 px in the colour of value texts).
     TextStyle label;
     label.size = 8;
     label.colour = styleElement(state, "GraphValueText")->color;
+    if (s.look) label = *s.look;
     const auto text = [&](const Scale& scale, const AxisValue& at) {
         return s.labelIsValue ? valueText(scale.format(), at.number) : displayText(s.text);
     };
@@ -104,7 +107,8 @@ void drawReference(const DrawingState& state, Figure& fig, const Shape& s, const
         if (auto x = sx.map(s.points[0].first)) {
             fig.line(*x, plot.y, *x, plot.y + plot.h, p);
             label.anchor = Anchor::Start;
-            fig.text(*x + 2, plot.y + 9, text(sx, s.points[0].first), label);
+            // Its top a little below the plot area's top, whatever its size.
+            fig.text(*x + 2, plot.y + 1 + label.size, text(sx, s.points[0].first), label);
         }
     } else if (auto y = sy.map(s.points[0].second)) {
         fig.line(plot.x, *y, plot.x + plot.w, *y, p);
@@ -125,11 +129,14 @@ void drawXBand(Figure& fig, const Shape& s, const Scale& sx, const Box& plot) {
     p.strokeWidth = 0.5;
     p.strokeAlpha = s.style.alpha;
     fig.rect(std::min(*a, *z), plot.y, std::fabs(*z - *a), plot.h, p);
+    // In the look its value attributes give (by default 8 px in the style's colour).
     TextStyle st;
     st.size = 8;
     st.colour = s.style.color;
+    if (s.look) st = *s.look;
+    st.anchor = Anchor::Middle;
     const double from = std::max(std::min(*a, *z), plot.x), to = std::min(std::max(*a, *z), plot.x + plot.w);
-    if (s.text.empty() || textWidth(displayText(s.text), 8) > to - from) return;
+    if (s.text.empty() || textWidth(displayText(s.text), st) > to - from) return;
     // At the top of the band, centred or at its left or right end, or at its bottom.
     const TextPlace place = s.place.value_or(TextPlace::Top);
     double x = (from + to) / 2;
@@ -140,7 +147,8 @@ void drawXBand(Figure& fig, const Shape& s, const Scale& sx, const Box& plot) {
         st.anchor = Anchor::End;
         x = to - 2;
     }
-    fig.text(x, place == TextPlace::Bottom ? plot.y + plot.h - 3 : plot.y + 10, displayText(s.text), st);
+    // Its top a little below the band's top (its foot a little above the band's foot).
+    fig.text(x, place == TextPlace::Bottom ? plot.y + plot.h - 3 : plot.y + 2 + st.size, displayText(s.text), st);
 }
 
 // Where a line by its point and slope runs across the plot area: from its left edge to its
@@ -286,6 +294,7 @@ void drawDrop(const DrawingState& state, Figure& fig, const Shape& s, const Scal
         TextStyle label;
         label.size = 8;
         label.colour = styleElement(state, "GraphValueText")->color;
+        if (s.look) label = *s.look;
         label.anchor = Anchor::Start;
         label.label = true;
         if (s.kind == Shape::DropX) fig.text(*x + 3, axisY - 3, displayText(s.text), label);

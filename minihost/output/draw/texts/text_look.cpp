@@ -55,6 +55,21 @@ TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t 
     return st;
 }
 
+TextStyle textLookOver(const DrawContext& ctx, const tmpl::Value* attrs, TextStyle base) {
+    if (!attrs) return base;
+    StyleElement colour;
+    colour.color = base.colour;
+    base.colour = applyAttrs(ctx, colour, attrs).color;
+    if (const tmpl::Value* size = member(ctx, attrs, "size")) {
+        const double px = pixels(*size, 0);
+        if (px > 0) base.size = std::clamp(px, kSmallestText, kLargestText);
+    }
+    if (const tmpl::Value* w = member(ctx, attrs, "weight")) base.bold = upperText(ctx.word(w)) == "BOLD";
+    if (const tmpl::Value* slant = member(ctx, attrs, "style")) base.italic = upperText(ctx.word(slant)) == "ITALIC";
+    if (const tmpl::Value* family = member(ctx, attrs, "family")) base.family = fontFace(ctx.word(family));
+    return base;
+}
+
 std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s) {
     const tmpl::Value* attrs = ctx.option(s, "datalabelattrs");
     if (!attrs) return std::nullopt;

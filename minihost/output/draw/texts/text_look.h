@@ -13,6 +13,11 @@ namespace minihost::output::draw {
 // (8 px unless Size= says, bounded), weight, style and family. Null attrs: 8 px in `colour`.
 TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t colour);
 
+// The look `attrs` gives a text drawn in `base` without it: each member given (a style
+// element's colour or Color=, Size=, Weight=, Style=, Family=) replaces that of `base`; the rest
+// of `base` (its anchor, its place as a label) stays. Null attrs: `base`.
+TextStyle textLookOver(const DrawContext& ctx, const tmpl::Value* attrs, TextStyle base);
+
 // The look DataLabelAttrs= of statement `s` gives its data labels (its colour, else the data
 // text's), or nullopt when the statement sets none.
 std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s);
