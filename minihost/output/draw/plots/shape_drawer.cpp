@@ -23,10 +23,12 @@ void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot, bool whol
     TextStyle st;
     st.size = 8;
     st.colour = s.style.color;
+    // Its whole look where its attribute list gives one (CurveLabelAttrs=).
+    if (s.look) st = *s.look;
     st.anchor = s.anchor;
     st.label = true;
     const std::string text = displayText(s.text);
-    const double w = textWidth(text, st.size);
+    const double w = textWidth(text, st);
     const double upright = st.size * 0.35;  // from the middle of a text to its baseline
     if (s.outside) {
         // Beyond the plot area's right edge, at the point's height within it.
@@ -550,7 +552,11 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     st.bold = s.bold;
     st.italic = s.italic;
     st.anchor = s.anchor;
-    if (s.look) st = *s.look;
+    // Its whole look where its attribute list gives one; it stands as its shape says.
+    if (s.look) {
+        st = *s.look;
+        st.anchor = s.anchor;
+    }
     if (s.role == ShapeRole::Text) st.alpha = s.style.alpha;
     // Labels of the data; the texts of a text plot stand where the user puts them.
     st.label = labelsData(s.role);
