@@ -90,6 +90,7 @@ const char* whyOf(int kind) {
         case kMonthFirstDate:
         case kDayMonthNameDate:
         case kMonthYearText: return "a date in another form";
+        case kTimeOfDayText: return "a time of day";
         case kBadDateText: return "no such day";
         case kNotDayFirst: return "no date read day first";
         case kNotMonthFirst: return "no date read month first";
@@ -119,6 +120,7 @@ const std::vector<Candidate>& candidates() {
         {kMonthFirstDate, "WORDDATE18.", {kMonthFirstDate}},
         {kDayMonthNameDate, "DATE9.", {kDayMonthNameDate}},
         {kMonthYearText, "MONYY7.", {kMonthYearText}},
+        {kTimeOfDayText, "TIME5.", {kTimeOfDayText}},
     };
     return kCandidates;
 }
@@ -126,7 +128,7 @@ const std::vector<Candidate>& candidates() {
 // The kinds of values that are neither numbers nor missing values.
 constexpr int kValueKinds[] = {kPercentText,     kGroupedText,   kDecimalComma,  kBlankGrouped, kDollarText,     kCurrencyText,
                                kParenText,       kIsoDateText,   kIsoDateTimeText, kIsoMonthText, kYearLastDate, kMonthFirstDate,
-                               kDayMonthNameDate, kMonthYearText, kBadDateText};
+                               kDayMonthNameDate, kMonthYearText, kTimeOfDayText, kBadDateText};
 
 // The values of the tally an entry with `format` does not read (its "other" texts apart), first
 // of each kind; for dates with the year last, those not of its order.
@@ -284,6 +286,9 @@ std::optional<Table::ColumnNote> adviseTextColumn(size_t column, const std::stri
     }
     Entry e;
     e.format = best->format;
+    // Times with seconds are shown with them.
+    if (best->kind == kTimeOfDayText && std::count(t.value[kTimeOfDayText].begin(), t.value[kTimeOfDayText].end(), ':') == 2)
+        e.format = "TIME8.";
     e.missing = other.missing;
     const std::string entry = entryText(name, e);
     const std::string where = inSidecar(files, entry);
@@ -318,7 +323,12 @@ std::optional<Table::ColumnNote> adviseTextColumn(size_t column, const std::stri
         case kIsoMonthText:
             note.id = msg::m990_174;
             note.inserts = {name, csv, std::string("months"), n[kIsoMonthText], t.at[kIsoMonthText], t.value[kIsoMonthText],
-                            entry, where, std::string("dates, each the first day of its month"), after};
+                            std::string("date"), entry, where, std::string("dates, each the first day of its month"), after};
+            break;
+        case kTimeOfDayText:
+            note.id = msg::m990_174;
+            note.inserts = {name, csv, std::string("times of day"), n[kTimeOfDayText], t.at[kTimeOfDayText], t.value[kTimeOfDayText],
+                            std::string("time"), entry, where, std::string("times, in seconds from midnight"), after};
             break;
         case kIsoDateText:
         case kIsoDateTimeText: {
@@ -332,7 +342,7 @@ std::optional<Table::ColumnNote> adviseTextColumn(size_t column, const std::stri
                                    : n[kZonedDateTime] > 0 ? "date-times, each with its zone as the instant in UTC"
                                                            : "date-times";
             note.inserts = {name, csv, std::string(times ? "dates with times" : "dates"), dates, t.at[firstKind], t.value[firstKind],
-                            entry, where, as, after};
+                            std::string("date"), entry, where, as, after};
             break;
         }
         case kYearLastDate: {

@@ -297,6 +297,29 @@ bool isoMonth(std::string_view v) {
     return month >= 1 && month <= 12;
 }
 
+// A time of day as clocks and exports write it: "13:45", "7:30", "06:15:30", "06:15:30.5": an hour
+// 0 to 23 in one or two digits, minutes and seconds in two, seconds maybe with a fraction.
+bool timeOfDay(std::string_view v) {
+    const size_t colon = v.find(':');
+    if (colon == 0 || colon > 2 || colon == std::string_view::npos) return false;
+    int hour = 0;
+    for (size_t k = 0; k < colon; ++k) {
+        if (!isDigit(v[k])) return false;
+        hour = hour * 10 + (v[k] - '0');
+    }
+    if (hour > 23) return false;
+    size_t i = colon;
+    for (int part = 0; part < 2 && i < v.size(); ++part) {
+        if (v[i] != ':' || i + 3 > v.size() || !isDigit(v[i + 1]) || !isDigit(v[i + 2]) || v[i + 1] > '5') return false;
+        i += 3;
+    }
+    if (i < v.size() && v[i] == '.' && colon + 6 == i) {
+        if (++i == v.size()) return false;
+        while (i < v.size() && isDigit(v[i])) ++i;
+    }
+    return i == v.size();
+}
+
 }  // namespace
 
 TextKind textKindOfWord(std::string_view raw) {
@@ -320,6 +343,7 @@ TextKind textKindOfWord(std::string_view raw) {
         int y, m, d;
         if (isoDateParts(v, i, y, m, d) && (i == v.size() || v[i] == 'T' || v[i] == ' ')) return kBadDateText;
         if (isoMonth(v)) return kIsoMonthText;
+        if (timeOfDay(v)) return kTimeOfDayText;
         if (blankGroupedNumber(v)) return kBlankGrouped;
     }
     if (std::optional<Amount> a = amountOf(v))
@@ -413,7 +437,8 @@ void KindTally::merge(const KindTally& later, int64_t shift) {
 int64_t KindTally::valued() const {
     int64_t n = 0;
     for (TextKind k : {kNumberText, kPercentText, kGroupedText, kDecimalComma, kBlankGrouped, kDollarText, kCurrencyText, kParenText,
-                       kIsoDateText, kIsoDateTimeText, kIsoMonthText, kYearLastDate, kMonthFirstDate, kDayMonthNameDate, kMonthYearText})
+                       kIsoDateText, kIsoDateTimeText, kIsoMonthText, kYearLastDate, kMonthFirstDate, kDayMonthNameDate, kMonthYearText,
+                       kTimeOfDayText})
         n += count[k];
     return n;
 }

@@ -42,6 +42,7 @@ enum TextKind : uint8_t {
     kMonthFirstDate,    // a date with the month named first (Nov 01 2025, November 1, 2025)
     kDayMonthNameDate,  // a date with the day first and the month named (01 Nov 2025, 01NOV2025)
     kMonthYearText,     // a month named and its year, no day (Aug 2024, August 2024, AUG2024, Aug-24)
+    kTimeOfDayText,     // a time of day, hours 0 to 23 and minutes, seconds maybe (13:45, 7:30, 06:15:30)
     kBadDateText,       // a date's form naming no day (31/02/2025, 2023-02-29, 30 Feb 2025)
     kOtherText,         // anything else
     kTextKinds,

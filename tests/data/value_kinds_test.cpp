@@ -30,6 +30,10 @@ TEST(ValueKinds, OneCharacterDecidesTheKind) {
         {"12.3.4", kOtherText},          {"Nov 01 2025", kMonthFirstDate}, {"November 1, 2025", kMonthFirstDate},
         {"01 Nov 2025", kDayMonthNameDate}, {"01-Nov-2025", kDayMonthNameDate}, {"01NOV2025", kDayMonthNameDate},
         {"30 Feb 2025", kBadDateText},   {"November", kOtherText},       {"n.a.", kOtherText},
+        {"13:45", kTimeOfDayText},       {"7:30", kTimeOfDayText},       {"06:15:30", kTimeOfDayText},
+        {"23:59:59.5", kTimeOfDayText},  {"24:00", kOtherText},          {"13:60", kOtherText},
+        {"13:5", kOtherText},            {"123:45", kOtherText},         {"13:45:", kOtherText},
+        {"13:45.5", kOtherText},         {"3:1", kOtherText},            {"13:45:30:10", kOtherText},
         {"", kMissingText},
     };
     for (const auto& c : cases) EXPECT_EQ(textKindOfWord(c.value), c.kind) << "'" << c.value << "'";

@@ -1,6 +1,7 @@
-// QVPANEL forces UNISCALE= where a chart orders its categories by their response: each cell
-// orders its own, so only the response axes can be shared. The note says which value is forced
-// and why.
+// QVPANEL forces UNISCALE= where a chart orders its categories by their response: the response
+// axes are shared by the page, the category axis only by the cells along one row (horizontal
+// bars) or column, in the order of the first of them. The note says which value is forced, why,
+// and what is still shared.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,7 +33,8 @@ TEST(ForcedUniscale, TheNoteSaysWhy) {
         if (at == std::string::npos) continue;
         const std::string note = log.substr(at, log.find('\n', at) - at);
         EXPECT_NE(note.find(std::string("UNISCALE=") + c.forced + " is forced"), std::string::npos) << note;
-        EXPECT_NE(note.find("orders the categories of each cell by their response"), std::string::npos) << note;
+        EXPECT_NE(note.find("orders the categories by their response"), std::string::npos) << note;
+        EXPECT_NE(note.find("take the order of the first of them"), std::string::npos) << note;
     }
 }
 
