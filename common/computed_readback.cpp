@@ -11,14 +11,6 @@
 
 namespace zor {
 
-void deliverRow(TransferList* transfer) {
-    if (transfer == nullptr) return;
-    if (transfer->deliver != nullptr)
-        transfer->deliver(transfer, 0);
-    else
-        xyvget(transfer, 0);
-}
-
 int64_t addGroupRows(DataSet* dataSet, TransferList* transfer, KxObject* data, const PanelRows& rows) {
     ReadHolder holder{};
     holder.dataSet = dataSet;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/panel_rows.h"
+#include "host/services.h"
 #include "zor/data.h"
 #include "zor/kx.h"
 #include "zor/output.h"
@@ -16,7 +17,14 @@
 namespace zor {
 
 // Delivers the current observation through the transfer handle (none: nothing is delivered).
-void deliverRow(TransferList* transfer);
+// Called once per row on every page of panels: defined here to be inlined.
+inline void deliverRow(TransferList* transfer) {
+    if (transfer == nullptr) return;
+    if (transfer->deliver != nullptr)
+        transfer->deliver(transfer, 0);
+    else
+        xyvget(transfer, 0);
+}
 
 // Reads every observation of the data set's current BY group, delivers it through the transfer
 // handle and adds it as a row of the data object when it is in a panel (`rows`; by default

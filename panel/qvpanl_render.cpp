@@ -37,6 +37,7 @@ constexpr int32_t kMsgNoItemBy = 46;
 constexpr int32_t kMsgNoItem = 47;
 constexpr int32_t kLongestTickList = 0x7fff;
 constexpr int32_t kPageCountUnset = -99;
+constexpr std::size_t kNoRow = SIZE_MAX;
 
 zor::TextHandle text(std::string_view value) { return zor::qmttxt(value.data(), static_cast<int32_t>(value.size())); }
 
@@ -320,12 +321,16 @@ void renderObservations(Run& run, KxObject* titles) {
         pageCount(run) = kPageCountUnset;
         setPanelNumber(run, 1.0);
         int32_t page = 1;
-        // Every page reads the BY group's rows again, in the same order: whether each is in a
-        // panel is worked out on the first page and read back on the others.
-        std::vector<bool> held;
+        // Every page reads the BY group's rows again, in the same order: which of them are in no
+        // panel is worked out on the first page (their numbers, usually none) and read back on
+        // the others.
         const bool someLeftOut = panelRows.leavesRowsOut();
+        std::vector<std::size_t> leftOut;
         while (page != 0) {
+            // On a page after the first: the number of the next row left out (none: no row's).
             std::size_t row = 0;
+            std::size_t leftOutPassed = 0;
+            std::size_t nextLeftOut = page > 1 && !leftOut.empty() ? leftOut.front() : kNoRow;
             zor::MethodArg begin[] = {zor::argObjectOut(0),
                                       zor::argObject(zor::A_dataItem, st.dataObject),
                                       zor::argObject(zor::A_templateRef, run.compiledTemplate),
@@ -341,11 +346,17 @@ void renderObservations(Run& run, KxObject* titles) {
                 if (status != 0 && zor::xofprc(&holder, status) != 1) break;
                 zor::deliverRow(st.varGetHandle);
                 bool inPanel = true;
-                if (someLeftOut) {
-                    if (page == 1) held.push_back(panelRows.holds());
-                    inPanel = row < held.size() && held[row];
-                    ++row;
+                if (page == 1) {
+                    if (someLeftOut && !panelRows.holds()) {
+                        leftOut.push_back(row);
+                        inPanel = false;
+                    }
+                } else if (row == nextLeftOut) {
+                    inPanel = false;
+                    ++leftOutPassed;
+                    nextLeftOut = leftOutPassed < leftOut.size() ? leftOut[leftOutPassed] : kNoRow;
                 }
+                ++row;
                 if (inPanel) zor::kxCall(st.dataObject, zor::M_addRow);
             }
             zor::MethodArg end[] = {zor::argInt(zor::A_endOfRows, 1), zor::argInt(zor::A_endStatus, 0)};

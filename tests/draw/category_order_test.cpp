@@ -294,6 +294,53 @@ TEST(CategoryOrder, AWeekdayStandsForItsEarliestDay) {
     for (const Graph& g : graphs) EXPECT_EQ(joined(g.categories), "Monday | Tuesday | Wednesday | Thursday");
 }
 
+// Groups side by side (GROUPDISPLAY=CLUSTER) or not, where a group lacks a category, and rows
+// lack the category or the group: the axis holds the categories in the order asked, not as the
+// groups meet them one after another (the first group's categories, then those only a later
+// group holds). gaps.csv brings Alpha, Beta, Gamma, (missing), Delta; G1 has no Delta, a Delta
+// row has no group; the panels A and B each bring the four in that order.
+TEST(CategoryOrder, GroupsLackingACategoryKeepTheAxisOrder) {
+    const Texts sorted{"Alpha", "Beta", "Delta", "Gamma"}, data{"Alpha", "Beta", "Gamma", "Delta"};
+    const char* const charts[][2] = {{"vline C / response=Y group=G", "x"}, {"hline C / response=Y group=G", "y"},
+                                     {"vbar C / response=Y group=G", "x"},  {"hbar C / response=Y group=G", "y"},
+                                     {"dot C / response=Y group=G", "y"}};
+    struct Case {
+        const char* options;  // of the chart
+        const char* order;    // DISCRETEORDER=
+        Texts categories;
+    };
+    const Case cases[] = {
+        {" groupdisplay=cluster", "", sorted},
+        {" groupdisplay=cluster", "data", data},
+        {" groupdisplay=cluster", "unformatted", sorted},
+        {" groupdisplay=cluster missing", "", {".", "Alpha", "Beta", "Delta", "Gamma"}},
+        {"", "", sorted},
+        {"", "data", data},
+        {" missing", "", {".", "Alpha", "Beta", "Delta", "Gamma"}},
+    };
+    for (const Case& c : cases) {
+        std::string program;
+        std::vector<std::string> steps;
+        for (const bool panel : {false, true})
+            for (const auto& chart : charts) {
+                std::string axis = std::string(chart[1]) + "axis";
+                if (panel) axis = axis == "xaxis" ? "colaxis" : "rowaxis";
+                const std::string step = std::string("proc ") + (panel ? "qvpanel" : "qvplot") + " data=gaps; " +
+                                         (panel ? "panelby P / columns=2 rows=1; " : "") + chart[0] + c.options + ";" +
+                                         (*c.order ? " " + axis + " discreteorder=" + c.order + ";" : "") + " run;\n";
+                program += step;
+                steps.push_back(step);
+            }
+        const std::vector<Graph> graphs = run(program);
+        ASSERT_EQ(graphs.size(), steps.size()) << program;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(steps[i]);
+            EXPECT_EQ(joined(graphs[i].categories), joined(c.categories));
+            EXPECT_EQ(graphs[i].categoriesAlongX, charts[i % std::size(charts)][1][0] == 'x');
+        }
+    }
+}
+
 // ---------------------------------------------------------------- lines and running totals
 
 // Lines over a discrete axis join their points in the axis's order (VALUES=, DISCRETEORDER=),

@@ -224,6 +224,28 @@ TEST(RowsInNoPanelByGroups, ChangeNothingOfTheGroupsPictures) {
     }
 }
 
+// Every page of panels reads its BY group's rows again: the rows in no panel stay out of every
+// page, wherever they stand. spreadout: classes k1 to k3 (two pages of two cells) with rows of a
+// blank class far from the others first, two side by side, and last, in each of BY groups A and
+// B; spreadoutin: the same without them.
+TEST(RowsInNoPanelOnEveryPage, ChangeNothingOfAnyPage) {
+    for (const std::string by : {"", "by g; "}) {
+        const auto program = [&](const std::string& data) {
+            return "proc qvpanel data=" + data + "; " + by + "panelby c / columns=2 rows=1; scatter x=x y=y; run;";
+        };
+        const Pictures with = picturesOf(program("spreadout"), "with");
+        const Pictures without = picturesOf(program("spreadoutin"), "without");
+        EXPECT_EQ(with.returnCode, 0) << by;
+        EXPECT_EQ(with.messages, without.messages) << by;
+        ASSERT_EQ(with.svg.size(), by.empty() ? 2u : 4u) << by;
+        ASSERT_EQ(without.svg.size(), with.svg.size()) << by;
+        for (std::size_t k = 0; k < with.svg.size(); ++k) {
+            EXPECT_EQ(with.svg[k], without.svg[k]) << by << "page " << k + 1;
+            EXPECT_EQ(with.records[k]["data"]["rowCount"], without.records[k]["data"]["rowCount"]) << by << "page " << k + 1;
+        }
+    }
+}
+
 // ---- FREQ= and the histogram's bins ----
 
 // freqonce: 24 rows in two panels, each with F = 2; freqtwice: each of those rows written twice

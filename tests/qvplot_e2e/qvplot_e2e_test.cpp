@@ -149,6 +149,18 @@ const TemplateCase kTemplateCases[] = {
            " x2axisopts=(discreteOpts=(sortOrder=ascendingFormatted)) x2axisopts=(type=Discrete"
            " discreteOpts=(tickValueList=_ticklist_ tickvaluefitpolicy=SplitRotate tickValueListPolicy=Union))",
            "", "", "dynamic _ticklist_;")},
+    // A waterfall's CATEGORY= gives its axis no type: the axis is automatic, and a list of texts
+    // goes only where the axis is discrete, so it is written with TYPE=DISCRETE and not without.
+    {"WaterfallValuesTextsOnAnAutomaticAxis",
+     "proc qvplot data=people; waterfall category=Sex response=Weight; xaxis values=('M' 'F'); run;",
+     frame("WaterfallChart Category=Sex Response=Weight / primary=true LegendLabel=\"Weight\" NAME=\"WATERFALL\";",
+           " / xaxisopts=( type=auto discreteopts=( TickValueFitPolicy=SplitRotate ) )"
+           " yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
+    {"WaterfallValuesTextsOnADiscreteAxis",
+     "proc qvplot data=people; waterfall category=Sex response=Weight; xaxis type=discrete values=('M' 'F'); run;",
+     frame("WaterfallChart Category=Sex Response=Weight / primary=true LegendLabel=\"Weight\" NAME=\"WATERFALL\";",
+           " / xaxisopts=( type=discrete discreteopts=( tickvaluelist=(  \"M\" \"F\") TickValueFitPolicy=SplitRotate ) )"
+           " yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)")},
     {"TitlesOneAndThree", "title1 'Heights & 100%'; title3 'Third'; proc qvplot data=people; scatter x=Height y=Weight; run;",
      frame(kScatter, " / yaxisopts=(labelFitPolicy=Split) y2axisopts=(labelFitPolicy=Split)", "",
            "EntryTitle \"Heights (*ESC*){unicode '0026'x} 100(*ESC*){unicode '0025'x}\";"

@@ -146,6 +146,26 @@ TEST_F(ExpectModel, CategoriesComeInTheOrderTheOptionsGive) {
                     "order"));
 }
 
+// VALUES= texts order a discrete axis. QVPLOT writes them only where the axis is discrete: a
+// WATERFALL's CATEGORY= alone leaves its axis automatic, without the list, unless TYPE=DISCRETE.
+TEST_F(ExpectModel, ValuesTextsOrderOnlyADiscreteAxis) {
+    file("d.csv", "c,y\nGamma,1\nAlpha,2\nBeta,3\n");
+    const std::vector<std::string> listed{"Beta", "Gamma", "Alpha"}, other{"Alpha", "Beta", "Gamma"};
+    const std::string values = " xaxis values=('Beta' 'Gamma' 'Alpha');";
+    const std::string bars = "proc qvplot data=d; vbar c / response=y;" + values + " run;";
+    EXPECT_FALSE(has(flagged(bars, {categories("x", listed, "BARCHARTPARM")}), "order"));
+    EXPECT_TRUE(has(flagged(bars, {categories("x", other, "BARCHARTPARM")}), "order"));
+    const std::string waterfall = "proc qvplot data=d; waterfall category=c response=y;" + values + " run;";
+    EXPECT_FALSE(has(flagged(waterfall, {categories("x", other, "WATERFALLCHART")}), "order"));
+    EXPECT_FALSE(has(flagged(waterfall, {categories("x", listed, "WATERFALLCHART")}), "order"));
+    const std::string typed = "proc qvplot data=d; waterfall category=c response=y; xaxis type=discrete values=('Beta' 'Gamma' 'Alpha'); run;";
+    EXPECT_FALSE(has(flagged(typed, {categories("x", listed, "WATERFALLCHART")}), "order"));
+    EXPECT_TRUE(has(flagged(typed, {categories("x", other, "WATERFALLCHART")}), "order"));
+    // With a chart that makes the axis discrete beside it, the list is written and orders it.
+    const std::string both = "proc qvplot data=d; vbar c / response=y; waterfall category=c response=y;" + values + " run;";
+    EXPECT_TRUE(has(flagged(both, {categories("x", other, "BARCHARTPARM")}), "order"));
+}
+
 // A polygon over a character X puts each value on the discrete axis; a vector, running between
 // numbers, has no place there (it is left out with a note), so its values are no categories.
 TEST_F(ExpectModel, APolygonsValuesAreCategoriesAVectorsAreNone) {

@@ -3,7 +3,8 @@
 // The categories are the formatted values of the category variable over the graph's rows (a
 // panel page's: the rows of its BY group that are in some panel); a missing value is left out
 // (MISSING makes it a category, which the model does not place). Their order:
-//   VALUES= of the axis          the order of the list
+//   VALUES= of the axis          the order of the list (QVPLOT: a list of texts only where the
+//                                axis is discrete, see valuesListed)
 //   CATEGORYORDER=RESPASC/DESC   by the statistic of the response, each category once
 //   DISCRETEORDER=DATA           the order the values first come in the data (rows in no panel
 //                                left out)
@@ -33,6 +34,28 @@ struct Category {
     std::size_t count = 0;
 };
 
+// The axis name a plot's categories stand on.
+std::string categoryAxis(const Plot& p) {
+    if (p.family == Family::Points) return "x";
+    return p.horizontal ? "y" : "x";
+}
+
+// Whether the VALUES= list of the axis statement `ax` orders the categories on `axis`. QVPANEL
+// writes a list of texts into the discrete options of an axis of any type. QVPLOT writes a list
+// of texts only where the axis is discrete: TYPE=DISCRETE, or (no TYPE=) a plot that puts its
+// variable on the axis as a category. A WATERFALL's CATEGORY= gives its axis no type: on its
+// own it leaves the axis automatic, and the texts are not written at all.
+bool valuesListed(const StepModel& m, const Statement& ax, const std::string& axis) {
+    const Value* values = ax.option("VALUES");
+    if (!values || !values->list) return false;
+    const bool texts = std::any_of(values->items.begin(), values->items.end(), [](const Value& v) { return v.quoted; });
+    if (m.panel() || !texts) return true;
+    if (ax.has("TYPE")) return ax.word("TYPE") == "DISCRETE";
+    return std::any_of(m.plots.begin(), m.plots.end(), [&](const Plot& q) {
+        return q.category >= 0 && q.family != Family::Waterfall && categoryAxis(q) == axis;
+    });
+}
+
 // The expected categories of a plot over `rows`, in order; empty when the model cannot say.
 std::vector<std::string> expectedOrder(const StepModel& m, const Plot& p, const std::string& axis,
                                        const std::vector<std::size_t>& rows, std::string& rule) {
@@ -57,7 +80,7 @@ std::vector<std::string> expectedOrder(const StepModel& m, const Plot& p, const 
     }
     std::vector<std::string> out = met;
     const Statement* ax = m.axisStatement(axis);
-    if (ax && ax->option("VALUES") && ax->option("VALUES")->list) {
+    if (ax && valuesListed(m, *ax, axis)) {
         rule = "VALUES=";
         std::vector<std::string> listed;
         for (const Value& v : ax->option("VALUES")->items) listed.push_back(trim(v.text));
@@ -114,12 +137,6 @@ std::string listText(const std::vector<std::string>& v) {
     std::string s;
     for (const std::string& t : v) s += (s.empty() ? "" : ", ") + t;
     return s;
-}
-
-// The axis name a plot's categories stand on.
-std::string categoryAxis(const Plot& p) {
-    if (p.family == Family::Points) return "x";
-    return p.horizontal ? "y" : "x";
 }
 
 // The areas of a figure in the order of its cells (rows from the START= corner, each left to right).

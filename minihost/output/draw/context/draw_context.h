@@ -416,6 +416,10 @@ struct PlotShapes {
     // A bin axis (binaxis=true, xBinAxis=true ...): the ticks its X or Y axis takes, at the
     // bins' midpoints or at their edges (ascending; empty: none asked).
     std::vector<double> binTicksX, binTicksY;
+    // Places the axes take in ahead of the shapes', drawing nothing: a clustered line chart
+    // draws its lines one group after another, while its categories come in the order of its
+    // rows (a category no earlier group holds keeps its place among the others).
+    std::vector<std::pair<AxisValue, AxisValue>> placesFirst;
 };
 
 // The shapes of one plot statement over the rows `mask` takes.

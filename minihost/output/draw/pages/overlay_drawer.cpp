@@ -652,6 +652,10 @@ OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layou
         Scale unusedX, unusedY;
         // A chain's heights wait for the order of its categories (below).
         const bool chained = shapes.own[i].chain != nullptr;
+        for (const auto& [x, y] : shapes.own[i].placesFirst) {
+            tx.add(x);
+            if (!split && !chained) ty.add(y);
+        }
         for (const Shape& s : shapes.own[i].shapes)
             for (const auto& [x, y] : s.scaled ? s.points : kNoPoints) {
                 if (s.kind != Shape::RefY) tx.add(x);
@@ -660,6 +664,7 @@ OverlayDrawer::OverlayScales OverlayDrawer::overlayScales(const Statement& layou
         for (const MarkerLayer& layer : shapes.own[i].markerLayers) addToScales(layer, tx, split ? unusedY : ty);
         for (const LineLayer& layer : shapes.own[i].lineLayers) addToScales(layer, tx, split ? unusedY : ty);
         if (!split) continue;
+        for (const auto& [x, y] : shapes.domainY[i].placesFirst) ty.add(y);
         for (const Shape& s : shapes.domainY[i].shapes)
             for (const auto& [x, y] : s.scaled ? s.points : kNoPoints)
                 if (s.kind != Shape::RefX && s.kind != Shape::Fringe && s.kind != Shape::XBand) ty.add(y);

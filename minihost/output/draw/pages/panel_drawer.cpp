@@ -599,6 +599,7 @@ PlotShapes PanelDrawer::sumDomain(const Statement& s, const RowSet* within, std:
                               std::make_move_iterator(one.shapes.end()));
             all.lineLayers.insert(all.lineLayers.end(), std::make_move_iterator(one.lineLayers.begin()),
                                   std::make_move_iterator(one.lineLayers.end()));
+            all.placesFirst.insert(all.placesFirst.end(), one.placesFirst.begin(), one.placesFirst.end());
         }
     }
     if (!within) panelSums_.emplace_back(&s, all);

@@ -169,6 +169,7 @@ bool PointPlots::clusterLines(const LineLayer& layer) {
         if (g >= offsets.size()) continue;
         std::pair<AxisValue, AxisValue> point{*px, *py};
         toClusterSlot(point, xNumeric, yNumeric, offsets[g]);
+        out.placesFirst.push_back(point);
         lines[g].points.push_back(std::move(point));
     }
     for (std::size_t g = 0; g < lines.size(); ++g) {
