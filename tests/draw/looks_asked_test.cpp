@@ -575,6 +575,27 @@ bool noted(const std::string& log, const std::string& option) {
     return false;
 }
 
+// The cases whose texts take no look from the list, each with why: a note naming the list is
+// true there. A note for any other case is a fault.
+const char* cannotBeDrawn(const Case& c) {
+    struct Known {
+        const char* option;
+        const char* statement;  // the start of the case's statements
+        const char* why;
+    };
+    static const Known kKnown[] = {
+        // A box plot labels its outliers only, and draws no such labels (DATALABEL= is noted
+        // too); these rows have no outliers besides.
+        {"DATALABELATTRS=", "vbox ", "outlier labels are not drawn"},
+        {"DATALABELATTRS=", "hbox ", "outlier labels are not drawn"},
+        // Counts over bins drawn as percentages: the labels themselves are not drawn.
+        {"DATALABELATTRS=", "histogram Y / datalabel=count", "labels of another scale than the bins' are not drawn"},
+    };
+    for (const Known& k : kKnown)
+        if (std::string(c.option) == k.option && std::string(c.statements).rfind(k.statement, 0) == 0) return k.why;
+    return nullptr;
+}
+
 // Runs the cases of one procedure (`head`: the PROC statement and what every step has before
 // the statements): the faults found, and what was noted.
 void check(const std::string& head, const std::vector<Case>& cases, std::vector<std::string>& faults,
@@ -599,7 +620,8 @@ void check(const std::string& head, const std::vector<Case>& cases, std::vector<
             if (reached.empty() && !note) faults.push_back(name + ": no text of part '" + c.part + "' writes '" + c.text + "'");
             else if (!shown && !note) faults.push_back(name + ": the text does not take the look, and no note says so");
             else if (shown && note) faults.push_back(name + ": drawn as asked, yet noted as not drawn");
-            else if (note) notes.push_back(name);
+            else if (note && !cannotBeDrawn(c)) faults.push_back(name + ": noted as not drawn, and not a case that cannot be drawn");
+            else if (note) notes.push_back(name + "  (" + cannotBeDrawn(c) + ")");
         }
     }
 }
@@ -618,16 +640,32 @@ const std::vector<Case> kShared = {
     {"DATALABELATTRS=", "dot C / response=Y datalabel datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "vbox Y / category=C datalabel=T datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "histogram Y / datalabel=count datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "histogram Y / datalabel=auto datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "histogram Y / scale=count datalabel=count datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "hbarparm category=C response=Y / datalabel datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "vbarbasic C / response=Y datalabel datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "hbarbasic C / response=Y datalabel datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "vbar C / response=Y group=G groupdisplay=stack datalabel datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "hline C / response=Y datalabel datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "hbox Y / category=C datalabel=T datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "reg x=X y=Y / datalabel=T datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "vector x=X y=Y / datalabel=T datalabelattrs={};", "plot", ""},
     {"SEGLABELATTRS=", "vbar C / response=Y group=G groupdisplay=stack seglabel seglabelattrs={};", "plot", ""},
     {"SEGLABELATTRS=", "hbarparm category=C response=Y / group=G seglabel seglabelattrs={};", "plot", ""},
+    {"SEGLABELATTRS=", "hbar C / response=Y group=G seglabel seglabelattrs={};", "plot", ""},
+    {"SEGLABELATTRS=", "vbarparm category=C response=Y / group=G seglabel seglabelattrs={};", "plot", ""},
+    {"SEGLABELATTRS=", "vbarbasic C / response=Y group=G seglabel seglabelattrs={};", "plot", ""},
+    {"SEGLABELATTRS=", "hbarbasic C / response=Y group=G seglabel seglabelattrs={};", "plot", ""},
     {"CURVELABELATTRS=", "series x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
     {"CURVELABELATTRS=", "step x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
     {"CURVELABELATTRS=", "spline x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
     {"CURVELABELATTRS=", "reg x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
     {"CURVELABELATTRS=", "pbspline x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
     {"CURVELABELATTRS=", "band x=X upper=H lower=L / curvelabelupper='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "band x=X upper=H lower=L / curvelabellower='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "loess x=X y=Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "hline C / response=Y curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
+    {"CURVELABELATTRS=", "series x=X y=Y / group=G curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
     {"CURVELABELATTRS=", "vline C / response=Y curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
     {"CURVELABELATTRS=", "density Y / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
     {"CURVELABELATTRS=", "scatter x=X y=Y; lineparm x=0 y=0 slope=0.1 / curvelabel='Curve' curvelabelattrs={};", "plot", "Curve"},
@@ -635,6 +673,8 @@ const std::vector<Case> kShared = {
 };
 
 const std::vector<Case> kPlotOwn = {
+    {"CURVELABELATTRS=", "series x=X y=Y / curvelabel='Curve' curvelabelloc=outside curvelabelattrs={};", "plot", "Curve"},
+    {"DATALABELATTRS=", "waterfall category=C response=Y / datalabel datalabelattrs={};", "plot", ""},
     {"TEXTATTRS=", "scatter x=X y=Y; inset 'Inside' / textattrs={};", "inset", "Inside"},
     {"TITLEATTRS=", "scatter x=X y=Y; inset 'Inside' / title='Box' titleattrs={};", "inset", "Box"},
     {"LABELATTRS=", "scatter x=X y=Y; xaxis label='Across' labelattrs={};", "axis", "Across"},

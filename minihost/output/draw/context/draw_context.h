@@ -407,7 +407,8 @@ struct WaterfallChain {
     double width = 0.7;
     bool filled = true, outlined = true;
     bool connect = false;     // a line at the running total from one bar's end to the next one's start
-    StyleElement joinLook, labelLook;
+    StyleElement joinLook, labelStyle;
+    std::optional<TextStyle> labelLook;  // the data labels' look where their attribute list gives one
     // The shapes of the plot that are the chain's: [first, first + count).
     std::size_t first = 0, count = 0;
     // The chain's shapes with its steps taken in `order` (places in `steps`).

@@ -737,7 +737,10 @@ OverlayDrawer::DataRoom OverlayDrawer::dataRoom(const std::vector<PlotShapes>& s
     for (const PlotShapes& p : shown)
         for (const Shape& sh : p.shapes) {
             if ((sh.kind != Shape::Label && sh.kind != Shape::Slope) || sh.text.empty()) continue;
-            const double w = textWidth(displayText(sh.text), 8) + 4;
+            TextStyle look;
+            look.size = 8;
+            if (sh.look) look = *sh.look;
+            const double w = textWidth(displayText(sh.text), look) + 4;
             if (!sh.outside && (sh.kind == Shape::Slope || sh.anchor == Anchor::Middle)) continue;
             double& room = sh.outside ? out.outside : sh.anchor == Anchor::Start ? out.after : out.before;
             room = std::max(room, w);

@@ -173,14 +173,15 @@ protected:
     // else readable (valueText); no column (-1): readable.
     std::string shownNumber(int col, double v) const;
     // A value's text beside the end of a bar (beyond it; below a bar reaching down), or in the
-    // middle of a segment.
-    void barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside);
+    // middle of a segment, in the look its attribute list gives it (none: the data text's).
+    void barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside,
+                  const std::optional<TextStyle>& look = std::nullopt);
 };
 
-// A value's text beside the end of a bar or in the middle of a segment, in `look` (the shape
-// PlotUnit::barLabel adds).
+// A value's text beside the end of a bar or in the middle of a segment, in `style`'s colour, or
+// in `look` where its attribute list gives one (the shape PlotUnit::barLabel adds).
 Shape barLabelShape(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside,
-                    const StyleElement& look);
+                    const StyleElement& style, const std::optional<TextStyle>& look = std::nullopt);
 
 // Markers, series and step lines, needles: layers read from the columns when drawn, or shapes
 // when their groups stand clustered.

@@ -9,6 +9,7 @@
 #include "minihost/output/draw/plots/error_bars.h"
 #include "minihost/data/table.h"
 #include "minihost/output/draw/plots/plot_builder.h"
+#include "minihost/output/draw/texts/text_look.h"
 #include "minihost/output/draw/values/value_text.h"
 
 namespace minihost::output::draw::plots {
@@ -104,6 +105,9 @@ void BarPlots::bars(bool parm) {
     const bool labels = labelsAsked("datalabeltype", "datalabel") || labelsAsked("", "barlabel") || labelCol >= 0;
     // SegmentLabelType= (summarised bars) or SegmentLabel=true (bars of the data as given).
     const bool segLabels = labelsAsked("segmentlabeltype", "seglabel") || labelsAsked("", "segmentlabel");
+    // Their looks, read only for labels that are drawn.
+    const std::optional<TextStyle> labelLook = labels ? dataLabelLook(ctx, s) : std::nullopt;
+    const std::optional<TextStyle> segmentLook = segLabels ? segmentLabelLook(ctx, s) : std::nullopt;
     // The labels' values in SegmentLabelFormat= and BarLabelFormat=, else in the response's
     // format. A format the host does not know is left unread: the log notes it as not drawn.
     const auto labelFormat = [&](const char* option) {
@@ -176,17 +180,17 @@ void BarPlots::bars(bool parm) {
                 if (std::isfinite(limit) && (hi < lo ? limit < hi : limit > hi)) labelEnd = limit;
             }
             const AxisValue mid = ctx.categoryAt(cc, c, (left + right) / 2);
-            if (segLabels) barLabel(mid, lo, hi, horiz, valueText(segmentFormat, it->second), true);
+            if (segLabels) barLabel(mid, lo, hi, horiz, valueText(segmentFormat, it->second), true, segmentLook);
             anyInStack = true;
             if (labels && !stacked) {
                 auto text = labelTexts.find(it->first);
-                barLabel(mid, lo, labelEnd, horiz, text != labelTexts.end() ? text->second : barText(it->second), false);
+                barLabel(mid, lo, labelEnd, horiz, text != labelTexts.end() ? text->second : barText(it->second), false, labelLook);
             }
         }
         // A stack's label: its total beyond the end of the side the total lies on.
         if (labels && stacked && anyInStack) {
             const double total = (stackUp - base) + (stackDown - base);
-            barLabel(ctx.categoryAt(cc, c), base, total < 0 ? stackDown : stackUp, horiz, valueText(barFormat, total), false);
+            barLabel(ctx.categoryAt(cc, c), base, total < 0 ? stackDown : stackUp, horiz, valueText(barFormat, total), false, labelLook);
         }
     }
     placeBarLabels(firstShape, horiz);
@@ -275,6 +279,7 @@ void BarPlots::histogram() {
     const std::string labelType = typeItem ? upperText(ctx.word(&typeItem->value)) : std::string();
     const bool labels = labelType == "AUTO" || (!labelType.empty() && labelType == (scale.empty() ? "PERCENT" : scale));
     if (labels) ctx.option(s, "datalabeltype");
+    const std::optional<TextStyle> labelLook = labels ? dataLabelLook(ctx, s) : std::nullopt;
     std::vector<bool> drawn(keys.size(), false);  // the groups a bin is drawn for
     for (const int64_t r : bins) {
         const double m = xs(r), h = ys(r);
@@ -292,7 +297,7 @@ void BarPlots::histogram() {
         bar.role = ShapeRole::Bin;
         bar.standsOnBase = true;
         out.shapes.push_back(std::move(bar));
-        if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, shownNumber(-1, h), false);
+        if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, shownNumber(-1, h), false, labelLook);
     }
     // binaxis=true: the X axis ticks at the bins' midpoints (endlabels=true: at their edges).
     if (upperText(ctx.word(ctx.option(s, "binaxis"))) == "TRUE")
@@ -336,7 +341,8 @@ void BarPlots::waterfall() {
     chain->outlined = !display || displays("OUTLINE") || !chain->filled;
     chain->connect = displays("CONNECT");
     chain->joinLook = *styleElement(ctx, "GraphReference");
-    chain->labelLook = *styleElement(ctx, "GraphDataText");
+    chain->labelStyle = *styleElement(ctx, "GraphDataText");
+    if (labels) chain->labelLook = dataLabelLook(ctx, s);
     const StyleElement ends = groupStyle(ctx, 8);
     const auto label = [&](double v) { return labels ? shownNumber(yc, v) : std::string(); };
     if (const auto initial = ctx.number(s, "initialbarvalue"); initial && std::isfinite(*initial)) {
@@ -430,7 +436,7 @@ std::vector<Shape> WaterfallChain::shapes(const std::vector<std::size_t>& order)
         b.standsOnBase = true;
         out.push_back(std::move(b));
         if (step.label.empty()) return;
-        out.push_back(plots::barLabelShape(along(step.at, 0), from, to, false, step.label, false, labelLook));
+        out.push_back(plots::barLabelShape(along(step.at, 0), from, to, false, step.label, false, labelStyle, labelLook));
     };
     // Display=(Connect): a line at the running total from the end of one bar to the next.
     const Step* previous = nullptr;

@@ -7,6 +7,7 @@
 #include "minihost/data/table.h"
 #include "minihost/output/table/computed_names.h"
 #include "minihost/output/draw/plots/plot_builder.h"
+#include "minihost/output/draw/texts/text_look.h"
 
 namespace minihost::output::draw::plots {
 
@@ -67,6 +68,8 @@ void FitPlots::curveLabels(int xc, int yc, int gc, const Value* attrs) {
             if (r != at[g]) t.points.push_back({ctx.cellAxis(xc, r), ctx.cellAxis(yc, r)});
         t.text = lc >= 0 ? shownText(lc, at[g]) : text;
         t.style = styleFor(keys, order[g], attrs);
+        // CurveLabelAttrs=: its look, in its curve's colour unless the list gives one.
+        t.look = labelLookOf(ctx, s, "curvelabelattrs", t.style);
         t.anchor = before ? Anchor::End : Anchor::Start;
         t.outside = outside;
         t.role = ShapeRole::CurveLabel;
@@ -190,6 +193,59 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
     const std::vector<std::vector<int64_t>> groupRows =
         rowsByGroup(keys, gc, present ? present->within(0, rowCount) : taken(rowCount));
     bool drawn = false;  // a band of some group has points
+    // CurveLabelUpper= and CurveLabelLower= of a band plot: a text at the chosen end of each
+    // limit (CurveLabelPosition= End, the default, Start, Max or Min; beyond the plot area's
+    // right edge with CurveLabelLocation=Outside), in the limit line's colour unless
+    // CurveLabelAttrs= gives one.
+    std::string limitLabels[2];
+    std::string position;
+    bool outside = false;
+    if (s.keyword == Keyword::BandPlot) {
+        // A text; a column of texts is not drawn (the option stays unread, and is noted).
+        for (int side = 0; side < 2; ++side) {
+            const char* option = side == 0 ? "curvelabellower" : "curvelabelupper";
+            const tmpl::Item* given = tmpl::peekOption(s.items, option);
+            if (given && given->value.kind == ValueKind::String) limitLabels[side] = ctx.word(ctx.option(s, option));
+        }
+        if (!limitLabels[0].empty() || !limitLabels[1].empty()) {
+            outside = upperText(ctx.word(ctx.option(s, "curvelabellocation"))) == "OUTSIDE";
+            position = upperText(ctx.word(ctx.option(s, "curvelabelposition")));
+            if (outside || position.empty() || position == "AUTO") position = outside ? "MAX" : "END";
+        }
+    }
+    const auto limitLabel = [&](const std::vector<std::tuple<AxisValue, double, double>>& rows, int side,
+                                const StyleElement& look) {
+        if (limitLabels[side].empty() || rows.empty()) return;
+        std::vector<std::size_t> way(rows.size());
+        for (std::size_t i = 0; i < way.size(); ++i) way[i] = i;
+        const bool numeric = !std::get<0>(rows.front()).category;
+        std::string at = position;
+        if (!numeric && (at == "MAX" || at == "MIN")) at = at == "MAX" ? "END" : "START";
+        const bool before = at == "START" || at == "MIN";
+        if (at == "MAX" || at == "MIN")
+            std::stable_sort(way.begin(), way.end(), [&](std::size_t a, std::size_t b) {
+                const double xa = std::get<0>(rows[a]).number, xb = std::get<0>(rows[b]).number;
+                return at == "MAX" ? xa > xb : xa < xb;
+            });
+        else if (!before)
+            std::reverse(way.begin(), way.end());
+        way.resize(std::min(way.size(), kCurveLabelWay));
+        Shape t;
+        t.kind = Shape::Label;
+        for (const std::size_t i : way) {
+            const double v = side == 0 ? std::get<1>(rows[i]) : std::get<2>(rows[i]);
+            t.points.push_back(horiz ? std::make_pair(AxisValue::num(v), std::get<0>(rows[i]))
+                                     : std::make_pair(std::get<0>(rows[i]), AxisValue::num(v)));
+        }
+        t.text = limitLabels[side];
+        t.style = look;
+        t.look = labelLookOf(ctx, s, "curvelabelattrs", look);
+        t.anchor = before ? Anchor::End : Anchor::Start;
+        t.outside = outside;
+        t.role = ShapeRole::CurveLabel;
+        t.scaled = false;
+        out.shapes.push_back(std::move(t));
+    };
     for (std::size_t g = 0; g < groupRows.size(); ++g) {
         const std::string key = keys.empty() ? std::string() : keys[g];
         std::vector<std::tuple<AxisValue, double, double>> rows;
@@ -233,6 +289,8 @@ void FitPlots::band(int xc, int lc, int uc, int gc, BandParts parts, const Value
                 out.shapes.push_back(std::move(l));
             }
         }
+        const StyleElement labelColour = lookPerGroup ? styleFor(keys, key, lineAttrs) : applyAttrs(ctx, base, lineAttrs);
+        for (int side = 0; side < 2; ++side) limitLabel(rows, side, labelColour);
     }
     // A band with no limits to draw has no entry in the legend (the statistics say why).
     if (!drawn) return;
@@ -413,6 +471,7 @@ void FitPlots::lineParm() {
         l.slope = vertical ? 0 : slope;
         l.style = st;
         l.text = lc >= 0 && row >= 0 ? (ctx.cellMissing(lc, row) ? std::string() : shownText(lc, row)) : labelText;
+        if (!l.text.empty()) l.look = labelLookOf(ctx, s, "curvelabelattrs", st);
         l.anchor = !outside && (position == "MIN" || position == "START") ? Anchor::End : Anchor::Start;
         l.outside = outside;
         l.scaled = !clipped;

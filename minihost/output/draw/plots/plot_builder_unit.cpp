@@ -550,18 +550,20 @@ bool PlotUnit::labelsAsked(const char* typeOption, const char* flagOption) const
     return upperText(ctx.word(ctx.option(s, flagOption))) == "TRUE";
 }
 
-void PlotUnit::barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside) {
-    out.shapes.push_back(barLabelShape(at, from, to, horiz, std::move(text), inside, *styleElement(ctx, "GraphDataText")));
+void PlotUnit::barLabel(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside,
+                        const std::optional<TextStyle>& look) {
+    out.shapes.push_back(barLabelShape(at, from, to, horiz, std::move(text), inside, *styleElement(ctx, "GraphDataText"), look));
 }
 
 Shape barLabelShape(const AxisValue& at, double from, double to, bool horiz, std::string text, bool inside,
-                    const StyleElement& look) {
+                    const StyleElement& style, const std::optional<TextStyle>& look) {
     Shape t;
     t.kind = Shape::Text;
     const AxisValue end = AxisValue::num(inside ? (from + to) / 2 : to);
     t.points = {horiz ? std::make_pair(end, at) : std::make_pair(at, end)};
     t.text = std::move(text);
-    t.style = look;
+    t.style = style;
+    t.look = look;
     const bool down = to < from;
     // Text shapes: a negative marker size lifts the text above its point, a positive one puts it below.
     t.markerSize = horiz || inside ? 0 : down ? 6 : -6;

@@ -23,7 +23,8 @@ void drawLabel(Figure& fig, const Shape& s, Point at, const Box& plot, bool whol
     TextStyle st;
     st.size = 8;
     st.colour = s.style.color;
-    if (s.look) st = *s.look;  // the look its label attributes give
+    // Its whole look where its attribute list gives one (CurveLabelAttrs=).
+    if (s.look) st = *s.look;
     st.anchor = s.anchor;
     st.label = true;
     const std::string text = displayText(s.text);
@@ -559,7 +560,11 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     st.bold = s.bold;
     st.italic = s.italic;
     st.anchor = s.anchor;
-    if (s.look) st = *s.look;
+    // Its whole look where its attribute list gives one; it stands as its shape says.
+    if (s.look) {
+        st = *s.look;
+        st.anchor = s.anchor;
+    }
     if (s.role == ShapeRole::Text) st.alpha = s.style.alpha;
     // Labels of the data; the texts of a text plot stand where the user puts them.
     st.label = labelsData(s.role);
@@ -575,7 +580,11 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     // (an axis table's value ends where its column ends).
     const bool upright = s.anchor != Anchor::Middle || s.role == ShapeRole::AxisTable;
     const double dx = s.anchor == Anchor::Start ? 3 : s.anchor == Anchor::End && s.role != ShapeRole::AxisTable ? -3 : 0, dy = upright ? st.size * 0.35 : 0;
-    return {p.x + dx, p.y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 : s.markerSize > 0 ? s.markerSize / 2 + 8 : 0)};
+    // Below its point the text's top (three quarters of its size above its baseline) stands
+    // the gap away; above it, its baseline, lifted by what a text larger than the usual 8 px
+    // reaches further below it.
+    const double lift = std::max(0.0, st.size - 8) * 0.2;
+    return {p.x + dx, p.y + dy + (s.markerSize < 0 ? s.markerSize / 2 - 2 - lift : s.markerSize > 0 ? s.markerSize / 2 + 2 + st.size * 0.75 : 0)};
 }
 
 }  // namespace minihost::output::draw::drawer

@@ -70,10 +70,21 @@ TextStyle textLookOver(const DrawContext& ctx, const tmpl::Value* attrs, TextSty
     return base;
 }
 
-std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s) {
-    const tmpl::Value* attrs = ctx.option(s, "datalabelattrs");
+std::optional<TextStyle> labelLookOf(const DrawContext& ctx, const tmpl::Statement& s, std::string_view option,
+                                     const StyleElement& base) {
+    const tmpl::Value* attrs = ctx.option(s, option);
     if (!attrs) return std::nullopt;
-    return textLookOf(ctx, attrs, applyAttrs(ctx, *styleElement(ctx, "GraphDataText"), attrs).color);
+    return textLookOf(ctx, attrs, applyAttrs(ctx, base, attrs).color);
+}
+
+std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s) {
+    const StyleElement& text = *styleElement(ctx, "GraphDataText");
+    if (std::optional<TextStyle> look = labelLookOf(ctx, s, "datalabelattrs", text)) return look;
+    return labelLookOf(ctx, s, "barlabelattrs", text);
+}
+
+std::optional<TextStyle> segmentLabelLook(const DrawContext& ctx, const tmpl::Statement& s) {
+    return labelLookOf(ctx, s, "segmentlabelattrs", *styleElement(ctx, "GraphDataText"));
 }
 
 const tmpl::Value* optionWithin(const DrawingState& ctx, const tmpl::Value* opts, std::string_view name) {

@@ -18,9 +18,20 @@ TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t 
 // of `base` (its anchor, its place as a label) stays. Null attrs: `base`.
 TextStyle textLookOver(const DrawContext& ctx, const tmpl::Value* attrs, TextStyle base);
 
-// The look DataLabelAttrs= of statement `s` gives its data labels (its colour, else the data
-// text's), or nullopt when the statement sets none.
+// The look the text attribute list `option` of statement `s` gives the texts it is for (its
+// colour, else `base`'s: the data text's, or a curve's own colour), or nullopt when the
+// statement sets none.
+std::optional<TextStyle> labelLookOf(const DrawContext& ctx, const tmpl::Statement& s, std::string_view option,
+                                     const StyleElement& base);
+
+// The look DataLabelAttrs= of statement `s` gives its data labels (BarLabelAttrs= of bars of
+// the data as given and of waterfalls; its colour, else the data text's), or nullopt when the
+// statement sets none.
 std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s);
+
+// The look SegmentLabelAttrs= gives the labels inside a bar's segments (its colour, else the
+// data text's), or nullopt when the statement sets none.
+std::optional<TextStyle> segmentLabelLook(const DrawContext& ctx, const tmpl::Statement& s);
 
 // The option `name` among `opts` or inside any option list it holds, the last one met (null:
 // none): TextAttrs=(Color=red) or InsetOpts=(Title="..." ...).
