@@ -127,6 +127,8 @@ protected:
     // together, the panels as they are drawn), else as distinctTexts gives them; the empty text
     // for a missing value with `withMissing`.
     std::vector<std::string> groupTexts(int col, bool useMask, bool withMissing) const;
+    // groupTexts over every row of a data panel, read in the panels' order.
+    std::vector<std::string> panelGroupTexts(int col, bool withMissing) const;
     // The distinct texts of a column (ids, classes): blank texts are none.
     std::vector<std::string> groups(int col, bool useMask) const;
     // The groups of the plot's group column `col` over every row, or the rows taken: the

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,6 +40,13 @@ struct RowsWithValuesKind {
 struct SmallestGapKind {
     using Key = int;
     using Value = double;
+};
+
+// The groups of a column over every row of a data panel read panel by panel (by the column,
+// whether a missing value is a group, and the reading order, which is kept with the same rows).
+struct PanelGroupTextsKind {
+    using Key = std::tuple<int, bool, std::uintptr_t>;
+    using Value = std::vector<std::string>;
 };
 
 // The order a summary gives the values of one of its classes (by the class's column).
@@ -236,6 +245,15 @@ std::vector<std::string> PlotUnit::groupTexts(int col, bool useMask, bool withMi
         col >= 0 && (ctx.table().columns()[static_cast<std::size_t>(col)].flags & zor::kColumnFlagClass) != 0;
     if (order == nullptr || col < 0 || (useMask && !mask.every()) || summaryClass)
         return distinctTexts(col, useMask, withMissing, withMissing);
+    // Worked out once for the rows (every plot of every cell and page asks again).
+    const PanelGroupTextsKind::Key key{col, withMissing, reinterpret_cast<std::uintptr_t>(order)};
+    return *memoised<PanelGroupTextsKind>(ctx.table(), key, [&] {
+        return std::make_shared<const std::vector<std::string>>(panelGroupTexts(col, withMissing));
+    });
+}
+
+std::vector<std::string> PlotUnit::panelGroupTexts(int col, bool withMissing) const {
+    const DrawContext::RowRuns* order = ctx.panelReadingOrder();
     const int64_t rows = ctx.rowsOf(col);
     std::vector<std::string> texts;
     if (const DrawContext::TextColumnIndex* index = ctx.textIndex(col)) {
