@@ -95,35 +95,36 @@ void BlockText::append(const BlockText& other) {
     }
 }
 
-void BlockText::copyOut(std::size_t at, std::size_t count, char* out) const {
+namespace {
+
+// Copies `count` bytes from offset `at` of `blocks` (each with its offset, bytes and used count)
+// to `out`; `readToEnd` is given each block read to its end.
+template <class Blocks, class ReadToEnd>
+void copyFromBlocks(Blocks& blocks, std::size_t at, std::size_t count, char* out, ReadToEnd readToEnd) {
     if (count == 0) return;
     // The last block that begins at or before `at`.
-    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), at,
-                               [](std::size_t offset, const Block& b) { return offset < b.begin; });
-    for (--it; count > 0 && it != blocks_.end(); ++it) {
+    auto it = std::upper_bound(blocks.begin(), blocks.end(), at,
+                               [](std::size_t offset, const auto& b) { return offset < b.begin; });
+    for (--it; count > 0 && it != blocks.end(); ++it) {
         const std::size_t from = at - it->begin;
         const std::size_t n = std::min(count, it->used - from);
         std::memcpy(out, it->bytes.get() + from, n);
         out += n;
         at += n;
         count -= n;
+        if (from + n == it->used) readToEnd(*it);
     }
 }
 
+}  // namespace
+
+void BlockText::copyOut(std::size_t at, std::size_t count, char* out) const {
+    copyFromBlocks(blocks_, at, count, out, [](const auto&) {});
+}
+
 void BlockText::moveOut(std::size_t at, std::size_t count, char* out) {
-    if (count == 0) return;
-    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), at,
-                               [](std::size_t offset, const Block& b) { return offset < b.begin; });
-    for (--it; count > 0 && it != blocks_.end(); ++it) {
-        const std::size_t from = at - it->begin;
-        const std::size_t n = std::min(count, it->used - from);
-        std::memcpy(out, it->bytes.get() + from, n);
-        out += n;
-        at += n;
-        count -= n;
-        // Read to its end: let go (a block shared with another text stays that text's).
-        if (from + n == it->used) it->bytes.reset();
-    }
+    // A block read to its end is let go (a block shared with another text stays that text's).
+    copyFromBlocks(blocks_, at, count, out, [](auto& block) { block.bytes.reset(); });
 }
 
 std::string BlockText::str() const {

@@ -39,12 +39,8 @@ const tmpl::Item* within(const std::vector<tmpl::Item>& items, std::string_view 
     return found;
 }
 
-}  // namespace
-
-TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t colour) {
-    TextStyle st;
-    st.size = 8;
-    st.colour = colour;
+// Sets on `st` what the members of `attrs` give: Size= (bounded), Weight=, Style= and Family=.
+void applyTextMembers(const DrawContext& ctx, const tmpl::Value* attrs, TextStyle& st) {
     if (const tmpl::Value* size = member(ctx, attrs, "size")) {
         const double px = pixels(*size, 0);
         if (px > 0) st.size = std::clamp(px, kSmallestText, kLargestText);
@@ -52,6 +48,15 @@ TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t 
     if (const tmpl::Value* w = member(ctx, attrs, "weight")) st.bold = upperText(ctx.word(w)) == "BOLD";
     if (const tmpl::Value* slant = member(ctx, attrs, "style")) st.italic = upperText(ctx.word(slant)) == "ITALIC";
     if (const tmpl::Value* family = member(ctx, attrs, "family")) st.family = fontFace(ctx.word(family));
+}
+
+}  // namespace
+
+TextStyle textLookOf(const DrawContext& ctx, const tmpl::Value* attrs, uint32_t colour) {
+    TextStyle st;
+    st.size = 8;
+    st.colour = colour;
+    applyTextMembers(ctx, attrs, st);
     return st;
 }
 
@@ -60,13 +65,7 @@ TextStyle textLookOver(const DrawContext& ctx, const tmpl::Value* attrs, TextSty
     StyleElement colour;
     colour.color = base.colour;
     base.colour = applyAttrs(ctx, colour, attrs).color;
-    if (const tmpl::Value* size = member(ctx, attrs, "size")) {
-        const double px = pixels(*size, 0);
-        if (px > 0) base.size = std::clamp(px, kSmallestText, kLargestText);
-    }
-    if (const tmpl::Value* w = member(ctx, attrs, "weight")) base.bold = upperText(ctx.word(w)) == "BOLD";
-    if (const tmpl::Value* slant = member(ctx, attrs, "style")) base.italic = upperText(ctx.word(slant)) == "ITALIC";
-    if (const tmpl::Value* family = member(ctx, attrs, "family")) base.family = fontFace(ctx.word(family));
+    applyTextMembers(ctx, attrs, base);
     return base;
 }
 
@@ -78,7 +77,7 @@ std::optional<TextStyle> labelLookOf(const DrawContext& ctx, const tmpl::Stateme
 }
 
 std::optional<TextStyle> dataLabelLook(const DrawContext& ctx, const tmpl::Statement& s) {
-    const StyleElement& text = *styleElement(ctx, "GraphDataText");
+    const StyleElement text = *styleElement(ctx, "GraphDataText");
     if (std::optional<TextStyle> look = labelLookOf(ctx, s, "datalabelattrs", text)) return look;
     return labelLookOf(ctx, s, "barlabelattrs", text);
 }
