@@ -473,7 +473,7 @@ namespace {
 
 // The readings of the groups' order: over every row of the graph or only those the plot draws
 // (plots differ in whether a row they cannot draw brings its group in); for QVPANEL also the
-// rows panel by panel, and the groups of every BY group's panels.
+// rows panel by panel, the groups of every BY group's panels, and with BY every row of the data.
 Orders orderReadings(const StepModel& m, const Plot& p, const Graph& g) {
     Orders out;
     bool logX = false, logY = false;
@@ -494,6 +494,13 @@ Orders orderReadings(const StepModel& m, const Plot& p, const Graph& g) {
     if (m.panel()) {
         add(g.panelOrder);
         add(g.panelRows);
+        // Over BY groups a group keeps one look in every graph: the values of every row of the
+        // data set in the order first met, a BY group that draws nothing included.
+        if (!m.byVars.empty() && m.data) {
+            std::vector<std::size_t> every(m.data->rows());
+            for (std::size_t r = 0; r < every.size(); ++r) every[r] = r;
+            add(every);
+        }
     }
     return out;
 }
