@@ -341,17 +341,17 @@ TEST(DataLabels, LabelsInALargerLookStandWholeAndClear) {
                     for (const draw::TextBox& other : f.others) EXPECT_FALSE(box.overlaps(other, 0.5)) << c.what << ": " << text;
                     // A label beyond a bar's end keeps clear of the bars it stands beyond (a
                     // stack's total below a stack reaching down stood over the stack at 24
-                    // points); one wider than its category may reach over its neighbours.
-                    // KNOWN: in cells narrower than a 24-point label, a label that finds no room
-                    // the way it steps (away from its bar) steps the other way, back over its
-                    // own bar; the panel's case is left out of this check until that is mended.
+                    // points; in cells narrower than a 24-point label, one with no room the way
+                    // it steps stepped back over its own bar); one wider than its category may
+                    // reach over its neighbours.
                     const bool across = std::string(c.what) == "hbar";
-                    const bool known = std::string(c.what) == "panel vbar" && points > 20;
-                    if (std::string(c.option) == "datalabelattrs" && points > 0 && !known)
+                    if (std::string(c.option) == "datalabelattrs" && points > 0)
                         for (const draw::TextBox& bar : f.bars) {
                             const double middle = across ? box.y + box.h / 2 : box.x + box.w / 2;
                             const bool beyond = across ? middle > bar.y && middle < bar.y + bar.h : middle > bar.x && middle < bar.x + bar.w;
-                            if (beyond) EXPECT_FALSE(box.overlaps(bar, 0.5)) << c.what << ": " << text;
+                            if (beyond) {
+                                EXPECT_FALSE(box.overlaps(bar, 0.5)) << c.what << ": " << text;
+                            }
                         }
                 }
                 for (std::size_t i = 0; i < f.texts.size(); ++i)
@@ -359,5 +359,69 @@ TEST(DataLabels, LabelsInALargerLookStandWholeAndClear) {
                         EXPECT_FALSE(f.texts[i].second.overlaps(f.texts[j].second, 0.5))
                             << c.what << ": " << f.texts[i].first << " and " << f.texts[j].first;
             }
+        }
+}
+
+// A bar's label in a cell too narrow for it (24 points) stands beyond its bar's end or is left
+// out with the note labels without room get, never stepped or moved back over its own bar: in
+// a panel cell narrower than the label, one with no room the way it steps stepped the other way,
+// over the bar it labels.
+TEST(DataLabels, BarLabelsWithoutRoomNeverStandOverTheirOwnBar) {
+    struct Case {
+        const char* what;
+        const char* program;
+        bool across;  // bars across (labels beside their ends)
+    };
+    const Case cases[] = {
+        {"panel vbar", "proc qvpanel data=ledger; panelby quarter; vbar account / response=amount datalabel {}; run;", false},
+        {"panel hbar", "proc qvpanel data=ledger; panelby quarter / rows=2 columns=1; hbar account / response=amount datalabel {}; run;",
+         true},
+        {"panel vbarparm", "proc qvpanel data=barrows; panelby Panel Grp; vbarparm category=Cat response=Amt / datalabel {}; run;",
+         false},
+        {"panel hbarparm", "proc qvpanel data=barrows; panelby Panel Grp / rows=4 columns=1; hbarparm category=Cat response=Amt / datalabel {}; run;",
+         true},
+        {"panel clusters",
+         "proc qvpanel data=barrows; panelby Panel; vbarparm category=Cat response=Amt / group=Grp groupdisplay=cluster datalabel {}; run;",
+         false},
+        {"panel stacks", "proc qvpanel data=barrows; panelby Panel Grp; vbar Cat / response=Amt group=Grp datalabel {}; run;", false},
+        {"vbar", "proc qvplot data=barrows; vbar Cat / response=Amt group=Panel groupdisplay=cluster datalabel {}; run;", false},
+        {"waterfall", "proc qvplot data=barrows; waterfall category=Cat response=Amt / datalabel {}; run;", false},
+    };
+    for (const Case& c : cases)
+        for (const int points : {18, 24}) {
+            std::string program = c.program;
+            program.replace(program.find("{}"), 2, "datalabelattrs=(size=" + std::to_string(points) + "pt)");
+            SCOPED_TRACE(program);
+            std::vector<BarsAndLabels> figures;
+            std::vector<std::size_t> leftOut;
+            std::string log;
+            draw_tests::runTakingFigures("own_bar_labels", program, log, [&](const draw::Figure& f) {
+                BarsAndLabels seen = barsAndLabels(f);
+                // The bars of the plots only (a cell's wall or header is no bar).
+                seen.bars.clear();
+                for (const draw::FigureOp& op : f.ops)
+                    if (op.kind == draw::FigureOp::Rect && op.paint.fill && op.part.rfind("plot", 0) == 0)
+                        seen.bars.push_back({std::min(op.points[0].x, op.points[0].x + op.points[1].x),
+                                             std::min(op.points[0].y, op.points[0].y + op.points[1].y), std::abs(op.points[1].x),
+                                             std::abs(op.points[1].y)});
+                figures.push_back(std::move(seen));
+                leftOut.push_back(f.labelsLeftOut.size());
+            });
+            ASSERT_FALSE(figures.empty());
+            std::size_t drawn = 0;
+            for (std::size_t k = 0; k < figures.size(); ++k) {
+                drawn += figures[k].labels.size();
+                for (const auto& [text, box] : figures[k].labels)
+                    for (const draw::TextBox& bar : figures[k].bars) {
+                        // The bars it stands beyond: those across whose width its middle stands.
+                        const double middle = c.across ? box.y + box.h / 2 : box.x + box.w / 2;
+                        const bool beyond = c.across ? middle > bar.y && middle < bar.y + bar.h : middle > bar.x && middle < bar.x + bar.w;
+                        if (beyond) {
+                            EXPECT_FALSE(box.overlaps(bar, 0.5)) << c.what << ": " << text;
+                        }
+                    }
+                if (leftOut[k] > 0) EXPECT_NE(log.find("990/73"), std::string::npos) << c.what << "\n" << log;
+            }
+            EXPECT_GT(drawn, 0u) << c.what;
         }
 }

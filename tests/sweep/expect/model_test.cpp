@@ -343,6 +343,59 @@ TEST_F(ExpectModel, AWaterfallRunsItsTotalInTheAxisOrder) {
     EXPECT_TRUE(has(flagged(program, {figure(2, 0)}), "values"));
 }
 
+// Bars of rows given by parameters: a category's bar is one of its rows (never their sum),
+// and every bar, of any bar plot, ends inside its plot area unless the program narrows the axis.
+TEST_F(ExpectModel, BarsOfRowsStandForARowAndInsideTheirAxis) {
+    file("d.csv", "c,y\nA,30\nA,40\nB,20\n");
+    // A bar of category `cat` from 0 to `value`, its box reaching up to `top` px (the area runs
+    // from 30 to 430 px; the value axis puts 0 at 430 px and 20 at 30 px).
+    const auto bar = [](const std::string& cat, double value, double top) {
+        SeenMark m;
+        m.kind = 3;
+        m.role = "bar";
+        m.points = {{{true, cat, -0.4}, {false, "", 0}}, {{true, cat, 0.4}, {false, "", value}}};
+        m.boxes.push_back({"plot", 50, top, 60, 430 - top, true, true, 0, 0});
+        return m;
+    };
+    const auto figure = [](const std::string& plot, std::vector<SeenMark> marks) {
+        Seen s = categories("x", {"A", "B"}, plot);
+        s.plots[0].shapes = marks.size();
+        s.plots[0].marks = std::move(marks);
+        return s;
+    };
+    const struct {
+        const char* what;
+        const char* program;
+        std::vector<SeenMark> marks;
+        bool row, inside;  // the "values" check passes on the rows, on the area
+    } kCases[] = {
+        {"a row each", "proc qvplot data=d; vbarparm category=c response=y; run;", {bar("A", 30, 40), bar("A", 40, 35), bar("B", 20, 230)},
+         true, true},
+        {"the sum of the rows", "proc qvplot data=d; vbarparm category=c response=y; run;", {bar("A", 70, 35), bar("B", 20, 230)},
+         false, true},
+        {"a bar past the area", "proc qvpanel data=d; panelby c; vbarparm category=c response=y; run;",
+         {bar("A", 40, 35), bar("B", 20, 10)}, true, false},
+        {"a summarised bar past the area", "proc qvplot data=d; vbar c / response=y stat=mean; run;", {bar("B", 20, 10)}, true,
+         false},
+        {"a waterfall's bar past the area", "proc qvplot data=d; waterfall category=c response=y; run;", {bar("B", 20, 10)}, true,
+         false},
+        {"the axis narrowed by the program", "proc qvplot data=d; vbar c / response=y stat=mean; yaxis max=10; run;",
+         {bar("B", 20, 10)}, true, true},
+    };
+    for (const auto& c : kCases) {
+        const std::string plot = std::string(c.program).find("waterfall") != std::string::npos ? "WATERFALLCHART" : "BARCHARTPARM";
+        const std::vector<std::string> faults = flagged(c.program, {figure(plot, c.marks)});
+        bool rowFault = false, areaFault = false;
+        for (const std::string& f : faults) {
+            if (f.rfind("values:", 0) != 0) continue;
+            if (f.find("the value of none of its") != std::string::npos) rowFault = true;
+            if (f.find("reaches past its plot area") != std::string::npos) areaFault = true;
+        }
+        EXPECT_EQ(rowFault, !c.row) << c.what;
+        EXPECT_EQ(areaFault, !c.inside) << c.what;
+    }
+}
+
 TEST_F(ExpectModel, ANoteThatAnOptionIsNotDrawnIsTrue) {
     file("d.csv", "x,y,g\n1,1,a\n2,2,b\n");
     Seen s = categories("x", {}, "SERIESPLOT");

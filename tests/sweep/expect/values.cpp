@@ -6,6 +6,10 @@
 //     and reaches the place its value axis gives that value, within a pixel and a half;
 //   - a waterfall's bars run in the order of its axis: the first from 0, each from where the
 //     one before it on the axis ends, each as long as its category's sum;
+//   - a bar of a bar-parameter plot without groups stands for one row of its category (the
+//     rows of a category are not summed);
+//   - every bar stands whole inside its plot area along its value axis, unless the program
+//     narrows that axis (MIN=, MAX=, VALUES=);
 //   - a histogram's bins stand whole inside their cell's plot area;
 //   - a LINEPARM line runs through its point with its slope, read from the axes drawn;
 //   - a REG fit (no groups) runs where the least-squares polynomial of its degree over the
@@ -141,6 +145,77 @@ void checkBars(const StepModel& m, const Plot& p, const Graph& g) {
                 m.fault("values", p.keyword + ": the bar of \"" + text + "\" stands for " + num(drawnValue) + " where its " +
                                       p.stat + " is " + num(want));
                 return;
+            }
+        }
+    }
+}
+
+// A bar of a bar-parameter plot without groups is one row of its category: the rows of a
+// category are not summed (they stand over one another, the longest reaching furthest).
+void checkParmBars(const StepModel& m, const Plot& p, const Graph& g) {
+    if (p.family != Family::Parm || p.group >= 0 || p.response < 0 || p.category < 0) return;
+    const Data& d = *m.data;
+    const Seen& s = *g.seen;
+    for (std::size_t pi : figurePlots(s, p)) {
+        const SeenPlot& sp = s.plots[pi];
+        const std::vector<std::size_t>* rows = cellRowsOf(m, g, s, sp.area);
+        const SeenAxis* ca = axisOf(s, p.horizontal ? sp.yAxis : sp.xAxis);
+        if (!rows || !ca || ca->kind != SeenAxis::Discrete || !sp.allMarks) continue;
+        std::map<std::string, std::vector<double>> byCategory;
+        for (std::size_t r : *rows)
+            if (!d.missing(p.category, r) && !d.missing(p.response, r))
+                byCategory[trim(d.shown(p.category, r))].push_back(d.number(p.response, r));
+        for (const SeenMark& mk : sp.marks) {
+            if (mk.role != "bar" || mk.points.size() < 2) continue;
+            const SeenValue& c = p.horizontal ? mk.points[0].second : mk.points[0].first;
+            if (!c.category) continue;
+            std::string text = c.text;
+            for (std::size_t k = 0; k < ca->categories.size() && k < ca->ticks.size(); ++k)
+                if (ca->categories[k] == c.text) text = trim(ca->ticks[k].text);
+            const auto it = byCategory.find(text);
+            if (it == byCategory.end()) continue;
+            const double drawnValue = p.horizontal ? mk.points[1].first.number : mk.points[1].second.number;
+            m.count("values");
+            const bool aRow = std::any_of(it->second.begin(), it->second.end(), [&](double v) {
+                return std::fabs(v - drawnValue) <= 1e-6 * std::max(1.0, std::fabs(v));
+            });
+            if (!aRow) {
+                m.fault("values", p.keyword + ": a bar of \"" + text + "\" stands for " + num(drawnValue) +
+                                      ", the value of none of its " + std::to_string(it->second.size()) + " rows");
+                return;
+            }
+        }
+    }
+}
+
+// Every bar (summarised, given by parameters, stacked, clustered or a waterfall's) stands whole
+// inside its plot area along its value axis: the view range reaches each bar's end, unless the
+// program itself narrows it (MIN=, MAX= or VALUES= on that axis).
+void checkBarsWithinAxis(const StepModel& m, const Plot& p, const Seen& s) {
+    if (p.drawnAs.rfind("BARCHART", 0) != 0 && p.family != Family::Waterfall) return;
+    std::string axis = p.horizontal ? "x" : "y";
+    if (!m.panel() && (p.st->has(p.horizontal ? "X2AXIS" : "Y2AXIS"))) axis += "2";
+    if (const Statement* ax = m.axisStatement(axis); ax && (ax->has("MIN") || ax->has("MAX") || ax->has("VALUES")))
+        return;
+    for (std::size_t pi : figurePlots(s, p)) {
+        const SeenPlot& sp = s.plots[pi];
+        if (sp.area >= s.areas.size()) continue;
+        const SeenArea& a = s.areas[sp.area];
+        const SeenAxis* va = axisOf(s, p.horizontal ? sp.xAxis : sp.yAxis);
+        if (!va || va->kind != SeenAxis::Linear) continue;
+        for (const SeenMark& mk : sp.marks) {
+            if (mk.role != "bar") continue;
+            for (const SeenBox& b : mk.boxes) {
+                if (b.h == 0 && b.w == 0) continue;
+                m.count("values");
+                const double from = p.horizontal ? std::min(b.x, b.x + b.w) : std::min(b.y, b.y + b.h);
+                const double to = p.horizontal ? std::max(b.x, b.x + b.w) : std::max(b.y, b.y + b.h);
+                const double lo = p.horizontal ? a.x : a.y, hi = p.horizontal ? a.x + a.w : a.y + a.h;
+                if (from < lo - kPixel || to > hi + kPixel) {
+                    m.fault("values", p.keyword + ": a bar from " + num(from) + " to " + num(to) + " px reaches past its plot area (" +
+                                          num(lo) + " to " + num(hi) + " px): its axis does not reach its end");
+                    return;
+                }
             }
         }
     }
@@ -571,6 +646,7 @@ void checkValues(const StepModel& m) {
     for (const Seen* s : m.figures) {
         for (const Plot& p : m.plots) {
             checkHistogramBins(m, p, *s);
+            checkBarsWithinAxis(m, p, *s);
             checkLineParm(m, p, *s);
         }
         for (const SeenAxis& a : s->axes) checkAxisTicks(m, *s, a);
@@ -581,6 +657,7 @@ void checkValues(const StepModel& m) {
         if (!g.seen) continue;
         for (const Plot& p : m.plots) {
             checkBars(m, p, g);
+            checkParmBars(m, p, g);
             checkWaterfall(m, p, g);
             checkFit(m, p, g);
             checkHistogramBinRule(m, p, g);

@@ -208,6 +208,36 @@ std::vector<std::string> tickList(const DrawContext& ctx, const Value* v, std::v
     return out;
 }
 
+namespace {
+
+// An option of an axis's list as its type reads it: from the group of its own type
+// (discreteOpts= for a discrete axis; linearOpts=, logOpts= or timeOpts= otherwise), else
+// given directly in the list, never from the group of the other type.
+const Value* typedOption(const DrawContext& ctx, const Value* opts, std::string_view name, bool discrete) {
+    if (!opts) return nullptr;
+    ctx.noteItemsAsked(opts->items);
+    const Value* own = nullptr;
+    const tmpl::Item* direct = nullptr;
+    for (const tmpl::Item& item : opts->items) {
+        if (!item.isOption()) continue;
+        const bool discreteGroup = tmpl::equalsIgnoreCase(item.name, "discreteopts");
+        const bool numberGroup = tmpl::equalsIgnoreCase(item.name, "linearopts") || tmpl::equalsIgnoreCase(item.name, "logopts") ||
+                                 tmpl::equalsIgnoreCase(item.name, "timeopts");
+        if (discreteGroup || numberGroup) {
+            if (discreteGroup == discrete)
+                if (const Value* v = optionWithin(ctx, &item.value, name)) own = v;
+        } else if (tmpl::equalsIgnoreCase(item.name, name)) {
+            direct = &item;
+        }
+    }
+    if (own) return own;
+    if (!direct) return nullptr;
+    ctx.noteOptionRead(*direct);
+    return &direct->value;
+}
+
+}  // namespace
+
 AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char* axis, bool categoryWanted,
                     const Statement* panel) {
     AxisSetup a;
@@ -236,18 +266,15 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
             else end->reset();
         }
     }
-    // A tick list given in discreteOpts= is the discrete axis's: a linear or log axis (the
-    // response axis of bars over numeric categories) keeps its own ticks.
-    const Value* ticks = optionWithin(ctx, opts, "tickvaluelist");
-    if (a.type != AxisType::Discrete && opts)
-        for (const tmpl::Item& item : opts->items)
-            if (item.isOption() && tmpl::equalsIgnoreCase(item.name, "discreteopts") && optionWithin(ctx, &item.value, "tickvaluelist") == ticks)
-                ticks = nullptr;
+    // The tick lists are the axis type's own: those of discreteOpts= on an axis drawn
+    // discrete, those of linearOpts=, logOpts= or timeOpts= (or given directly) on one drawn
+    // with numbers. An axis of automatic type may carry both groups, a list in each.
+    const Value* ticks = typedOption(ctx, opts, "tickvaluelist", a.type == AxisType::Discrete);
     a.order = tickList(ctx, ticks, &a.orderWords);
     // A list written out (VALUES=) names the categories first in its order; a procedure's list
     // (a dynamic: the categories over every BY group) takes the order the axis asks.
     a.orderFixed = ticks && ticks->kind == ValueKind::List;
-    a.display = tickList(ctx, optionWithin(ctx, opts, "tickdisplaylist"));
+    a.display = tickList(ctx, typedOption(ctx, opts, "tickdisplaylist", a.type == AxisType::Discrete));
     const std::string sort = upperText(ctx.word(optionWithin(ctx, opts, "sortorder")));
     a.sort = sort == "_INTERNALDATA"          ? CategorySort::Rows
              : sort == "DATA"                 ? CategorySort::Data

@@ -155,8 +155,19 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
             else textsLeftOut.push_back(leftOutName(part, content));
             return;
         }
-        x += std::max(0.0, rx - box.x) - std::max(0.0, box.x + box.w - (rx + rw));
-        y += std::max(0.0, ry - box.y) - std::max(0.0, box.y + box.h - (ry + rh));
+        const double dx = std::max(0.0, rx - box.x) - std::max(0.0, box.x + box.w - (rx + rw));
+        const double dy = std::max(0.0, ry - box.y) - std::max(0.0, box.y + box.h - (ry + rh));
+        // A label beyond a bar's end is not moved back over its bar (more than the gap it
+        // keeps from the bar's end): it is left out.
+        constexpr double kGapKept = 1.5;
+        if (st.label && st.awayOnly &&
+            ((st.anchor == Anchor::Start && dx < -kGapKept) || (st.anchor == Anchor::End && dx > kGapKept) ||
+             (st.labelStep < 0 && dy > kGapKept) || (st.labelStep > 0 && dy < -kGapKept))) {
+            labelsLeftOut.push_back({leftOutName(part, content), {}, {}});
+            return;
+        }
+        x += dx;
+        y += dy;
     }
     if (st.label) {
         const std::optional<Point> clear = labelsPlaced.place(x, y, content, st, {rx, ry, rw, rh});

@@ -76,6 +76,11 @@ struct TextStyle {
     // A label of the data (a bar's, marker's, segment's or curve's value, box statistics, a
     // reference line's name): it must not overprint a label drawn before it, or it is left out.
     bool label : 1 = false;
+    // A label beyond a bar's end (above or below it, or beside it across): it may step or be
+    // moved only away from its bar, never back over the bar's fill; where that finds no room
+    // it is left out. Away is the way it steps, or for one beside a bar the way its anchor
+    // faces (Start: to the right, End: to the left).
+    bool awayOnly : 1 = false;
     // Which way such a label may step aside, a line at a time, from one it would overprint:
     // -1 up, 1 down, 0 not at all.
     int8_t labelStep = 0;
@@ -195,7 +200,8 @@ public:
     bool take(const TextBox& box);
     // Where a label drawn at (x, y) stands clear of those placed before: there, or a line or two
     // further the way its style steps (TextStyle::labelStep) while it stays whole in `region`,
-    // else a line or two the other way; nullopt when nowhere (it is left out).
+    // else a line or two the other way (not for a label kept away from its bar,
+    // TextStyle::awayOnly); nullopt when nowhere (it is left out).
     std::optional<Point> place(double x, double y, const std::string& content, const TextStyle& st, const TextBox& region);
 
 private:

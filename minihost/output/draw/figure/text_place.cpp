@@ -123,8 +123,9 @@ std::optional<Point> LabelRoom::place(double x, double y, const std::string& con
     const TextBox at = textBox(x, y, content, st);
     if (take(at)) return Point{x, y};
     // A line or two the way it steps; where that finds no room (labels of ties, or of lines
-    // ending together at the region's edge), a line or two the other way.
-    for (const int way : {static_cast<int>(st.labelStep), -static_cast<int>(st.labelStep)}) {
+    // ending together at the region's edge), a line or two the other way, unless that way
+    // leads back over the bar it stands beyond.
+    for (const int way : {static_cast<int>(st.labelStep), st.awayOnly ? 0 : -static_cast<int>(st.labelStep)}) {
         for (int k = 1; k <= (way != 0 ? 2 : 0); ++k) {
             const double dy = k * way * (at.h + 1);
             const TextBox b{at.x, at.y + dy, at.w, at.h};

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 #include "minihost/output/draw/context/draw_context.h"
@@ -27,6 +28,14 @@ struct BarPlots::BarTotals {
     std::map<Key, double> sums, weights;
     std::map<Key, std::pair<double, double>> limits;   // (lower, upper) of each bar's row
     std::map<Key, std::pair<double, double>> colours;  // sum and count of the colour response
+    // Each row's value, limits and colour response, in row order (for bars drawn row by row).
+    struct Row {
+        double value = 0;
+        std::optional<std::pair<double, double>> limits;
+        std::optional<double> colour;
+        int64_t row = 0;
+    };
+    std::map<Key, std::vector<Row>> rows;
 };
 
 BarPlots::BarTotals BarPlots::totalBars(const BarColumns& cols, const GroupKeys& keys) const {
@@ -49,13 +58,19 @@ BarPlots::BarTotals BarPlots::totalBars(const BarColumns& cols, const GroupKeys&
         if (catSeen.insert(c).second) t.cats.push_back(c);
         const BarTotals::Key key{c, group};
         t.sums[key] += v;
+        BarTotals::Row& row = t.rows[key].emplace_back();
+        row.value = v;
+        row.row = r;
+        if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) row.colour = ctx.cellNumber(colourCol, r);
         if (colourCol >= 0 && !ctx.cellMissing(colourCol, r)) {
             t.colours[key].first += ctx.cellNumber(colourCol, r);
             t.colours[key].second += 1;
         }
-        if (cols.lower >= 0 || cols.upper >= 0)
+        if (cols.lower >= 0 || cols.upper >= 0) {
             t.limits[key] = {cols.lower >= 0 ? ctx.cellNumber(cols.lower, r) : missingDouble(),
                              cols.upper >= 0 ? ctx.cellNumber(cols.upper, r) : missingDouble()};
+            row.limits = t.limits[key];
+        }
         t.weights[key] += fc >= 0 && !ctx.cellMissing(fc, r) ? ctx.cellNumber(fc, r) : 1;
     }
     return t;
@@ -137,26 +152,52 @@ void BarPlots::bars(bool parm) {
     // Bars stand on BaselineIntercept= (0 by default); stacks start there.
     double base = ctx.number(s, "baselineintercept").value_or(0);
     if (!std::isfinite(base)) base = 0;
+    // Bars of the data as given stack the rows of a category only where their groups stack
+    // (their segments); otherwise each row is a bar of its own from the base, drawn over the
+    // rows before it, so a category's bar reaches its largest row, as far as the view range
+    // the procedures send for such bars (the sums reach the axis only for stacked groups).
+    const bool groupsStack = gc >= 0 && !cluster && upperText(ctx.word(ctx.option(s, "groupdisplay"))) != "OVERLAY";
+    const bool eachRow = parm && !groupsStack;
     for (const std::string& c : cats) {
         // A stack grows away from the base on each side: values at or above zero upwards from
         // the base, negative values downwards from it, so no segment covers another.
         double stackUp = base, stackDown = base;
-        const bool stacked = !(cluster && gl.size() > 1) && gl.size() > 1;
+        const bool stacked = !(cluster && gl.size() > 1) && gl.size() > 1 && !eachRow;
         bool anyInStack = false;
         for (std::size_t g = 0; g < gl.size(); ++g) {
             auto it = sums.find({c, gl[g]});
             if (it == sums.end()) continue;
             if (mean) it->second = weights[it->first] > 0 ? it->second / weights[it->first] : 0;
-            double lo = base, hi = it->second;
+            // The bars of this category and group: the one of its total, or one a row.
+            std::vector<BarTotals::Row> parts;
+            if (eachRow) {
+                parts = totals.rows[it->first];
+            } else {
+                BarTotals::Row& whole = parts.emplace_back();
+                whole.value = it->second;
+                if (auto l = limits.find(it->first); l != limits.end()) whole.limits = l->second;
+                if (auto k = colours.find(it->first); k != colours.end()) whole.colour = k->second.first;
+                whole.row = -1;
+            }
+            // Rows standing over one another show the longest on each side of the base: only
+            // its end is labelled (a shorter row's label would stand on the longer bar).
+            std::size_t longestUp = parts.size(), longestDown = parts.size();
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                std::size_t& longest = parts[k].value < 0 ? longestDown : longestUp;
+                if (longest == parts.size() || std::fabs(parts[k].value) > std::fabs(parts[longest].value)) longest = k;
+            }
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+            const BarTotals::Row& part = parts[k];
+            double lo = base, hi = part.value;
             double left = -width / 2, right = width / 2;
             if (cluster && gl.size() > 1) {
                 const auto slot = clusterSlot(width, gl.size(), g);
                 left = slot.first;
                 right = slot.second;
-            } else if (gl.size() > 1) {
-                double& stack = it->second < 0 ? stackDown : stackUp;
+            } else if (stacked) {
+                double& stack = part.value < 0 ? stackDown : stackUp;
                 lo = stack;
-                hi = stack + it->second;
+                hi = stack + part.value;
                 stack = hi;
             }
             Shape bar;
@@ -165,7 +206,7 @@ void BarPlots::bars(bool parm) {
             if (horiz) bar.points = {{AxisValue::num(lo), c0}, {AxisValue::num(hi), c1}};
             else bar.points = {{c0, AxisValue::num(lo)}, {c1, AxisValue::num(hi)}};
             StyleElement st = styleFor(keys, gl[g], attrs, true);
-            if (auto c = colours.find(it->first); c != colours.end()) st.fill = ramp.at(c->second.first);
+            if (part.colour) st.fill = ramp.at(*part.colour);
             bar.style = st;
             bar.role = ShapeRole::Bar;
             bar.standsOnBase = true;
@@ -173,18 +214,24 @@ void BarPlots::bars(bool parm) {
             if (g < drawn.size()) drawn[g] = true;
             // The data label stands beyond the bar's end, or beyond its limit on that side.
             double labelEnd = hi;
-            if (auto l = limits.find(it->first); l != limits.end()) {
+            if (part.limits) {
                 addErrorBars(out, errorBarLook(ctx, s, keys.empty() ? *styleElement(ctx, "GraphError") : st),
-                             ctx.categoryAt(cc, c, (left + right) / 2), hi, l->second.first, l->second.second, horiz);
-                const double limit = hi < lo ? l->second.first : l->second.second;
+                             ctx.categoryAt(cc, c, (left + right) / 2), hi, part.limits->first, part.limits->second, horiz);
+                const double limit = hi < lo ? part.limits->first : part.limits->second;
                 if (std::isfinite(limit) && (hi < lo ? limit < hi : limit > hi)) labelEnd = limit;
             }
             const AxisValue mid = ctx.categoryAt(cc, c, (left + right) / 2);
-            if (segLabels) barLabel(mid, lo, hi, horiz, valueText(segmentFormat, it->second), true, segmentLook);
+            if (segLabels) barLabel(mid, lo, hi, horiz, valueText(segmentFormat, part.value), true, segmentLook);
             anyInStack = true;
-            if (labels && !stacked) {
-                auto text = labelTexts.find(it->first);
-                barLabel(mid, lo, labelEnd, horiz, text != labelTexts.end() ? text->second : barText(it->second), false, labelLook);
+            if (labels && !stacked && (k == longestUp || k == longestDown)) {
+                std::string text = barText(part.value);
+                if (part.row >= 0 && labelCol >= 0) {
+                    if (!ctx.cellMissing(labelCol, part.row)) text = ctx.shownText(labelCol, part.row);
+                } else if (auto given = labelTexts.find(it->first); given != labelTexts.end()) {
+                    text = given->second;
+                }
+                barLabel(mid, lo, labelEnd, horiz, text, false, labelLook);
+            }
             }
         }
         // A stack's label: its total beyond the end of the side the total lies on.

@@ -570,6 +570,9 @@ Point shapeTextAt(const Shape& s, Point p, TextStyle& st) {
     st.label = labelsData(s.role);
     // A label beyond a bar's end (above or below its point) steps further away from the bar.
     if (st.label && s.role == ShapeRole::DataLabel) st.labelStep = s.markerSize < 0 ? -1 : s.markerSize > 0 ? 1 : 0;
+    // Such a label, or one beside a horizontal bar's end, never steps or moves back over its bar.
+    if (st.label && s.role == ShapeRole::DataLabel && !s.place)
+        st.awayOnly = s.markerSize != 0 || (s.anchor != Anchor::Middle && s.kind == Shape::Text);
     // A label beside its point (series, steps, needles, vectors: the labels of tied points
     // stand at one place) steps away from the point as a marker's label does.
     if (st.label && s.role == ShapeRole::DataLabel && s.markerSize == 0 && s.place) st.labelStep = labelStepAway(s.place);
