@@ -103,10 +103,11 @@ TEST(AxisFormats, FormattedDatesAsCategoriesAndDataLabels) {
     EXPECT_EQ(steps[2].dataLabels[14], "15MAR2024");
     EXPECT_TRUE(steps[2].svgHas("01MAR2024"));
     EXPECT_EQ(steps[2].svg.find(">19783<"), std::string::npos);
-    // A bar's label from a formatted variable, too.
+    // A bar's label from a formatted variable, too (the rows of the one category stand over one
+    // another: the longest, November's, is labelled).
     const Step bar = runOne("proc qvplot data=south; vbarparm category=Region response=Level / datalabel=Month; run;");
-    EXPECT_TRUE(bar.svgHas("DEC2023"));
-    EXPECT_EQ(bar.svg.find(">19692<"), std::string::npos);
+    EXPECT_TRUE(bar.svgHas("NOV2023"));
+    EXPECT_EQ(bar.svg.find(">19662<"), std::string::npos);
     // Labels of a variable without a format stay plain numbers.
     const Step plain = runOne("proc qvplot data=acme; scatter x=Day y=Close / datalabel=Volume; run;");
     ASSERT_FALSE(plain.dataLabels.empty());

@@ -365,7 +365,7 @@ TEST(DataLabels, LabelsInALargerLookStandWholeAndClear) {
 // A bar's label in a cell too narrow for it (24 points) stands beyond its bar's end or is left
 // out with the note labels without room get, never stepped or moved back over its own bar: in
 // a panel cell narrower than the label, one with no room the way it steps stepped the other way,
-// over the bar it labels.
+// over the bar it labels; on a reversed axis every label stood over its own bar.
 TEST(DataLabels, BarLabelsWithoutRoomNeverStandOverTheirOwnBar) {
     struct Case {
         const char* what;
@@ -386,6 +386,13 @@ TEST(DataLabels, BarLabelsWithoutRoomNeverStandOverTheirOwnBar) {
         {"panel stacks", "proc qvpanel data=barrows; panelby Panel Grp; vbar Cat / response=Amt group=Grp datalabel {}; run;", false},
         {"vbar", "proc qvplot data=barrows; vbar Cat / response=Amt group=Panel groupdisplay=cluster datalabel {}; run;", false},
         {"waterfall", "proc qvplot data=barrows; waterfall category=Cat response=Amt / datalabel {}; run;", false},
+        // On a reversed axis a bar runs the other way in the picture: its label turns with it.
+        {"reversed vbar", "proc qvplot data=barrows; vbar Cat / response=Amt group=Panel groupdisplay=cluster datalabel {}; yaxis reverse; run;",
+         false},
+        {"reversed hbar", "proc qvplot data=ledger; hbar account / response=amount datalabel {}; xaxis reverse; run;", true},
+        {"panel reversed", "proc qvpanel data=barrows; panelby Panel; vbarparm category=Cat response=Amt / datalabel {}; rowaxis reverse; run;",
+         false},
+        {"reversed waterfall", "proc qvplot data=barrows; waterfall category=Cat response=Amt / datalabel {}; yaxis reverse; run;", false},
     };
     for (const Case& c : cases)
         for (const int points : {18, 24}) {

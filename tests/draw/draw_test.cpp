@@ -956,8 +956,10 @@ TEST_F(Drawing, BarHeightsAreProportionalToTheirValues) {
 }
 
 TEST_F(Drawing, BarValueLabelsSeriesMarkersAndWholeNumberTicks) {
+    // Bars given by parameters are not summed: the rows of a category stand over one another,
+    // the longest labelled.
     const Picture bars = render(graph("BarChartParm X=Sex Y=Weight / DataLabelType=auto;"));
-    EXPECT_EQ(bars.textsOf("plot BARCHARTPARM"), (std::vector<std::string>{"369", "298"}));
+    EXPECT_EQ(bars.textsOf("plot BARCHARTPARM"), (std::vector<std::string>{"102.5", "112.5"}));
     const Picture series = render(graph("SeriesPlot X=Height Y=Weight / Group=Sex display=(markers) NAME=\"s\";"
                                         "DiscreteLegend \"s\";",
                                         "", " / xaxisopts=(type=linear linearopts=(Integer=true))"));

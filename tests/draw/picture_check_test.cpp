@@ -391,6 +391,11 @@ TEST(PictureCheck, EachInvariantCatchesItsFault) {
          [](Built& b) { b.plot().marks[1].points[1].second.number = 20; }},
         {"stack-overlap", "two segments over one another", false,
          [](Built& b) { b.plot().marks[1].points[0].second.number = 30; }},
+        {"stack-overlap", "rows standing over one another, one lifted off the base", false,
+         [](Built& b) {
+             b.plot().rowsOverlaid = true;
+             b.plot().marks[1].points[0].second.number = 30;
+         }},
         {"legend-look", "a legend entry no mark is drawn in", false,
          [](Built& b) { b.f.audit.legends[0].entries[0].style.fill = 0x00FF00; b.plot().legend[0].style.fill = 0x00FF00; }},
         {"legend-look", "bars of a look the legend does not show", false,
@@ -526,6 +531,10 @@ TEST(PictureCheck, RightCasesOfTheHarderInvariantsPass) {
              b.f.ops[b.plot().marks[0].ops.from].points[1].x = 500;
          }},
         {"a single bin about one value, its axis reading by that value's one tick", [](Built& b) { binAxis(b, {5}, 5); }},
+        {"rows of a category standing over one another, each from the base", [](Built& b) {
+             b.plot().rowsOverlaid = true;
+             b.plot().marks[1].points[0].second.number = 0;
+         }},
         {"negative and positive segments stacked from the base", [](Built& b) {
              b.plot().marks[1].points[0].second.number = 0;
              b.plot().marks[1].points[1].second.number = -30;

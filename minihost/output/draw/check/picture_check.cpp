@@ -469,7 +469,8 @@ static void checkCategorySlots(const Figure& f, Faults& faults) {
 }
 
 // Stacked segments of one bar never overlap: positive values stack up from the base, negative
-// ones down from it.
+// ones down from it. Rows standing over one another (bars given by parameters that do not
+// stack) each stand on the base.
 static void checkStacks(const Figure& f, Faults& faults) {
     for (std::size_t pi = 0; pi < f.audit.plots.size() && !faults.full(); ++pi) {
         const Audit::Plot& p = f.audit.plots[pi];
@@ -496,10 +497,10 @@ static void checkStacks(const Figure& f, Faults& faults) {
                 const auto [lo, hi] = segments[i];
                 const double a = std::min(lo, hi), b = std::max(lo, hi);
                 const double eps = 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
-                if ((hi > lo && lo < base - eps) || (hi < lo && lo > base + eps))
+                if ((hi > lo && lo < base - eps) || (hi < lo && lo > base + eps) || (p.rowsOverlaid && std::fabs(lo - base) > eps))
                     faults.add("stack-overlap", plotName(p, pi), num(hi - lo) + " from " + num(lo),
                                "bar \"" + std::get<0>(key) + "\" on base " + num(base));
-                for (std::size_t j = 0; j < i; ++j) {
+                for (std::size_t j = 0; j < i && !p.rowsOverlaid; ++j) {
                     const double c = std::min(segments[j].first, segments[j].second), d = std::max(segments[j].first, segments[j].second);
                     if (std::min(b, d) - std::max(a, c) > eps) {
                         faults.add("stack-overlap", plotName(p, pi), num(a) + ".." + num(b) + " over " + num(c) + ".." + num(d),

@@ -349,6 +349,9 @@ struct Shape {
     // of a box whose statistics hold zeros).
     bool toLogStart = false;
     bool labelIsValue = false;  // RefX/RefY: its text is its number, shown as the axis shows its values
+    // Text: a label beyond a bar's end, on the side away from the bar's base by its value; on
+    // an axis drawn reversed it stands on the other side in the picture, still away from the bar.
+    bool beyondBarEnd = false;
     bool extend = true;         // Slope: across the plot area (false: over the x axis's data range only)
     ArrowHeads heads;           // Arrow, Line: heads at its first or last point
 };
@@ -426,6 +429,9 @@ struct PlotShapes {
     bool placeholder = false;
     bool zeroOnY = false;
     bool zeroOnX = false;
+    // Bars of rows given by parameters that do not stack: the rows of a category stand over one
+    // another, each from the base (no stack of segments).
+    bool rowsOverlaid = false;
     std::string xLabel, yLabel;   // axis labels the plot suggests
     std::vector<LegendEntry> legend;  // what a legend naming this plot shows
     bool categoryX = false, categoryY = false;  // the plot wants a discrete axis

@@ -107,6 +107,8 @@ struct FigureAudit {
         // them or nearly so: a polynomial through a few far-apart points swings past their range
         // as it must.
         bool fewPoints = false;
+        // Bars of rows standing over one another, each from the base, rather than stacked.
+        bool rowsOverlaid = false;
         std::vector<MappedGroup> mapped;
     };
 

@@ -1113,6 +1113,7 @@ FigureAudit::Plot& OverlayDrawer::auditPlot(const Statement& s, const PlotShapes
     p.yAxis = auditAxes_[onY2 ? 3 : 1];
     p.ops = {fig_.ops.size(), fig_.ops.size()};
     p.shapes = shapes.shapes.size();
+    p.rowsOverlaid = shapes.rowsOverlaid;
     for (const LegendEntry& e : shapes.legend) p.legend.push_back({static_cast<int>(e.kind), e.label, e.style, e.marker, e.byMap});
     // A fit is computed from the data of its X= and Y= columns: their range over the rows drawn.
     // A density is computed from its variable (X=, or its first value): its range along X.

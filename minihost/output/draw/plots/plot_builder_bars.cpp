@@ -158,6 +158,7 @@ void BarPlots::bars(bool parm) {
     // the procedures send for such bars (the sums reach the axis only for stacked groups).
     const bool groupsStack = gc >= 0 && !cluster && upperText(ctx.word(ctx.option(s, "groupdisplay"))) != "OVERLAY";
     const bool eachRow = parm && !groupsStack;
+    out.rowsOverlaid = eachRow;
     for (const std::string& c : cats) {
         // A stack grows away from the base on each side: values at or above zero upwards from
         // the base, negative values downwards from it, so no segment covers another.
@@ -277,6 +278,7 @@ void BarPlots::placeBarLabels(std::size_t from, bool horiz) {
                 t->markerSize = 0;
                 t->anchor = Anchor::Middle;
                 t->place = TextPlace::Center;
+                t->beyondBarEnd = false;
                 t->placeGap = 0;
             }
         }

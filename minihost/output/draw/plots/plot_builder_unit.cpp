@@ -587,6 +587,7 @@ Shape barLabelShape(const AxisValue& at, double from, double to, bool horiz, std
     t.markerSize = horiz || inside ? 0 : down ? 6 : -6;
     if (horiz && !inside) t.anchor = down ? Anchor::End : Anchor::Start;
     t.role = inside ? ShapeRole::SegmentLabel : ShapeRole::DataLabel;
+    t.beyondBarEnd = !inside;
     return t;
 }
 
