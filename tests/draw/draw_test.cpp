@@ -2830,3 +2830,34 @@ TEST(TextsInThePng, GlyphsOfASmallTextStandEvenlyApart) {
     }
     fs::remove(png);
 }
+
+// An axis of automatic type may carry the options of both types, a tick list in each: drawn
+// discrete it reads its discrete list (a waterfall's category axis read the linear one), drawn
+// with numbers its linear list, each the other's never.
+TEST_F(Drawing, AnAxisReadsTheTickListOfItsOwnType) {
+    struct Case {
+        const char* what;
+        const char* plot;
+        const char* axes;
+        const char* part;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"waterfall, both lists", "WaterfallChart Category=Sex Response=Weight;",
+         " / xaxisopts=(type=auto discreteopts=(tickvaluelist=(\"M\" \"F\")) linearopts=(tickvaluelist=(1 2) viewmin=1 viewmax=2))",
+         "axis x", {"M", "F", "Sex"}},
+        {"bars, both lists", "BarChartParm X=Sex Y=Weight;",
+         " / xaxisopts=(type=auto discreteopts=(tickvaluelist=(\"M\" \"F\")) linearopts=(tickvaluelist=(1 2)))", "axis x",
+         {"M", "F", "Sex"}},
+        {"waterfall, a linear list only", "WaterfallChart Category=Sex Response=Weight;",
+         " / xaxisopts=(type=auto discreteopts=(TickValueFitPolicy=SplitRotate) linearopts=(tickvaluelist=(\"M\" \"F\")))",
+         "axis x", {"F", "M", "Sex"}},
+        {"a linear axis beside a discrete list", "BarChartParm X=Sex Y=Weight;",
+         " / yaxisopts=(type=auto linearopts=(tickvaluelist=(0 60 120)) discreteopts=(tickvaluelist=(\"5\" \"7\")))", "axis y",
+         {"0", "60", "120", "Weight"}},
+    };
+    for (const Case& c : cases) {
+        const Picture p = render(graph(c.plot, "", c.axes));
+        EXPECT_EQ(p.textsOf(c.part), c.texts) << c.what;
+    }
+}

@@ -405,26 +405,7 @@ void drawMapped(Figure& fig, const Shape& s, std::vector<Point>& pts, const Box&
             break;
         case Shape::Text: {
             TextStyle st;
-            // A label beyond a bar's end on an axis drawn reversed: the bar runs the other way
-            // in the picture, so the label turns to the other side of its point.
-            Shape turned;
-            const Shape* text = &s;
-            if (s.beyondBarEnd && !s.place && !s.points.empty()) {
-                const bool across = s.markerSize == 0 && s.anchor != Anchor::Middle;
-                const AxisValue& v = across ? s.points[0].first : s.points[0].second;
-                const Scale& scale = across ? sx : sy;
-                const double step = std::max(1.0, std::fabs(v.number)) * 1e-3;
-                const std::optional<double> a = v.category ? std::nullopt : scale.mapNumber(v.number);
-                const std::optional<double> b = v.category ? std::nullopt : scale.mapNumber(v.number + step);
-                // Larger values to the right, and up (smaller y), unless reversed.
-                if (a && b && (across ? *b < *a : *b > *a)) {
-                    turned = s;
-                    if (across) turned.anchor = s.anchor == Anchor::Start ? Anchor::End : Anchor::Start;
-                    else turned.markerSize = -s.markerSize;
-                    text = &turned;
-                }
-            }
-            const Point at = shapeTextAt(*text, pts[0], st);
+            const Point at = shapeTextAt(s, pts[0], st);
             std::string shown = displayText(s.text);
             if (s.box) {
                 // The box stands two pixels clear of the text on every side.
@@ -534,7 +515,25 @@ void drawShape(const DrawingState& state, Figure& fig, const Shape& s, const Sca
         default: break;
     }
     std::vector<Point> pts = mappedPoints(s, sx, sy);
-    if (!pts.empty()) drawMapped(fig, s, pts, plot);
+    if (pts.empty()) return;
+    // A label beyond a bar's end on an axis drawn reversed: the bar runs the other way in the
+    // picture, so the label turns to the other side of its point.
+    if (s.kind == Shape::Text && s.beyondBarEnd && !s.place && !s.points.empty()) {
+        const bool across = s.markerSize == 0 && s.anchor != Anchor::Middle;
+        const AxisValue& v = across ? s.points[0].first : s.points[0].second;
+        const Scale& scale = across ? sx : sy;
+        const double step = std::max(1.0, std::fabs(v.number)) * 1e-3;
+        const std::optional<double> a = v.category ? std::nullopt : scale.mapNumber(v.number);
+        const std::optional<double> b = v.category ? std::nullopt : scale.mapNumber(v.number + step);
+        // Larger values to the right, and up (smaller y), unless reversed.
+        if (a && b && (across ? *b < *a : *b > *a)) {
+            Shape turned = s;
+            if (across) turned.anchor = s.anchor == Anchor::Start ? Anchor::End : Anchor::Start;
+            else turned.markerSize = -s.markerSize;
+            return drawMapped(fig, turned, pts, plot);
+        }
+    }
+    drawMapped(fig, s, pts, plot);
 }
 
 bool atLogStart(const Shape& s, const Scale& sx, const Scale& sy) {
