@@ -973,7 +973,8 @@ void OverlayDrawer::keepTextsInside(OverlayScales& scales, const OverlayAxes& ax
                 const auto x = sx.map(sh.points[0].first), y = sy.map(sh.points[0].second);
                 if (!x || !y) continue;
                 TextStyle st;
-                const Point at = shapeTextAt(sh, {*x, *y}, st);
+                const std::optional<Shape> turned = labelTurnedWithAxis(sh, sx, sy);
+                const Point at = shapeTextAt(turned ? *turned : sh, {*x, *y}, st);
                 const TextBox b = textBox(at.x, at.y, displayText(sh.text), st);
                 needL = std::max(needL, plot.x + 2 - b.x);
                 needR = std::max(needR, b.x + b.w - (plot.x + plot.w - 2));

@@ -516,24 +516,24 @@ void drawShape(const DrawingState& state, Figure& fig, const Shape& s, const Sca
     }
     std::vector<Point> pts = mappedPoints(s, sx, sy);
     if (pts.empty()) return;
-    // A label beyond a bar's end on an axis drawn reversed: the bar runs the other way in the
-    // picture, so the label turns to the other side of its point.
-    if (s.kind == Shape::Text && s.beyondBarEnd && !s.place && !s.points.empty()) {
-        const bool across = s.markerSize == 0 && s.anchor != Anchor::Middle;
-        const AxisValue& v = across ? s.points[0].first : s.points[0].second;
-        const Scale& scale = across ? sx : sy;
-        const double step = std::max(1.0, std::fabs(v.number)) * 1e-3;
-        const std::optional<double> a = v.category ? std::nullopt : scale.mapNumber(v.number);
-        const std::optional<double> b = v.category ? std::nullopt : scale.mapNumber(v.number + step);
-        // Larger values to the right, and up (smaller y), unless reversed.
-        if (a && b && (across ? *b < *a : *b > *a)) {
-            Shape turned = s;
-            if (across) turned.anchor = s.anchor == Anchor::Start ? Anchor::End : Anchor::Start;
-            else turned.markerSize = -s.markerSize;
-            return drawMapped(fig, turned, pts, plot);
-        }
-    }
+    if (const std::optional<Shape> turned = labelTurnedWithAxis(s, sx, sy)) return drawMapped(fig, *turned, pts, plot);
     drawMapped(fig, s, pts, plot);
+}
+
+std::optional<Shape> labelTurnedWithAxis(const Shape& s, const Scale& sx, const Scale& sy) {
+    if (s.kind != Shape::Text || !s.beyondBarEnd || s.place || s.points.empty()) return std::nullopt;
+    const bool across = s.markerSize == 0 && s.anchor != Anchor::Middle;
+    const AxisValue& v = across ? s.points[0].first : s.points[0].second;
+    if (v.category) return std::nullopt;
+    const Scale& scale = across ? sx : sy;
+    const double step = std::max(1.0, std::fabs(v.number)) * 1e-3;
+    const std::optional<double> a = scale.mapNumber(v.number), b = scale.mapNumber(v.number + step);
+    // Larger values to the right, and up (smaller y), unless reversed.
+    if (!a || !b || !(across ? *b < *a : *b > *a)) return std::nullopt;
+    Shape turned = s;
+    if (across) turned.anchor = s.anchor == Anchor::Start ? Anchor::End : Anchor::Start;
+    else turned.markerSize = -s.markerSize;
+    return turned;
 }
 
 bool atLogStart(const Shape& s, const Scale& sx, const Scale& sy) {

@@ -2,6 +2,8 @@
 // lines, bands, drop lines, error bars and their texts, at their places on the plot's scales.
 #pragma once
 
+#include <optional>
+
 #include "minihost/output/draw/base/draw_box.h"
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/figure/figure.h"
@@ -22,5 +24,9 @@ bool atLogStart(const Shape& s, const Scale& sx, const Scale& sy);
 
 // Where a text shape whose point lies at `p` is drawn, and its look (`st`).
 Point shapeTextAt(const Shape& s, Point p, TextStyle& st);
+// A label beyond a bar's end (Shape::beyondBarEnd) as it stands on these scales: on an axis
+// drawn reversed the bar runs the other way in the picture, so the label turns to the other
+// side of its point (nullopt: it stands as made).
+std::optional<Shape> labelTurnedWithAxis(const Shape& s, const Scale& sx, const Scale& sy);
 
 }  // namespace minihost::output::draw::drawer
