@@ -266,10 +266,10 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
             else end->reset();
         }
     }
-    // The tick lists (and the order, fit policy, turn and colour bands of the tick values) are
-    // the axis type's own: those of discreteOpts= on an axis drawn discrete, those of
-    // linearOpts=, logOpts= or timeOpts= (or given directly) on one drawn with numbers. An axis
-    // of automatic type may carry both groups, a list in each.
+    // The tick lists (and the order and colour bands of the categories) are the axis type's
+    // own: those of discreteOpts= on an axis drawn discrete, those of linearOpts=, logOpts= or
+    // timeOpts= (or given directly) on one drawn with numbers. An axis of automatic type may
+    // carry both groups, a list in each.
     const Value* ticks = typedOption(ctx, opts, "tickvaluelist", a.type == AxisType::Discrete);
     a.order = tickList(ctx, ticks, &a.orderWords);
     // A list written out (VALUES=) names the categories first in its order; a procedure's list
@@ -317,11 +317,11 @@ AxisSetup axisSetup(const DrawContext& ctx, const Statement& layout, const char*
     const bool alongX = axis[0] == 'x';
     if (!alongX) a.valueHAlign = upperText(ctx.word(optionWithin(ctx, opts, "tickvaluehalign")));
     if (alongX) {
-        const std::string turn = upperText(ctx.word(typedOption(ctx, opts, "tickvaluerotation", a.type == AxisType::Discrete)));
+        const std::string turn = upperText(ctx.word(optionWithin(ctx, opts, "tickvaluerotation")));
         if (turn == "VERTICAL") a.valueRotation = -90;
         else if (turn == "DIAGONAL") a.valueRotation = -45;
         else if (turn == "DIAGONAL2") a.valueRotation = 45;
-        a.fitPolicy = upperText(ctx.word(typedOption(ctx, opts, "tickvaluefitpolicy", a.type == AxisType::Discrete)));
+        a.fitPolicy = upperText(ctx.word(optionWithin(ctx, opts, "tickvaluefitpolicy")));
         if (a.fitPolicy == "SPLIT" || a.fitPolicy == "SPLITALWAYS" || a.fitPolicy == "SPLITROTATE")
             if (const Value* chars = optionWithin(ctx, opts, "tickvaluesplitchar"); chars && !ctx.word(chars).empty())
                 a.splitChars = ctx.word(chars);
