@@ -255,11 +255,18 @@ void categorySortMaps(const Procedure& procedure, ProcedureState* st, DataSet* d
     }
     const int32_t code = sortEngineStatistic(st->sortStatCode, response != 0);
     KxObject* root = rootOf(st->catStatCodes);
-    // The statistic the chart shows: a grouped chart's category is its bars, one per group, on
-    // the rows those bars use (a missing group is left out as the bars leave it out); its
-    // statistic is their total, the height of the category's stack. The group is the last class,
-    // so the rows of one category follow one another.
-    ClassTable t = classTable(procedure, st, dataSet, root, true);
+    // The statistic the chart shows for a category, over the rows it draws (a missing group is
+    // left out as the chart leaves it out). Stacked bars show one stack, their bars one per group,
+    // and the stack's height, the total of the bars, places the category. Bars side by side or
+    // overlaid, lines and dots show no such total: the category is placed by the statistic over
+    // all of its rows. For a sum or a count that is again the total over the groups; a mean or a
+    // median is taken over the category's rows without its groups, which the engine cannot
+    // narrow to the rows of a group shown (rows of a missing group count there even without
+    // MISSING). The group is the last class, so the rows of one category follow one another.
+    const bool stacked = st->groupDisplay <= 1 && st->catPlotKinds != nullptr && elementCount(st->catPlotKinds) > 0 &&
+                         listInt(st->catPlotKinds, 1) == kCatPlotBar;
+    const bool additive = code == 8 || code == 1;  // the engine's sum and count (engineStatistic)
+    ClassTable t = classTable(procedure, st, dataSet, root, stacked || additive);
     if (t.engine == nullptr) return;
     if (st->catSortMaps != nullptr) kxCall(st->catSortMaps, M_clear);
     else st->catSortMaps = create(root, "collection", "list");

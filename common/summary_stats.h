@@ -236,8 +236,10 @@ int32_t percentDenominators(const Procedure& procedure, ProcedureState* st, Data
                             CategoryRun& run);
 
 // Per BY group of `dataSet` a map from category value to the sort statistic the chart shows for
-// the category: the total of its bars, one per group, over the rows they use (a missing group
-// counts only when the chart shows it), appended to st->catSortMaps (emptied first).
+// the category, appended to st->catSortMaps (emptied first): for stacked bars the total of its
+// bars, one per group, over the rows they use (a missing group counts only when the chart shows
+// it); otherwise the statistic over all of the category's rows (a sum or count over the rows of
+// the groups shown, a mean or median over every row of the category).
 void categorySortMaps(const Procedure& procedure, ProcedureState* st, DataSet* dataSet);
 
 // Widens a range pair with a value pair, missing values left out.

@@ -533,4 +533,33 @@ TEST(CategoryOrder, PanelGroupsComeAsThePanelsBringThem) {
     }
 }
 
+// CATEGORYORDER=RESPDESC with groups places each category by what the chart shows of it:
+// stacked bars by the stack's height (the total of the group bars), every other chart by the
+// statistic over all of the category's rows. resporder: Qa has means 2 and 9 (mean of its rows
+// 5.5), Qb 5 and 5 (5), Qc 1 and 10.5 (3.375); the stacks are 11, 10 and 11.5.
+TEST(CategoryOrder, ResponseOrderPlacesACategoryByWhatTheChartShows) {
+    const Texts byStack = {"Qc", "Qa", "Qb"}, byRows = {"Qa", "Qb", "Qc"};
+    struct Case {
+        const char* chart;
+        Texts order;  // from the left, or down from the top
+    } cases[] = {
+        {"vbar Q / response=Y stat=mean group=G", byStack},
+        {"vbar Q / response=Y stat=mean group=G groupdisplay=stack", byStack},
+        {"hbar Q / response=Y stat=mean group=G", byStack},
+        {"vbar Q / response=Y stat=mean group=G groupdisplay=cluster", byRows},
+        {"hbar Q / response=Y stat=mean group=G groupdisplay=cluster", byRows},
+        {"vline Q / response=Y stat=mean group=G", byRows},
+        {"hline Q / response=Y stat=mean group=G", byRows},
+        {"dot Q / response=Y stat=mean group=G", byRows},
+    };
+    for (const char* proc : {"proc qvplot data=resporder; ", "proc qvpanel data=resporder; panelby P; "})
+        for (const Case& c : cases) {
+            const std::string program = std::string(proc) + c.chart + " categoryorder=respdesc; run;";
+            const std::vector<Graph> graphs = run(program);
+            ASSERT_EQ(graphs.size(), 1u) << program;
+            // A horizontal chart's response order runs down from the top, where its axis starts.
+            EXPECT_EQ(joined(graphs[0].categories), joined(c.order)) << program << "\n" << graphs[0].log;
+        }
+}
+
 }  // namespace

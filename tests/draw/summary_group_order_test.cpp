@@ -147,6 +147,23 @@ TEST(SummaryGroupOrder, EachByGroupTakesTheOrderOfItsOwnRows) {
     }
 }
 
+// Panels drawn in an order of their own (SORT=DESCFORMAT: P2 before P1) bring the groups in the
+// order of the panels drawn, as a SCATTER of the same rows takes them; rows of no panel (a blank
+// class value without MISSING) bring none.
+TEST(SummaryGroupOrder, PanelsSortedTheirOwnWayBringTheGroupsInTheirDrawnOrder) {
+    const std::vector<std::string> drawn = {"Zeta", "Mid", "Alpha"};
+    for (const char* data : {"summarygroups", "summarygroupsblank"}) {
+        const std::string proc = std::string("proc qvpanel data=") + data + "; panelby P / sort=descformat; ";
+        ASSERT_EQ(scatterOrder(proc), std::vector<std::vector<std::string>>{drawn}) << proc;
+        for (const char* chart : kCharts) {
+            const std::string program = proc + kLooks + chart + "; run;";
+            const Drawn d = drawProgram(program);
+            ASSERT_EQ(d.figures.size(), 1u) << program << "\n" << d.log;
+            expectTurns(d.figures[0], drawn, program);
+        }
+    }
+}
+
 // An attribute map gives each group its own look whatever its place; the legend lists the
 // groups in the data's order. The same colours given as STYLEATTRS lists in the data's order
 // draw the same looks.

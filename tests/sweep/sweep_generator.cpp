@@ -947,16 +947,27 @@ private:
                     if (std::string(v) == "c") orders.push_back({"", "values=('Delta' 'Gamma' 'Beta' 'Alpha')"});
                     if (takes(k, "CATEGORYORDER"))
                         for (const char* o : {"categoryorder=respasc", "categoryorder=respdesc"}) orders.push_back({o, ""});
+                    // A response order with groups places a category by its stack (stacked bars)
+                    // or by the statistic over all of its rows: means tell the two apart.
+                    std::vector<std::string> groupings{"", " group=g"};
+                    if (takes(k, "CATEGORYORDER") && takes(k, "GROUP") && takes(k, "STAT")) {
+                        groupings.push_back(" group=g stat=mean");
+                        if (takes(k, "GROUPDISPLAY")) groupings.push_back(" group=g stat=mean groupdisplay=cluster");
+                    }
                     for (const auto& [plotOption, axisOption] : orders)
-                        for (bool grouped : {false, true}) {
-                            if (grouped && (!takes(k, "GROUP") || !plotOption.empty())) continue;
-                            const std::string more = (plotOption.empty() ? "" : " " + plotOption) + (grouped ? " group=g" : "");
+                        for (const std::string& grouping : groupings) {
+                            const bool grouped = !grouping.empty();
+                            const bool ordered = plotOption.rfind("categoryorder", 0) == 0;
+                            if (grouped && (!takes(k, "GROUP") || (!plotOption.empty() && !ordered))) continue;
+                            if (grouping.find("stat=") != std::string::npos && !ordered) continue;
+                            const std::string more = (plotOption.empty() ? "" : " " + plotOption) + grouping;
                             const std::string statement = plot(k, v, more);
                             if (statement.empty()) continue;
                             std::string axes;
                             if (points) axes += axis("xaxis type=discrete" + (axisOption.empty() ? "" : " " + axisOption)) + ";\n";
                             else if (!axisOption.empty()) axes += axis(catAxis + " " + axisOption) + ";\n";
-                            add("ORDER", lower(k) + "-" + v + "-" + idOf(plotOption + axisOption) + (grouped ? "-g" : ""),
+                            add("ORDER", lower(k) + "-" + v + "-" + idOf(plotOption + axisOption) +
+                                             (grouped ? "-g" : "") + (grouping.size() > 8 ? "-" + idOf(grouping.substr(9)) : ""),
                                 classes + statement + ";\n" + axes);
                         }
                 }

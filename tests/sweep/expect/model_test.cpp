@@ -146,6 +146,21 @@ TEST_F(ExpectModel, CategoriesComeInTheOrderTheOptionsGive) {
                     "order"));
 }
 
+// CATEGORYORDER= with groups: stacked bars stand by their stack's height, other charts by the
+// statistic over all of a category's rows (Qa: means 2 and 9, 5.5 over its rows; Qb 5 and 5;
+// Qc 1 and 10.5, 3.375 over its rows; stacks 11, 10, 11.5).
+TEST_F(ExpectModel, GroupedResponseOrderFollowsWhatTheChartShows) {
+    file("r.csv", "Q,G,Y\nQa,A,2\nQa,B,9\nQb,A,5\nQb,B,5\nQb,B,5\nQc,A,1\nQc,A,1\nQc,A,1\nQc,B,10.5\n");
+    const std::vector<std::string> byStack{"Qc", "Qa", "Qb"}, byRows{"Qa", "Qb", "Qc"};
+    const std::string stacked = "proc qvplot data=r; vbar Q / response=Y stat=mean group=G categoryorder=respdesc; run;";
+    EXPECT_FALSE(has(flagged(stacked, {categories("x", byStack, "BARCHARTPARM")}), "order"));
+    EXPECT_TRUE(has(flagged(stacked, {categories("x", byRows, "BARCHARTPARM")}), "order"));
+    const std::string cluster =
+        "proc qvplot data=r; vbar Q / response=Y stat=mean group=G groupdisplay=cluster categoryorder=respdesc; run;";
+    EXPECT_FALSE(has(flagged(cluster, {categories("x", byRows, "BARCHARTPARM")}), "order"));
+    EXPECT_TRUE(has(flagged(cluster, {categories("x", byStack, "BARCHARTPARM")}), "order"));
+}
+
 // VALUES= texts order a discrete axis. QVPLOT writes them only where the axis is discrete: a
 // WATERFALL's CATEGORY= alone leaves its axis automatic, without the list, unless TYPE=DISCRETE.
 TEST_F(ExpectModel, ValuesTextsOrderOnlyADiscreteAxis) {

@@ -5,7 +5,8 @@
 // (MISSING makes it a category, which the model does not place). Their order:
 //   VALUES= of the axis          the order of the list (QVPLOT: a list of texts only where the
 //                                axis is discrete, see valuesListed)
-//   CATEGORYORDER=RESPASC/DESC   by the statistic of the response, each category once
+//   CATEGORYORDER=RESPASC/DESC   by the statistic of the response, each category once: over
+//                                all of its rows, or for stacked bars the stack's height
 //   DISCRETEORDER=DATA           the order the values first come in the data (rows in no panel
 //                                left out)
 //   DISCRETEORDER=FORMATTED      ascending by the formatted text, byte by byte
@@ -91,12 +92,41 @@ std::vector<std::string> expectedOrder(const StepModel& m, const Plot& p, const 
     if (!categoryOrder.empty() && m.panel()) return {};
     if (!categoryOrder.empty() && p.family == Family::Category) {
         rule = "CATEGORYORDER=" + categoryOrder;
+        if (p.st->has("WEIGHT") || p.st->has("FREQ")) return {};
+        const auto statistic = [&](const Category& k) {
+            return p.stat == "MEAN" ? (k.count ? k.statistic / static_cast<double>(k.count) : 0)
+                   : p.stat == "SUM" ? k.statistic
+                                     : std::nan("");
+        };
+        // Stacked bars are placed by their stack: the total of the group bars, each over its
+        // group's rows (rows of no group only with MISSING). Other charts by the statistic over
+        // every row of the category.
+        const std::string display = p.st->word("GROUPDISPLAY");
+        const bool stacked = p.group >= 0 && p.group != c && (p.keyword == "VBAR" || p.keyword == "HBAR") &&
+                             (display.empty() || display == "STACK");
+        // A mean of a chart that is not stacked stands over every row of its category, rows of
+        // a group the chart leaves out among them: where the data hold such rows the model
+        // leaves the order open.
+        if (!stacked && p.stat == "MEAN" && p.group >= 0 && !p.st->has("MISSING"))
+            for (std::size_t r = 0; r < d.rows(); ++r)
+                if (d.missing(p.group, r)) return {};
+        std::map<std::string, std::map<std::string, Category>> groups;
+        if (stacked)
+            for (std::size_t r : rows) {
+                if (d.missing(c, r) || p.response < 0 || d.missing(p.response, r)) continue;
+                if (d.missing(p.group, r) && !p.st->has("MISSING")) continue;
+                Category& k = groups[trim(d.shown(c, r))][d.missing(p.group, r) ? std::string() : trim(d.shown(p.group, r))];
+                k.statistic += d.number(p.response, r);
+                ++k.count;
+            }
         std::vector<double> stat;
         for (const std::string& t : out) {
-            const Category& k = cats[t];
-            const double v = p.stat == "MEAN" ? (k.count ? k.statistic / static_cast<double>(k.count) : 0)
-                             : p.stat == "SUM" ? k.statistic
-                                               : std::nan("");
+            double v = 0;
+            if (stacked) {
+                for (const auto& [g, k] : groups[t]) v += statistic(k);
+            } else {
+                v = statistic(cats[t]);
+            }
             if (std::isnan(v)) return {};
             stat.push_back(v);
         }

@@ -110,28 +110,41 @@ std::vector<std::string> summaryLevelOrder(const DrawContext& ctx, const std::ve
 
 // The values `texts` of the summary's class column `gc` in the order of the places the summary
 // gives them (column `pc`, zor::kColumnFlagGroupPlace): each value at its smallest place, which
-// is where the rows, BY group after BY group, first bring it. Values with no place follow in the
-// order they first come; none when a place holds two values (the column does not place this
-// class).
+// is where the rows, BY group after BY group, first bring it. Where the panels are read in an
+// order of their own (DrawContext::panelReadingOrder), the summary's BY groups (its panels) come
+// in that order, each value at its first panel and its smallest place there. Values with no place
+// follow in the order they first come; none when a place holds two values (the column does not
+// place this class).
 std::optional<std::vector<std::string>> placedLevelOrder(const DrawContext& ctx, const std::vector<std::string>& texts,
                                                          int gc, int pc) {
-    std::unordered_map<std::string, double> place;
+    using Place = std::pair<std::size_t, double>;  // (the run of rows in reading order, the place)
+    std::unordered_map<std::string, Place> place;
     std::unordered_map<double, std::string> holder;
     place.reserve(texts.size());
-    for (int64_t r = 0; r < ctx.table().rows(); ++r) {
+    const auto read = [&](std::size_t run, int64_t r) {
         const double p = ctx.cellNumber(pc, r);
-        if (isMissing(p)) continue;
+        if (isMissing(p)) return true;
         std::string text = ctx.cellMissing(gc, r) ? std::string() : ctx.cellText(gc, r);
         const auto [held, first] = holder.try_emplace(p, text);
-        if (!first && held->second != text) return std::nullopt;
-        const auto [at, added] = place.try_emplace(std::move(text), p);
-        if (!added && p < at->second) at->second = p;
+        if (!first && held->second != text) return false;
+        const Place at{run, p};
+        const auto [known, added] = place.try_emplace(std::move(text), at);
+        if (!added && at < known->second) known->second = at;
+        return true;
+    };
+    if (const DrawContext::RowRuns* runs = ctx.panelReadingOrder()) {
+        for (std::size_t k = 0; k < runs->size(); ++k)
+            for (int64_t r = (*runs)[k].first; r < std::min((*runs)[k].second, ctx.table().rows()); ++r)
+                if (!read(k, r)) return std::nullopt;
+    } else {
+        for (int64_t r = 0; r < ctx.table().rows(); ++r)
+            if (!read(0, r)) return std::nullopt;
     }
     std::vector<std::size_t> order(texts.size());
     for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
     const auto placeOf = [&](std::size_t g) {
         const auto found = place.find(texts[g]);
-        return found == place.end() ? std::numeric_limits<double>::infinity() : found->second;
+        return found == place.end() ? Place{std::numeric_limits<std::size_t>::max(), 0.0} : found->second;
     };
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return placeOf(a) < placeOf(b); });
     std::vector<std::string> out;
