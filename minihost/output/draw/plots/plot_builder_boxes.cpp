@@ -226,7 +226,10 @@ BoxPlots::Look BoxPlots::lookOf(const GroupKeys& keys, const std::vector<Box>& b
     look.weighted = ctx.roleColumn(s, "weight") >= 0;
     // DataLabel= (the analysed variable, or another): the statistics carry each outlier's value
     // of it. Labels are asked even where no box has outliers: none is then the whole answer.
-    if (ctx.option(s, "datalabel")) {
+    // Without those values (a label column the statistics could not read) the option stays
+    // unread, and the notes say it is not drawn.
+    if (tmpl::peekOption(s.items, "datalabel") && computed("DL") >= 0) {
+        ctx.option(s, "datalabel");
         look.labelColumn = computed("DL");
         look.labelLook = dataLabelLook(ctx, s);
     }
