@@ -211,6 +211,24 @@ const Case kCases[] = {
              << "no legend background";
      },
      {}},
+    // A legend outside the plots with BORDER is framed (below, at the right with a title, below
+    // the cells of panels), and the note is gone.
+    {"LegendBorderOutsideIsDrawn",
+     "proc qvplot data=legendframes; series x=X y=Y / group=G name='s'; keylegend 's' / position=bottom border; run;\n"
+     "proc qvplot data=legendframes; series x=X y=Y / group=G name='s'; keylegend 's' / position=right border title='Groups'; run;\n"
+     "proc qvpanel data=legendframes; panelby G; series x=X y=Y / group=G name='s'; keylegend 's' / position=bottom border; run;\n",
+     {0, 0, 0},
+     {"BORDER"},
+     {},
+     [](const std::vector<std::vector<Shown>>& steps) {
+         ASSERT_EQ(steps.size(), 3u);
+         for (const auto& s : steps) {
+             ASSERT_EQ(s.size(), 1u);
+             EXPECT_EQ(s[0].count([](const Shown::Op& o) { return o.kind == draw::FigureOp::Rect && o.part == "legend" && o.stroke; }), 1u)
+                 << "a framed legend";
+         }
+     },
+     {}},
     // PANELBY PROPORTIONAL where every cell shows one range: the equal cells are what it asks.
     {"ProportionalCellsOfOneRangeAreNotNoted",
      "proc qvpanel data=legendframes; panelby G / proportional; series x=X y=Y; run;\n"

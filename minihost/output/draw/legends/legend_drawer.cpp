@@ -308,8 +308,8 @@ void LegendDrawer::drawOutside(const Statement& graph, Box& area) {
         if (s.keyword != Keyword::DiscreteLegend && s.keyword != Keyword::ContinuousLegend) return;
         const LegendPlace place = legendPlace(s);
         if (place.cell || place.inside) return;
-        // A legend outside the plots has no border and no background of its own: border=false
-        // and opaque=false ask for what is drawn.
+        // A legend outside the plots has no border (unless border=true frames it) and no
+        // background of its own: border=false and opaque=false ask for what is drawn.
         optionIs(s, "border", "FALSE");
         optionIs(s, "opaque", "FALSE");
         const auto entries = legendBlockEntries(graph, s, false);
@@ -329,6 +329,7 @@ void LegendDrawer::drawOutside(const Statement& graph, Box& area) {
                 box.y += place.valign == "BOTTOM" ? box.h - lay.height : (box.h - lay.height) / 2;
             box.h = lay.height;
             const std::size_t from = fig_.ops.size();
+            frameIfAsked(s, lay, box, block->second);
             drawLegendLayout(lay, box, block->second);
             audit(s, drawn, from);
         });
@@ -492,6 +493,21 @@ std::pair<Box, bool> LegendDrawer::legendBlock(const LegendLayout& lay, Box& are
 }
 
 // Draws a laid-out legend in a box: rows from its top, centred across it when asked.
+void LegendDrawer::frameIfAsked(const Statement& legend, const LegendLayout& lay, const Box& box, bool centred) {
+    if (!optionIs(legend, "border", "TRUE")) return;
+    // The entries' width as drawn: a title stands in its own weight, which its measure may not
+    // have taken.
+    double content = std::max(0.0, lay.width - kLegendGap);
+    for (const LegendEntry& e : lay.entries)
+        if (e.kind == LegendEntry::Title) content = std::max(content, textWidth(displayText(e.label), lay.looks.title));
+    const double left = centred ? box.x + (box.w - content) / 2 : box.x;
+    Paint frame;
+    frame.stroke = true;
+    frame.strokeColour = styleElement(ctx_, "GraphOutlines")->color;
+    frame.strokeWidth = 0.5;
+    fig_.rect(left - 4, box.y, content + 8, box.h, frame);
+}
+
 void LegendDrawer::drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred) {
     const double swatch = kLegendSwatch;
     double y = box.y + 4;
@@ -579,9 +595,10 @@ void LegendDrawer::drawCellNow(const Statement& graph, const Statement& legend, 
         const bool column = cell.w < cell.h;
         const LegendLayout lay = layoutFor(legend, entries, cell.w, column);
         const std::size_t from = fig_.ops.size();
-        drawLegendLayout(lay, {cell.x + (column ? std::max(0.0, (cell.w - lay.width) / 2) : 0),
-                               cell.y + std::max(0.0, (cell.h - lay.height) / 2), column ? lay.width : cell.w, lay.height},
-                         !column);
+        const Box box{cell.x + (column ? std::max(0.0, (cell.w - lay.width) / 2) : 0),
+                      cell.y + std::max(0.0, (cell.h - lay.height) / 2), column ? lay.width : cell.w, lay.height};
+        frameIfAsked(legend, lay, box, !column);
+        drawLegendLayout(lay, box, !column);
         audit(legend, entries, from);
     }
     fig_.part = saved;

@@ -167,6 +167,9 @@ private:
     // its layout is drawn in, and whether its rows are centred across it.
     std::pair<Box, bool> legendBlock(const LegendLayout& lay, Box& area, std::string_view side, const LegendPlace& place);
     void drawLegendLayout(const LegendLayout& lay, const Box& box, bool centred);
+    // border=true of a legend outside the plots: a frame around its entries as drawLegendLayout
+    // places them in `box`.
+    void frameIfAsked(const tmpl::Statement& legend, const LegendLayout& lay, const Box& box, bool centred);
     void drawRamp(const LegendEntry& e, double x, double y, const TextStyle& values);
     static std::vector<Tick> rampTicks(const LegendEntry& e, double from, double to, const TextStyle& values);
     static double rampValuesWidth(const LegendEntry& e, const TextStyle& values);
