@@ -15,6 +15,7 @@
 
 #include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/check/text_check.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/table/output_table.h"
 #include "minihost/output/template/template_compiler.h"
@@ -256,5 +257,45 @@ TEST(AnnotationRows, RowsOfAStatementNotDrawnAreNamedWithIt) {
         EXPECT_EQ(notes[0], notes[1]);
         EXPECT_EQ(leftOut, (std::vector<std::size_t>{c.leftOut, c.leftOut}));
         EXPECT_EQ(notes[0].find("statement not drawn: DrawText") != std::string::npos, c.leftOut > 0) << notes[0];
+    }
+}
+
+// Long texts of annotation rows too wide for the picture are left out, each named once by its
+// start and its length (held as rows or as statements alike): the figure keeps no second copy
+// of them, and the check names each.
+TEST(AnnotationRows, LongTextsLeftOutAreNamedByTheirStart) {
+    constexpr int kRows = 40;
+    constexpr std::size_t kLength = 3000;
+    std::string source = "define statgraph g;begingraph;layout overlay;ScatterPlot X=a Y=b;endlayout;";
+    std::vector<std::string> starts;
+    for (int i = 0; i < kRows; ++i) {
+        std::string text = "w" + std::to_string(i) + " ";
+        while (text.size() < kLength) text += "abcdefghij";
+        text.resize(kLength);
+        starts.push_back(text.substr(0, draw::kLeftOutShown));
+        source += "DrawText \"" + text + "\" / X=" + std::to_string(i % 100) + " Y=" + std::to_string(i * 7 % 100) +
+                  " XSPACE=wallpercent YSPACE=wallpercent;";
+    }
+    source += "endgraph;end;";
+    for (const bool compact : {true, false}) {
+        SCOPED_TRACE(compact);
+        minihost::tmpl::setCompactDrawRows(compact);
+        const auto compiled = minihost::tmpl::compileTemplate(source);
+        minihost::tmpl::setCompactDrawRows(true);
+        ASSERT_TRUE(compiled);
+        draw::GraphInput input;
+        input.tree = &*compiled.tree;
+        input.table = std::make_shared<const minihost::output::OutputTable>();
+        const draw::GraphPicture picture(input);
+        EXPECT_EQ(picture.failure(), "");
+        const draw::Figure& f = picture.figure();
+        for (const draw::FigureOp& op : f.ops) EXPECT_FALSE(op.kind == draw::FigureOp::Text && op.text.size() >= kLength);
+        ASSERT_EQ(f.textsLeftOut.size(), static_cast<std::size_t>(kRows));
+        for (int i = 0; i < kRows; ++i) {
+            const std::string& name = f.textsLeftOut[static_cast<std::size_t>(i)];
+            EXPECT_LT(name.size(), draw::kLeftOutShown + 64);
+            EXPECT_NE(name.find("\"" + starts[static_cast<std::size_t>(i)] + "...\" (3000 bytes)"), std::string::npos) << name;
+        }
+        EXPECT_EQ(draw::textFaults(f, 100).size(), static_cast<std::size_t>(kRows));
     }
 }

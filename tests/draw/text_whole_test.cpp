@@ -265,6 +265,47 @@ TEST(TextsWhole, AFigureTextStandsWholeInItsRegionOrIsLeftOut) {
     EXPECT_EQ(draw::textFaults(f).size(), 1u);
 }
 
+// A text left out is named by its part and the text; a long one by its start, cut at a
+// character's start, and its length, so that a figure leaving out many long texts holds no
+// second copy of them. Whatever leaves a text out names it so.
+TEST(TextsWhole, ALongTextLeftOutIsNamedByItsStartAndLength) {
+    const std::size_t most = draw::kLeftOutShown;
+    const std::string ascii(3000, 'a');
+    // "é" is two bytes: the 200th byte starts one when the text is led by one 'x'.
+    std::string accented = "x";
+    while (accented.size() < 3000) accented += "\xC3\xA9";
+    struct Case {
+        std::string text, named;
+    } cases[] = {
+        {"Short", "plot TEXT \"Short\""},
+        {std::string(most, 'b'), "plot TEXT \"" + std::string(most, 'b') + "\""},
+        {std::string(most + 1, 'b'), "plot TEXT \"" + std::string(most, 'b') + "...\" (" + std::to_string(most + 1) + " bytes)"},
+        {ascii, "plot TEXT \"" + ascii.substr(0, most) + "...\" (3000 bytes)"},
+        {accented, "plot TEXT \"" + accented.substr(0, most - 1) + "...\" (" + std::to_string(accented.size()) + " bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(draw::leftOutName("plot TEXT", c.text), c.named);
+        // Too wide for the page: left out, named so, and the check says that name.
+        draw::Figure f;
+        f.width = 20;
+        f.height = 100;
+        f.part = "plot TEXT";
+        draw::TextStyle st;
+        st.size = 10;
+        f.text(10, 50, c.text, st);
+        ASSERT_EQ(f.textsLeftOut, std::vector<std::string>{c.named});
+        const std::vector<std::string> faults = draw::textFaults(f);
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_EQ(faults[0], "left out, no room whole in its region: " + c.named);
+        // A label of the data left out is named the same way.
+        st.label = true;
+        f.text(10, 50, c.text, st);
+        ASSERT_EQ(f.labelsLeftOut.size(), 1u);
+        EXPECT_EQ(f.labelsLeftOut[0].what, c.named);
+    }
+}
+
 // The check of many texts on one row, every one over the next: it stops at the faults asked
 // for, and finds those of a few texts among many apart.
 TEST(TextsWhole, TheTextCheckSweepsManyTextsAndStopsEarly) {

@@ -282,7 +282,7 @@ void TableStrips::drawSideMargin(const InnerMargin& m, const Box& plot, const Sc
                 valueX = alignedIn(blockLeft, widest, 0, *justify);
             }
             const auto y = sy.map(sh.points[0].second);
-            if (y && !valuesFit) fig_.textsLeftOut.push_back(fig_.part + " \"" + displayText(sh.text) + "\"");
+            if (y && !valuesFit) fig_.textsLeftOut.push_back(leftOutName(fig_.part, displayText(sh.text)));
             else if (y) fig_.text(valueX, *y + 3, displayText(sh.text), st);
         }
         columnAt += columnW;
@@ -323,7 +323,7 @@ void TableStrips::drawSideMargin(const InnerMargin& m, const Box& plot, const Sc
             for (const std::string& k : classes) {
                 // Cut to its column, a class value is named as a text that did not stand whole.
                 const std::string whole = displayText(classText(cc, k)), shown = fitText(whole, st, subW);
-                if (shown != whole) fig_.textsLeftOut.push_back(fig_.part + " \"" + whole + "\"");
+                if (shown != whole) fig_.textsLeftOut.push_back(leftOutName(fig_.part, whole));
                 fig_.text(subStart(k) + subW / 2, y, shown, st);
             }
         };

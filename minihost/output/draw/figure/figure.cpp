@@ -6,12 +6,28 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "minihost/output/draw/figure/text_ink.h"
 
 namespace minihost::output::draw {
+
+std::string leftOutName(std::string_view part, std::string_view content) {
+    const bool whole = content.size() <= kLeftOutShown;
+    std::size_t shown = std::min(content.size(), kLeftOutShown);
+    // Cut at the start of a character, not inside one.
+    while (!whole && shown > 0 && (static_cast<unsigned char>(content[shown]) & 0xC0) == 0x80) --shown;
+    const std::string length = whole ? std::string() : "...\" (" + std::to_string(content.size()) + " bytes)";
+    // Made at its size (a text appended piece by piece would take about twice its room).
+    std::string name;
+    name.reserve(part.size() + shown + length.size() + 3);
+    name.append(part).append(" \"").append(content.substr(0, shown));
+    if (whole) name.append("\"");
+    else name.append(length);
+    return name;
+}
 
 void Figure::rect(double x, double y, double w, double h, const Paint& p) {
     FigureOp op;
@@ -42,15 +58,6 @@ void Figure::path(const std::vector<Point>& pts, const Paint& p) {
 }
 
 namespace {
-
-// The part and the quoted text, as a text left out is named: made at its size (a long text
-// appended piece by piece would take about twice its room, kept for every text left out).
-std::string leftOutName(const std::string& part, const std::string& content) {
-    std::string name;
-    name.reserve(part.size() + content.size() + 3);
-    name.append(part).append(" \"").append(content).append("\"");
-    return name;
-}
 
 // The run a polyline of `part` and paint `p` joins: the last op's when that is one of the same
 // part and paint and has room, else a new one.
@@ -161,7 +168,7 @@ void Figure::text(double x, double y, std::string content, const TextStyle& st) 
     if (st.label) {
         const std::optional<Point> clear = labelsPlaced.place(x, y, content, st, {rx, ry, rw, rh});
         if (!clear) {
-            labelsLeftOut.push_back({part + " \"" + content + "\" (over another label)", {}, {}});
+            labelsLeftOut.push_back({leftOutName(part, content) + " (over another label)", {}, {}});
             return;
         }
         y = clear->y;

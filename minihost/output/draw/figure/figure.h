@@ -446,7 +446,8 @@ struct Figure {
     std::string part;
     // The clips open now (x, y and w, h), innermost last.
     std::vector<std::pair<Point, Point>> clipsOpen;
-    // Texts left out because they could not stand whole in their region (part and text).
+    // Texts left out because they could not stand whole in their region, each as leftOutName
+    // names it (a long text by its start and its length: a picture may leave out many).
     std::vector<std::string> textsLeftOut;
     // The labels of the data drawn so far (TextStyle::label).
     LabelRoom labelsPlaced;
@@ -506,6 +507,13 @@ private:
     double column_ = 0;
 };
 
+
+// A text left out is named by its part and the text in quotes; a text longer than this many
+// bytes by its first ones (cut at a character's start), "..." and its length in bytes. The
+// name is read by the picture check, which says no more of it, and a figure may leave out
+// many long texts: it holds no second copy of them.
+inline constexpr std::size_t kLeftOutShown = 200;
+std::string leftOutName(std::string_view part, std::string_view content);
 
 // The points of a polyline that show at 1/4 pixel: of each run of points inside one column of
 // that width, the first, lowest, highest and last in their order.

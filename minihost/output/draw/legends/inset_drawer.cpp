@@ -100,7 +100,7 @@ void drawInsetLines(const DrawContext& ctx, Figure& fig, const std::vector<Inset
     // A box larger than the plot area would run into the next cell or off the page: its texts
     // are left out, each named (the graph is noted as one whose texts have no room).
     if (w > plot.w + 0.5 || h > plot.h + 0.5) {
-        for (const InsetLine& l : lines) fig.textsLeftOut.push_back(fig.part + " \"" + displayText(l.text) + "\"");
+        for (const InsetLine& l : lines) fig.textsLeftOut.push_back(leftOutName(fig.part, displayText(l.text)));
         fig.part = saved;
         return;
     }
