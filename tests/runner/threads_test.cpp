@@ -224,9 +224,10 @@ TEST_F(ThreadsTest, APictureMemoryRanOutForIsDrawnAgainAlone) {
 
 // Under a process limit near the thread budget (a container's or a shared machine's), a run goes
 // on with the threads it can have, the text engine's own included, or fails its steps with a
-// message: it never ends by a signal and never leaves a temporary file. The run is a child
-// process under the limit; the limit binds no process of the system's first user, so as that
-// user the child takes the user nobody first.
+// message: it never ends by a signal and never leaves a temporary file, however many threads its
+// data were read by before the text engine started. The run is a child process under the limit;
+// the limit binds no process of the system's first user, so as that user the child takes the
+// user nobody first.
 TEST(ThreadLimit, ARunUnderAProcessLimitEndsWithAStatusAndNoTemporaryFile) {
     constexpr unsigned kNobody = 65534;
     const bool root = ::geteuid() == 0;
@@ -238,7 +239,13 @@ TEST(ThreadLimit, ARunUnderAProcessLimitEndsWithAStatusAndNoTemporaryFile) {
         std::ofstream csv(folder / "cls.csv");
         csv << "c,x,y\n";
         for (int i = 0; i < 4000; ++i) csv << "c" << i % 200 << "," << i % 10 << "," << (i * 7) % 10 << "\n";
-        std::ofstream(folder / "program.qv") << "proc qvpanel data=cls; panelby c / columns=10 rows=10; scatter x=x y=y; run;\n";
+        // A file large enough to be read by several threads at once: the text engine starts
+        // after the load, when the load's threads have been had.
+        std::ofstream big(folder / "big.csv");
+        big << "g,x,y\n";
+        for (int i = 0; i < 300000; ++i) big << "g" << i % 10 << "," << i % 997 << "." << i % 89 << "," << (i * 7) % 1000 << "\n";
+        std::ofstream(folder / "program.qv") << "proc qvpanel data=cls; panelby c / columns=10 rows=10; scatter x=x y=y; run;\n"
+                                                "proc qvplot data=big; vbar g / response=y stat=mean; run;\n";
     }
     fs::permissions(folder, fs::perms::all);
     struct Case {
