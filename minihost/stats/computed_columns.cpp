@@ -324,6 +324,20 @@ void copyValue(NewColumn& c, const OutputTable& t, int64_t row, const Role& sour
     else c.addNumber(classNumber(t, row, source));
 }
 
+// A data label's value of one row, numbers as they are (shown in the column's format).
+void copyLabel(NewColumn& c, const OutputTable& t, int64_t row, const Role& source) {
+    if (c.text) c.addText(output::textValue(t.row(row) + source.column->offset, source.column->type, source.column->length));
+    else c.addNumber(number(t, row, source));
+}
+
+// The column DataLabel= names (none: no role).
+Role dataLabelRole(const PlotContext& plot, const OutputTable& data) {
+    const Value* v = plot.statement->option("datalabel");
+    if (!v || (v->kind != ValueKind::Identifier && v->kind != ValueKind::NameLiteral)) return {};
+    const int k = data.findColumn(v->text);
+    return k >= 0 ? Role{&data.columns()[static_cast<std::size_t>(k)]} : Role{};
+}
+
 // Appends the columns in the plot's column order and returns the names added.
 std::vector<std::string> emit(const PlotContext& plot, std::map<std::string, NewColumn>& built, TableBuilder& out) {
     std::vector<std::string> names;
@@ -425,11 +439,16 @@ void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
     NewColumn value;
     value.role = "Y";
+    // DataLabel=: each outlier carries the label column's value of its own row (the statistics'
+    // rows none), so the drawing labels an outlier with the observation it stands for.
+    const Role label = dataLabelRole(plot, data);
+    NewColumn labels = label.column ? copyColumn("DL", label) : NewColumn{};
 
     // Cells: category x group, in order of first appearance.
     std::map<std::string, std::size_t> index;
     std::vector<int64_t> firstRow;
     std::vector<std::vector<Observation>> cells;
+    std::vector<std::vector<int64_t>> cellRows;  // each cell's rows beside its observations
     for (int64_t r = 0; r < data.rows(); ++r) {
         const double v = number(data, r, y);
         if (isMissing(v)) continue;
@@ -444,13 +463,15 @@ void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
         if (added) {
             firstRow.push_back(r);
             cells.emplace_back();
+            cellRows.emplace_back();
         }
         cells[it->second].push_back({v, rw->f, rw->w});
+        cellRows[it->second].push_back(r);
     }
     if (cells.empty()) why = "no observation has a value of " + y.column->name;
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const BoxStatistics b = boxStatistics(cells[k], options);
-        auto add = [&](const char* status, double v) {
+        auto add = [&](const char* status, double v, int64_t labelRow = -1) {
             std::string s(status);
             s.resize(8, ' ');
             st.addText(s);
@@ -458,6 +479,10 @@ void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
             if (category.column) copyValue(x, data, firstRow[k], category);
             if (group.column) copyValue(gp, data, firstRow[k], group);
             value.addNumber(v);
+            if (!label.column) return;
+            if (labelRow >= 0) copyLabel(labels, data, labelRow, label);
+            else if (labels.text) labels.addText("");
+            else labels.addNumber(missing());
         };
         add("MIN", b.min);
         add("Q1", b.q1);
@@ -467,9 +492,24 @@ void boxPlot(const PlotContext& plot, const OutputTable& data, std::map<std::str
         add("MAX", b.max);
         add("N", b.n);
         add("STD", b.stdDev);
-        for (const BoxOutlier& o : b.outliers) add(o.farOut ? " FAROUT" : " OUTLIER", o.value);
+        // The outliers come in ascending order of value, ties in the order of their rows: the
+        // cell's rows sorted so give each outlier its own row.
+        std::vector<std::size_t> order;
+        if (label.column && !b.outliers.empty()) {
+            order.resize(cells[k].size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t z) { return cells[k][a].x < cells[k][z].x; });
+        }
+        std::size_t next = 0;
+        for (const BoxOutlier& o : b.outliers) {
+            int64_t row = -1;
+            while (next < order.size() && cells[k][order[next]].x != o.value) ++next;
+            if (next < order.size()) row = cellRows[k][order[next++]];
+            add(o.farOut ? " FAROUT" : " OUTLIER", o.value, row);
+        }
     }
     built["ST"] = std::move(st);
+    if (label.column) built["DL"] = std::move(labels);
     if (category.column) built["X"] = std::move(x);
     if (group.column) built["GP"] = std::move(gp);
     built["Y"] = std::move(value);
@@ -651,17 +691,30 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     NewColumn x = copyColumn("X", xr), y;
     y.role = "Y";
     NewColumn gp = group.column ? copyColumn("GP", group) : NewColumn{};
+    // Data labels of another scale than the bins' (counts over percentages): each bin's height
+    // in that scale.
+    const std::string labelScale = output::histogramLabelScale(*plot.statement);
+    NewColumn labels;
+    labels.role = "DL";
+    const auto heightIn = [&](const std::string& in, std::size_t g, int k) {
+        double h = histogramHeight(counts[g][static_cast<std::size_t>(k)], totals[g], bins.width, in);
+        if (in == "COUNT" && !isMissing(h)) h /= unit;
+        return h;
+    };
     int64_t overflowed = 0, shown = 0;  // heights a double cannot hold, heights computed
     for (std::size_t g = 0; g < counts.size(); ++g) {
         for (int k = 0; k < bins.count; ++k) {
             x.addNumber(binMidpoint(bins, k));
-            double height = histogramHeight(counts[g][static_cast<std::size_t>(k)], totals[g], bins.width, scale);
-            if (scale == "COUNT" && !isMissing(height)) height /= unit;
+            double height = heightIn(scale, g, k);
             if (!isMissing(height) && !std::isfinite(height)) {
                 height = missing();
                 ++overflowed;
             }
             if (!isMissing(height)) ++shown;
+            if (!labelScale.empty()) {
+                const double l = heightIn(labelScale, g, k);
+                labels.addNumber(std::isfinite(l) ? l : missing());
+            }
             y.addNumber(height);
             if (group.column) copyValue(gp, data, groups.firstRow(g), group);
         }
@@ -677,6 +730,7 @@ void histogram(const PlotContext& plot, const OutputTable& data, std::map<std::s
     built["X"] = std::move(x);
     built["Y"] = std::move(y);
     if (group.column) built["GP"] = std::move(gp);
+    if (!labelScale.empty()) built["DL"] = std::move(labels);
     std::string binColumn;
     for (const output::ComputedColumn& c : plot.computed)
         if (c.role == "X") binColumn = c.name;

@@ -2585,10 +2585,13 @@ TEST_F(Drawing, BarLabelsShowStackTotalsSegmentValuesAndTheColumnsTheyName) {
 }
 
 TEST_F(Drawing, HistogramLabelsShowTheBinHeightsOfTheirScale) {
-    // Heights in bins of 5 from 55: 3, 2, 2 and an empty one (no label).
+    // Heights in bins of 5 from 55: 3, 2, 2 and an empty one (no label); labels of another
+    // scale than the bins' give each bin's value on theirs (percent of the seven values).
     for (const auto& [options, labels] : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"scale=count DataLabelType=Count", {"3", "2", "2"}},
-             {"scale=count DataLabelType=Percent", {}},
+             {"scale=count DataLabelType=Percent", {"42.86", "28.57", "28.57"}},
+             {"DataLabelType=Count", {"3", "2", "2"}},
+             {"scale=count DataLabelType=None", {}},
              {"scale=count", {}}}) {
         const Picture p = render(graph("Histogram Height / nbins=4 binstart=57.5 binwidth=5 " + options + ";"));
         ASSERT_EQ(p.rectsOf("plot HISTOGRAM").size(), 4u) << options;

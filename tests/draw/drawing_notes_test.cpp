@@ -212,11 +212,10 @@ TEST_P(NotesNameTheUsersStatement, AsWritten) {
 }
 
 const UserWordsCase kUserWordsCases[] = {
-    // Labels of a scale other than the bins' are not drawn, and say so; of the bins' scale, drawn.
-    {"HistogramCountLabelsOnAPercentScale", "proc qvplot data=pairs;\n  title 'Bins';\n  histogram x / datalabel=count;\nrun;",
-     {"990/60 3:3 Drawing: option DATALABEL= of statement HISTOGRAM is not drawn."}},
-    {"PanelHistogramCountLabelsOnAPercentScale", "proc qvpanel data=pairs;\n  panelby g;\n  histogram x / datalabel=count;\nrun;",
-     {"990/60 3:3 Drawing: option DATALABEL= of statement HISTOGRAM is not drawn."}},
+    // Labels of a scale other than the bins' (counts over percentages) are drawn as those of
+    // the bins' scale are: nothing to note.
+    {"HistogramCountLabelsOnAPercentScale", "proc qvplot data=pairs;\n  title 'Bins';\n  histogram x / datalabel=count;\nrun;", {}},
+    {"PanelHistogramCountLabelsOnAPercentScale", "proc qvpanel data=pairs;\n  panelby g;\n  histogram x / datalabel=count;\nrun;", {}},
     {"HistogramLabelsOfItsScale", "proc qvplot data=pairs;\n  histogram x / datalabel=percent;\n  histogram y / datalabel;\nrun;", {}},
     {"LoessOverOneValue", "proc qvplot data=single;\n  loess x=x y=y;\nrun;",
      {"990/41 2:3 Render: the fit of statement LOESS is not drawn: a local fit needs 2 distinct X values and the data have 1."}},

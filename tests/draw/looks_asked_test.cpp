@@ -474,12 +474,13 @@ TEST(TextsAsAsked, EveryAnnotationTextAttributeChangesThePicture) {
 // figure, or a NOTE 990/60 names the option as not drawn (and where they take it, none does).
 namespace text_attrs {
 
+// O counted W times: 100 lies far beyond the box of the others, an outlier a box plot labels.
 const char kData[] =
-    "P,X,Y,G,T,C,H,L,B,Z\n"
-    "all,10,1,a,ta,p,2,0.5,k1,5\n"
-    "all,20,3,a,tb,q,4,2,k1,8\n"
-    "all,30,2,b,tc,p,3,1,k2,6\n"
-    "all,40,4,b,td,q,5,3,k2,9\n";
+    "P,X,Y,G,T,C,H,L,B,Z,O,W\n"
+    "all,10,1,a,ta,p,2,0.5,k1,5,1,10\n"
+    "all,20,3,a,tb,q,4,2,k1,8,2,10\n"
+    "all,30,2,b,tc,p,3,1,k2,6,3,10\n"
+    "all,40,4,b,td,q,5,3,k2,9,100,1\n";
 
 // A text drawn, with the part it belongs to.
 struct Text {
@@ -583,14 +584,9 @@ const char* cannotBeDrawn(const Case& c) {
         const char* statement;  // the start of the case's statements
         const char* why;
     };
-    static const Known kKnown[] = {
-        // A box plot labels its outliers only, and draws no such labels (DATALABEL= is noted
-        // too); these rows have no outliers besides.
-        {"DATALABELATTRS=", "vbox ", "outlier labels are not drawn"},
-        {"DATALABELATTRS=", "hbox ", "outlier labels are not drawn"},
-        // Counts over bins drawn as percentages: the labels themselves are not drawn.
-        {"DATALABELATTRS=", "histogram Y / datalabel=count", "labels of another scale than the bins' are not drawn"},
-    };
+    // None: every text a case reaches is drawn (box plots label their outliers, counts stand
+    // over bins drawn as percentages, a block in the plot area shows its label).
+    static const std::vector<Known> kKnown;
     for (const Known& k : kKnown)
         if (std::string(c.option) == k.option && std::string(c.statements).rfind(k.statement, 0) == 0) return k.why;
     return nullptr;
@@ -638,16 +634,19 @@ const std::vector<Case> kShared = {
     {"DATALABELATTRS=", "vbarparm category=C response=Y / datalabel datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "vline C / response=Y datalabel datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "dot C / response=Y datalabel datalabelattrs={};", "plot", ""},
-    {"DATALABELATTRS=", "vbox Y / category=C datalabel=T datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "vbox O / freq=W datalabel=T datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "vbox O / freq=W datalabel datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "histogram Y / datalabel=count datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "histogram Y / datalabel=auto datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "histogram Y / scale=count datalabel=count datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "histogram Y / scale=count datalabel=percent datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "histogram Y / datalabel=proportion datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "hbarparm category=C response=Y / datalabel datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "vbarbasic C / response=Y datalabel datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "hbarbasic C / response=Y datalabel datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "vbar C / response=Y group=G groupdisplay=stack datalabel datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "hline C / response=Y datalabel datalabelattrs={};", "plot", ""},
-    {"DATALABELATTRS=", "hbox Y / category=C datalabel=T datalabelattrs={};", "plot", ""},
+    {"DATALABELATTRS=", "hbox O / freq=W datalabel=T datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "reg x=X y=Y / datalabel=T datalabelattrs={};", "plot", ""},
     {"DATALABELATTRS=", "vector x=X y=Y / datalabel=T datalabelattrs={};", "plot", ""},
     {"SEGLABELATTRS=", "vbar C / response=Y group=G groupdisplay=stack seglabel seglabelattrs={};", "plot", ""},
@@ -715,6 +714,8 @@ const std::vector<Case> kLabelsAndLegends = {
     {"LABELATTRS=", "scatter x=X y=Y; dropline x=20 y=3 / label='Drop' labelattrs={};", "", "Drop"},
     {"LABELATTRS=", "scatter x=X y=Y; dropline x=20 y=3 / dropto=y label='Drop' labelattrs={};", "", "Drop"},
     {"VALUEATTRS=", "block x=X block=B / valueattrs={}; scatter x=X y=Y;", "", "k1"},
+    {"LABELATTRS=", "block x=X block=B / label labelattrs={}; scatter x=X y=Y;", "", "B"},
+    {"LABELATTRS=", "block x=X block=B / label='Phase' labelpos=right labelattrs={}; scatter x=X y=Y;", "", "Phase"},
     {"LABELATTRS=", "polygon x=X y=Y id=G / label labelattrs={};", "plot", ""},
     {"TITLEATTRS=", "scatter x=X y=Y / group=G name='s'; keylegend 's' / title='Groups' titleattrs={};", "legend", "Groups"},
     {"VALUEATTRS=", "scatter x=X y=Y / group=G name='s'; keylegend 's' / valueattrs={};", "legend", "a"},
@@ -798,3 +799,121 @@ TEST(TextsAsAsked, LargerTextsStillStandWhole) {
                 for (const draw::TextBox& a : axes) EXPECT_FALSE(l.overlaps(a)) << program << ": a legend text over an axis text";
         }
 }
+
+// The labels a box plot, a histogram and a block in the plot area ask for, end to end in both
+// procedures: the outliers of box plots labelled with the DATALABEL= variable of their own rows
+// (the analysed value without a variable), bins drawn in percent labelled with their counts
+// (and the other label types on other scales), a block's label in the plot area; each in the
+// look asked, whole and clear of the other labels, and none noted as not drawn.
+namespace labels_asked {
+
+// Box p: 1 to 5 and 40 (40 lies beyond its whiskers); box q: 10 to 13 and -20. X counts 3, 2
+// and 1 values in bins of width 1 from 1 (50, 33.3 and 16.7 percent of six).
+const char kData[] =
+    "P,C,Y,T,X,B\n"
+    "all,p,1,a1,1,k1\nall,p,2,a2,1,k1\nall,p,3,a3,1,k1\nall,p,4,a4,2,k2\nall,p,5,a5,2,k2\nall,p,40,far,3,k2\n"
+    "all,q,10,b1,1,k1\nall,q,11,b2,1,k1\nall,q,12,b3,1,k1\nall,q,13,b4,2,k2\nall,q,-20,low,2,k2\n";
+// Six values of H for the histograms: 1 1 1 2 2 3.
+const char kBins[] = "P,H\nall,1\nall,1\nall,1\nall,2\nall,2\nall,3\n";
+
+struct LabelCase {
+    const char* statements;
+    const char* data;                 // "d" or "h"
+    std::vector<std::string> labels;  // the labels of the data drawn, in any order
+    bool red = false;                 // drawn in red at 12pt (16 px)
+};
+
+const std::vector<LabelCase> kCases = {
+    {"vbox Y / category=C datalabel=T;", "d", {"far", "low"}},
+    {"vbox Y / category=C datalabel;", "d", {"-20", "40"}},
+    {"hbox Y / category=C datalabel=T datalabelattrs=(color=red size=12pt);", "d", {"far", "low"}, true},
+    {"vbox Y / category=C datalabel=T datalabelattrs=(color=red size=12pt);", "d", {"far", "low"}, true},
+    {"vbox Y / category=C;", "d", {}},
+    {"vbox Y / category=C datalabel=T nooutliers;", "d", {}},
+    {"histogram H / binstart=1 binwidth=1 datalabel=count;", "h", {"1", "2", "3"}},
+    {"histogram H / binstart=1 binwidth=1 datalabel=count datalabelattrs=(color=red size=12pt);", "h", {"1", "2", "3"}, true},
+    {"histogram H / binstart=1 binwidth=1 scale=count datalabel=proportion;", "h", {"0.5", "0.3333", "0.1667"}},
+    {"histogram H / binstart=1 binwidth=1 scale=proportion datalabel=count;", "h", {"1", "2", "3"}},
+    {"histogram H / binstart=1 binwidth=1 scale=count datalabel=count;", "h", {"1", "2", "3"}},
+    {"histogram H / binstart=1 binwidth=1 datalabel=none;", "h", {}},
+};
+
+TEST(LabelsAsAsked, OutliersBinsInAnotherScaleAndTheirLooksInBothProcedures) {
+    for (const char* head : {"proc qvplot data=", "proc qvpanel data="})
+        for (const LabelCase& c : kCases) {
+            const bool panel = std::string(head).find("qvpanel") != std::string::npos;
+            const std::string program = std::string(head) + c.data + ";" + (panel ? " panelby P;" : "") + " " + c.statements + " run;";
+            const Outcome run = runProgram(program, {{"d", kData}, {"h", kBins}});
+            ASSERT_EQ(run.graphs.size(), 1u) << program << "\n" << run.log;
+            const Graph& g = run.graphs[0];
+            EXPECT_EQ(run.log.find("990/60"), std::string::npos) << program << "\n" << run.log;
+            for (const std::string& f : g.textFaults) ADD_FAILURE() << program << ": " << f;
+            std::vector<std::string> drawn;
+            std::vector<draw::TextBox> boxes;
+            for (const Op& op : g.ops) {
+                if (op.kind != Op::Text || !op.textStyle.label || op.points.empty()) continue;
+                drawn.push_back(op.text);
+                const draw::TextBox b = draw::textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle);
+                for (const draw::TextBox& other : boxes) EXPECT_FALSE(b.overlaps(other)) << program << ": '" << op.text << "' over another label";
+                boxes.push_back(b);
+                EXPECT_TRUE(b.x >= -0.5 && b.y >= -0.5 && b.x + b.w <= g.width + 0.5 && b.y + b.h <= g.height + 0.5) << program << ": '" << op.text << "'";
+                if (c.red) {
+                    EXPECT_EQ(op.textStyle.colour, kRed) << program << ": '" << op.text << "'";
+                    EXPECT_NEAR(op.textStyle.size, 16, 0.5) << program << ": '" << op.text << "'";
+                }
+            }
+            std::vector<std::string> want = c.labels;
+            std::sort(want.begin(), want.end());
+            std::sort(drawn.begin(), drawn.end());
+            EXPECT_EQ(drawn, want) << program << "\n" << run.log;
+        }
+}
+
+// A block in the plot area draws its label (label=, else its variable's name) in the corner of
+// the plot area at the start of the x axis, or its end with labelPosition=right, in the look
+// LABELATTRS= gives; NOLABEL (and no LABEL) draws none.
+TEST(LabelsAsAsked, ABlockInThePlotAreaDrawsItsLabelInACorner) {
+    struct BlockCase {
+        const char* options;
+        const char* label;  // "" none
+        bool atRight;
+    };
+    const BlockCase cases[] = {
+        {"label", "B", false},
+        {"label='Phase' labelattrs=(color=red weight=bold)", "Phase", false},
+        {"label='Phase' labelpos=right", "Phase", true},
+        {"", "", false},
+        {"nolabel", "", false},
+    };
+    for (const char* head : {"proc qvplot data=d;", "proc qvpanel data=d; panelby P;"})
+        for (const BlockCase& c : cases) {
+            const std::string program = std::string(head) + " block x=Y block=B / " + c.options + "; scatter x=Y y=X; run;";
+            const Outcome run = runProgram(program, {{"d", kData}});
+            ASSERT_EQ(run.graphs.size(), 1u) << program << "\n" << run.log;
+            const Graph& g = run.graphs[0];
+            EXPECT_EQ(run.log.find("990/60"), std::string::npos) << program << "\n" << run.log;
+            for (const std::string& f : g.textFaults) ADD_FAILURE() << program << ": " << f;
+            std::vector<const Op*> found;
+            for (const Op& op : g.ops)
+                if (op.kind == Op::Text && plotPart(op) && (op.text == "B" || op.text == "Phase")) found.push_back(&op);
+            if (!*c.label) {
+                EXPECT_TRUE(found.empty()) << program;
+                continue;
+            }
+            ASSERT_EQ(found.size(), 1u) << program << "\n" << run.log;
+            const Op& t = *found[0];
+            EXPECT_EQ(t.text, c.label) << program;
+            const draw::TextBox b = draw::textBox(t.points[0].x, t.points[0].y, t.text, t.textStyle);
+            EXPECT_EQ(b.x + b.w / 2 > g.width / 2, c.atRight) << program << ": '" << t.text << "' at " << b.x;
+            if (std::string(c.options).find("red") != std::string::npos) {
+                EXPECT_EQ(t.textStyle.colour, kRed) << program;
+                EXPECT_TRUE(t.textStyle.bold) << program;
+            }
+            // Clear of the block values drawn at the top of the bands.
+            for (const Op& op : g.ops)
+                if (op.kind == Op::Text && &op != &t && (op.text == "k1" || op.text == "k2"))
+                    EXPECT_FALSE(b.overlaps(draw::textBox(op.points[0].x, op.points[0].y, op.text, op.textStyle))) << program;
+        }
+}
+
+}  // namespace labels_asked

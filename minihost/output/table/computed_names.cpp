@@ -30,6 +30,19 @@ bool isDensityKernel(const Statement& s) {
 
 }  // namespace
 
+std::string histogramLabelScale(const Statement& s) {
+    const tmpl::Item* type = tmpl::peekOption(s.items, "datalabeltype");
+    if (!type || (type->value.kind != ValueKind::Identifier && type->value.kind != ValueKind::String)) return {};
+    const std::string label = support::upperCase(support::trimBlanks(type->value.text));
+    std::string scale;
+    if (const tmpl::Item* given = tmpl::peekOption(s.items, "scale");
+        given && (given->value.kind == ValueKind::Identifier || given->value.kind == ValueKind::String))
+        scale = support::upperCase(support::trimBlanks(given->value.text));
+    if (scale.empty()) scale = "PERCENT";
+    const bool known = label == "COUNT" || label == "PERCENT" || label == "PROPORTION" || label == "DENSITY";
+    return known && label != scale ? label : std::string();
+}
+
 std::string plotId(const Statement& plot, tmpl::OptionReadLog* reads) {
     if (const tmpl::Item* named = tmpl::findOption(plot.items, "name", reads)) {
         const Value* name = &named->value;
@@ -62,6 +75,7 @@ std::vector<ComputedColumn> computedColumns(const Statement& s, tmpl::OptionRead
             if (hasOption(s, "category") || hasOption(s, "x")) roles.push_back("X");  // the category: CATEGORY= or X=
             if (grouped) roles.push_back("GP");
             roles.push_back("Y");
+            if (hasOption(s, "datalabel")) roles.push_back("DL");  // the outliers' data labels
             break;
         case Keyword::RegressionPlot:
         case Keyword::LoessPlot:
@@ -80,6 +94,8 @@ std::vector<ComputedColumn> computedColumns(const Statement& s, tmpl::OptionRead
                                                       : "NORMLD_";
             roles = {"X", "Y"};
             if (grouped) roles.push_back("GP");
+            // Labels of another scale than the bins' (counts over bins in percent): their values.
+            if (s.keyword == Keyword::Histogram && !histogramLabelScale(s).empty()) roles.push_back("DL");
             break;
         case Keyword::HeatMap:
             prefix = "BIN2D_";

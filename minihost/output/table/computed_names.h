@@ -22,6 +22,9 @@ std::string plotId(const tmpl::Statement& plot, tmpl::OptionReadLog* reads = nul
 // The computed columns of one plot statement in column order (none for plots the renderer
 // computes nothing for); its option reads noted in `reads` (null: not noted).
 std::vector<ComputedColumn> computedColumns(const tmpl::Statement& plot, tmpl::OptionReadLog* reads = nullptr);
+// A histogram's data labels of another scale than its bins' (DataLabelType=Count over bins in
+// percent): that scale's word, else "" (labels in the bins' own scale, or none).
+std::string histogramLabelScale(const tmpl::Statement& histogram);
 // Every computed column of the template's plots, in template order.
 std::vector<ComputedColumn> computedColumns(const tmpl::TemplateTree& tree);
 

@@ -205,6 +205,58 @@ TEST_F(ExpectModel, ALineOverCategoriesJoinsThemInTheAxisOrder) {
     EXPECT_FALSE(has(flagged("proc qvplot data=d; vline c / response=y; run;", {s}), "join"));
 }
 
+// A figure of one plot area whose plot (the template statement given) drew the texts given,
+// labels of the data or not, in the size and colour given.
+Seen plotWithTexts(const std::string& statement, const std::vector<std::string>& texts, bool label, double size = 10.67,
+                   uint32_t colour = 0) {
+    Seen s = categories("x", {}, statement);
+    for (const std::string& text : texts) {
+        SeenText t;
+        t.part = "plot " + statement;
+        t.text = text;
+        t.size = size;
+        t.colour = colour;
+        t.label = label;
+        s.plots[0].texts.push_back(t);
+        s.texts.push_back(t);
+    }
+    return s;
+}
+
+TEST_F(ExpectModel, BoxOutliersHistogramCountsAndABlocksLabelAreDrawnAsAsked) {
+    // Box a: 1 to 10 and 100 (beyond doubt an outlier), labelled by t.
+    std::string rows = "c,y,t,h\n";
+    for (int i = 1; i <= 10; ++i) rows += "a," + std::to_string(i) + ",r" + std::to_string(i) + "," + std::to_string(i % 3) + "\n";
+    rows += "a,100,far,1\n";
+    file("d.csv", rows);
+    const std::string box = "proc qvplot data=d; vbox y / category=c datalabel=t; run;";
+    EXPECT_FALSE(has(flagged(box, {plotWithTexts("BOXPLOT", {"far"}, true)}), "texts"));
+    // The outlier unlabelled, a label of no row, the analysed value where the variable is asked.
+    EXPECT_TRUE(has(flagged(box, {plotWithTexts("BOXPLOT", {}, true)}), "texts"));
+    EXPECT_TRUE(has(flagged(box, {plotWithTexts("BOXPLOT", {"far", "nobody"}, true)}), "texts"));
+    EXPECT_TRUE(has(flagged(box, {plotWithTexts("BOXPLOT", {"100"}, true)}), "texts"));
+    EXPECT_FALSE(has(flagged("proc qvplot data=d; vbox y / category=c datalabel; run;", {plotWithTexts("BOXPLOT", {"100"}, true)}),
+                     "texts"));
+    // DATALABELATTRS=: the label's look.
+    const std::string red = "proc qvplot data=d; vbox y / category=c datalabel=t datalabelattrs=(color=red); run;";
+    EXPECT_FALSE(has(flagged(red, {plotWithTexts("BOXPLOT", {"far"}, true, 10.67, 0xFF0000)}), "texts"));
+    EXPECT_TRUE(has(flagged(red, {plotWithTexts("BOXPLOT", {"far"}, true)}), "texts"));
+    // Counts over bins in percent: whole numbers adding up to the eleven values.
+    const std::string counts = "proc qvplot data=d; histogram y / datalabel=count; run;";
+    EXPECT_FALSE(has(flagged(counts, {plotWithTexts("HISTOGRAM", {"10", "1"}, true)}), "texts"));
+    EXPECT_TRUE(has(flagged(counts, {plotWithTexts("HISTOGRAM", {"90.91", "9.091"}, true)}), "texts"));
+    EXPECT_TRUE(has(flagged(counts, {plotWithTexts("HISTOGRAM", {}, true)}), "texts"));
+    // A block's label in the plot area: its text, in the look LABELATTRS= gives.
+    const std::string block = "proc qvplot data=d; block x=y block=c / label='Phase' labelattrs=(color=red); run;";
+    EXPECT_FALSE(has(flagged(block, {plotWithTexts("BLOCKPLOT", {"a", "Phase"}, false, 10.67, 0xFF0000)}), "texts"));
+    EXPECT_TRUE(has(flagged(block, {plotWithTexts("BLOCKPLOT", {"a"}, false, 10.67, 0xFF0000)}), "texts"));
+    EXPECT_TRUE(has(flagged(block, {plotWithTexts("BLOCKPLOT", {"a", "Phase"}, false)}), "texts"));
+    EXPECT_FALSE(has(flagged("proc qvplot data=d; block x=y block=c / label; run;", {plotWithTexts("BLOCKPLOT", {"c"}, false)}),
+                     "texts"));
+    EXPECT_TRUE(has(flagged("proc qvplot data=d; block x=y block=c / label; run;", {plotWithTexts("BLOCKPLOT", {}, false)}),
+                    "texts"));
+}
+
 TEST_F(ExpectModel, PanelsHaveTheHeadersOfTheirClassesInOrder) {
     file("d.csv", "p,x,y\nB,1,1\nA,2,2\n,3,3\nB,4,4\n");
     const auto page = [](std::vector<std::string> headers) {

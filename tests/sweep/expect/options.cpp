@@ -13,7 +13,13 @@
 //     TITLE= heads it;
 //   - each legend entry's text stands whole on the page, clear of the other entries' swatches;
 //   - BY groups drawn with NOBYLINE leave no empty band above the graph: the highest thing drawn
-//     starts no lower than a title or a margin would put it.
+//     starts no lower than a title or a margin would put it;
+//   - a box plot's DATALABEL labels are values of the DATALABEL= variable (the analysed one
+//     without it) of the graph's rows, in the look DATALABELATTRS= gives, and a value lying so
+//     far beyond its box that every reading of the quartiles makes it an outlier is labelled;
+//   - HISTOGRAM DATALABEL=COUNT labels are whole numbers adding up to the values counted;
+//   - a BLOCK with LABEL in the plot area shows its label (LABEL='text', else its variable's
+//     label or name) in the look LABELATTRS= gives.
 // "notes":
 //   - a NOTE 990/60 that an option is not drawn is given only where the picture does not show
 //     it, for the options whose look the model can read in the picture (KEYLEGEND BORDER,
@@ -565,6 +571,145 @@ void checkDataValueNote(const StepModel& m, const std::vector<AnnoText>& annos) 
 
 }  // namespace
 
+// The texts drawn for a plot statement in a figure.
+std::vector<const SeenText*> plotTexts(const Seen& s, const Plot& p) {
+    std::vector<const SeenText*> out;
+    for (std::size_t pi : figurePlots(s, p))
+        for (const SeenText& t : s.plots[pi].texts) out.push_back(&t);
+    return out;
+}
+
+// The rows of a graph the figure shows: the cells of its page in a panel, else its rows.
+std::vector<std::size_t> shownRows(const StepModel& m, const Graph& g) {
+    if (!m.panel()) return g.rows;
+    std::vector<std::size_t> rows;
+    for (const Cell& c : g.cells) rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+    return rows;
+}
+
+// Whether no other statement of the step becomes the same kind of plot: the texts of the
+// figure's plots of that kind are then this statement's.
+bool alone(const StepModel& m, const Plot& p) {
+    return std::count_if(m.plots.begin(), m.plots.end(), [&](const Plot& o) { return o.drawnAs == p.drawnAs; }) == 1;
+}
+
+void checkBoxLabels(const StepModel& m, const Plot& p, const Graph& g) {
+    const Statement& st = *p.st;
+    if (!alone(m, p)) return;
+    if (p.family != Family::Box || !st.has("DATALABEL") || m.noted("DATALABEL", p.keyword)) return;
+    if (!g.seen->labelsLeftOut.empty()) return;  // labels without room are left out, and said so
+    const Data& d = *m.data;
+    const Value* named = st.option("DATALABEL");
+    const int labelColumn = named && !named->text.empty() && !named->quoted ? d.column(named->text) : p.response;
+    if (labelColumn < 0 || p.response < 0) return;
+    const std::vector<std::size_t> rows = shownRows(m, g);
+    std::set<std::string> values;
+    for (std::size_t r : rows) values.insert(trim(shownValue(m, labelColumn, r)));
+    const TextLook want = m.noted("DATALABELATTRS", p.keyword) ? TextLook{} : textLookOf(st.option("DATALABELATTRS"));
+    const std::vector<const SeenText*> texts = plotTexts(*g.seen, p);
+    std::multiset<std::string> drawn;
+    for (const SeenText* t : texts) {
+        if (!t->label) continue;
+        m.count("texts");
+        drawn.insert(trim(t->text));
+        if (!values.count(trim(t->text))) {
+            m.fault("texts", p.keyword + " DATALABEL: the label \"" + t->text + "\" is no value of " + d.name(labelColumn) + " in the graph");
+            return;
+        }
+        if (const std::string diff = lookDiffers(want, *t); !diff.empty()) {
+            m.fault("texts", p.keyword + " DATALABELATTRS=: the label \"" + t->text + "\" is drawn in " + diff);
+            return;
+        }
+    }
+    // Outliers beyond doubt: one box per category, no weights, whiskers at 1.5 IQR, outliers
+    // shown; a value more than 1.5 times the widest reading of the spread beyond the widest
+    // reading of the quartiles is an outlier however the quartiles are read.
+    if (st.has("NOOUTLIERS") || st.has("EXTREME") || st.has("WHISKERPCT") || st.has("FREQ") || st.has("WEIGHT") ||
+        st.has("GROUP") || st.has("DISPLAY") || m.panel())
+        return;
+    std::map<std::string, std::vector<std::pair<double, std::size_t>>> boxes;
+    for (std::size_t r : rows) {
+        if (d.missing(p.response, r) || (p.category >= 0 && trim(shownValue(m, p.category, r)).empty())) continue;
+        boxes[p.category >= 0 ? shownValue(m, p.category, r) : std::string()].push_back({d.number(p.response, r), r});
+    }
+    for (auto& [cat, values] : boxes) {
+        if (values.size() < 5) continue;
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        // The lowest first and the highest third quartile any usual reading gives.
+        const std::size_t low = (n + 1) / 4 >= 1 ? (n + 1) / 4 - 1 : 0, high = std::min(n - 1, (3 * (n + 1) + 3) / 4 - 1);
+        const double q1 = values[low].first, q3 = values[high].first;
+        const double reach = 1.5 * (q3 - q1);
+        for (const auto& [v, r] : values) {
+            if (v >= q1 - reach && v <= q3 + reach) continue;
+            const std::string label = trim(shownValue(m, labelColumn, r));
+            if (label.empty() || label == ".") continue;
+            m.count("texts");
+            if (!drawn.count(label)) {
+                m.fault("texts", p.keyword + " DATALABEL: the outlier " + num(v) + " of \"" + cat + "\" has no label \"" + label + "\"");
+                return;
+            }
+        }
+    }
+}
+
+void checkHistogramCounts(const StepModel& m, const Plot& p, const Graph& g) {
+    const Statement& st = *p.st;
+    if (p.keyword != "HISTOGRAM" || st.word("DATALABEL") != "COUNT" || m.noted("DATALABEL", p.keyword)) return;
+    if (st.has("FREQ") || st.has("WEIGHT") || st.has("GROUP") || p.response < 0 || !g.seen->labelsLeftOut.empty() || !alone(m, p)) return;
+    const TextLook want = m.noted("DATALABELATTRS", p.keyword) ? TextLook{} : textLookOf(st.option("DATALABELATTRS"));
+    double sum = 0;
+    bool any = false;
+    for (const SeenText* t : plotTexts(*g.seen, p)) {
+        if (!t->label) continue;
+        m.count("texts");
+        any = true;
+        const std::optional<double> n = numberIn(trim(t->text));
+        if (!n || *n != std::floor(*n) || *n < 1) {
+            m.fault("texts", "HISTOGRAM DATALABEL=COUNT: the label \"" + t->text + "\" is no count");
+            return;
+        }
+        if (const std::string diff = lookDiffers(want, *t); !diff.empty()) {
+            m.fault("texts", "HISTOGRAM DATALABELATTRS=: the label \"" + t->text + "\" is drawn in " + diff);
+            return;
+        }
+        sum += *n;
+    }
+    double counted = 0;
+    for (std::size_t r : shownRows(m, g))
+        if (!m.data->missing(p.response, r)) ++counted;
+    m.count("texts");
+    if (counted > 0 && (!any || sum != counted))
+        m.fault("texts", "HISTOGRAM DATALABEL=COUNT: the bins' labels add up to " + num(sum) + " where " + num(counted) + " values are counted");
+}
+
+void checkBlockLabel(const StepModel& m, const Plot& p, const Graph& g) {
+    const Statement& st = *p.st;
+    if (p.keyword != "BLOCK" || !st.has("LABEL") || st.has("NOLABEL") || m.noted("LABEL", p.keyword)) return;
+    const std::string position = st.word("POSITION");
+    if (position == "TOP" || position == "BOTTOM") return;  // in a margin, beside its row
+    const Value* given = st.option("LABEL");
+    std::string want = given && given->quoted ? trim(given->text) : std::string();
+    if (want.empty()) {
+        const int block = st.option("BLOCK") ? m.data->column(st.option("BLOCK")->text) : -1;
+        if (block < 0) return;
+        want = m.data->label(block).empty() ? m.data->name(block) : m.data->label(block);
+    }
+    if (want.empty()) return;
+    const bool leftOut = std::any_of(g.seen->textsLeftOut.begin(), g.seen->textsLeftOut.end(),
+                                     [&](const std::string& t) { return t.find(want) != std::string::npos; });
+    if (leftOut) return;
+    const TextLook look = m.noted("LABELATTRS", p.keyword) ? TextLook{} : textLookOf(st.option("LABELATTRS"));
+    m.count("texts");
+    for (const SeenText* t : plotTexts(*g.seen, p))
+        if (trim(t->text) == want) {
+            if (const std::string diff = lookDiffers(look, *t); !diff.empty())
+                m.fault("texts", "BLOCK LABELATTRS=: the label \"" + want + "\" is drawn in " + diff);
+            return;
+        }
+    m.fault("texts", "BLOCK LABEL: the label \"" + want + "\" is not drawn in the plot area");
+}
+
 void checkOptions(const StepModel& m, const std::filesystem::path& folder) {
     headersAsAsked(m, true);
     const std::vector<AnnoText> annos = annotationTexts(m, folder);
@@ -579,8 +724,15 @@ void checkOptions(const StepModel& m, const std::filesystem::path& folder) {
     checkNotDrawnNotes(m);
     checkDataValueNote(m, annos);
     if (!m.graphsKnown) return;
-    for (const Graph& g : m.graphs)
-        if (g.seen) checkInsets(m, g);
+    for (const Graph& g : m.graphs) {
+        if (!g.seen) continue;
+        checkInsets(m, g);
+        for (const Plot& p : m.plots) {
+            checkBoxLabels(m, p, g);
+            checkHistogramCounts(m, p, g);
+            checkBlockLabel(m, p, g);
+        }
+    }
 }
 
 }  // namespace expect

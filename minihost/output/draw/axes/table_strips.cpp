@@ -537,24 +537,7 @@ std::string TableStrips::tableRowLabel(const Statement& table) const {
     return displayText(c.label.empty() ? c.name : c.label);
 }
 
-TableStrips::BlockLabel TableStrips::blockLabel(const Statement& block) const {
-    BlockLabel out;
-    const Value* display = ctx_.option(block, "display");
-    if (!display || upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) return out;
-    if (const Value* given = ctx_.option(block, "label")) {
-        out.text = displayText(ctx_.word(given));
-    } else if (const int bc = ctx_.roleColumn(block, "block"); bc >= 0) {
-        const TableColumn& c = ctx_.table().columns()[static_cast<std::size_t>(bc)];
-        out.text = displayText(c.label.empty() ? c.name : c.label);
-    }
-    if (out.text.empty()) return out;
-    out.atEnd = upperText(ctx_.word(ctx_.option(block, "labelposition"))) == "RIGHT";
-    TextStyle base;
-    base.size = 8;
-    base.colour = styleElement(ctx_, "GraphLabelText")->color;
-    out.look = textLookOver(ctx_, ctx_.option(block, "labelattrs"), base);
-    return out;
-}
+TableStrips::BlockLabel TableStrips::blockLabel(const Statement& block) const { return plots::blockLabelOf(ctx_, block); }
 
 double TableStrips::blockRowHeight(const PlotShapes& shapes, const BlockLabel& label) {
     double height = 16;  // room for values of 8 px

@@ -16,6 +16,7 @@
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/base/row_set.h"
+#include "minihost/output/draw/plots/plot_builder.h"
 
 namespace minihost::output::draw::drawer {
 
@@ -116,11 +117,7 @@ public:
     // The label of a block in a margin (display=(label)): label=, else its block variable's
     // label or name, in the look its labelAttrs= give, beside the start of its row or (by
     // labelPosition=right) its end; no text when it has none.
-    struct BlockLabel {
-        std::string text;
-        TextStyle look;
-        bool atEnd = false;
-    };
+    using BlockLabel = plots::BlockLabel;
     BlockLabel blockLabel(const tmpl::Statement& block) const;
     // The height of a block's row: room for its values and its label in their looks.
     static double blockRowHeight(const PlotShapes& shapes, const BlockLabel& label);

@@ -15,6 +15,7 @@ enum class ShapeRole : uint8_t {
     PolygonLabel,  // a polygon's label at its centre
     BoxStatistic,  // a statistic of a box plot
     AxisTable,     // a value of an axis table
+    BlockLabel,    // a block's label in a corner of the plot area
     // Bars and bins.
     Bar,
     Bin,

@@ -269,6 +269,7 @@ private:
     std::vector<Box> readBoxes(int st, int yc, int xc, int gc) const;
     Look lookOf(const GroupKeys& keys, const std::vector<Box>& boxes) const;
     void box(const Box& b, const Look& look, const Slot& slot, const StyleElement& style);
+    void outlierLabel(const Look& look, const Slot& slot, double v, int64_t row, double markerSize);
     void statistics(const Box& b, const Look& look, const Slot& slot);
 
     // Connect=: each group's line through its boxes; the (category, statistic) pairs already
@@ -342,6 +343,17 @@ private:
     // weight, slant and face.
     TextStyle textLook(const Value* attrs, uint32_t colour) const;
 };
+
+// The label of a block (display=(label)): label=, else its block variable's label or name, in
+// the look its labelAttrs= give, at the start of its row or (labelPosition=right) its end; no
+// text when it has none. A block in a margin has it beside its row, one in the plot area in a
+// corner of the area.
+struct BlockLabel {
+    std::string text;
+    TextStyle look;
+    bool atEnd = false;
+};
+BlockLabel blockLabelOf(const DrawContext& ctx, const tmpl::Statement& block);
 
 // Slot g of `groups` side by side across `width` (a part of a category's band, centred on the
 // category): its left and right offsets.

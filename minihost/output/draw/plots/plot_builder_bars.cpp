@@ -319,15 +319,16 @@ void BarPlots::histogram() {
     if (!(width > 0) || !std::isfinite(width) || gap > width * 1.001) width = gap > 0 ? gap : 1;
     const GroupKeys keys = groupKeys(gc);
     const Value* attrs = ctx.option(s, "fillattrs");
-    // Labels show the bins' heights: on the scale the bins are drawn in (auto), or the one the
-    // label type names when it is that scale.
+    // Labels show the bins' heights: on the scale the bins are drawn in (auto, or the label type
+    // naming that scale), or each bin's value on the scale the label type names (counts over
+    // bins in percent), which the statistics give beside the heights. None: no labels, as asked.
     const std::string scale = upperText(ctx.word(ctx.option(s, "scale")));
-    // A label type of another scale is not drawn: the option stays unread, so the step's notes
-    // name it as not drawn.
     const tmpl::Item* typeItem = tmpl::peekOption(s.items, "datalabeltype");
     const std::string labelType = typeItem ? upperText(ctx.word(&typeItem->value)) : std::string();
-    const bool labels = labelType == "AUTO" || (!labelType.empty() && labelType == (scale.empty() ? "PERCENT" : scale));
-    if (labels) ctx.option(s, "datalabeltype");
+    const int otherScale = labelType.empty() || labelType == "AUTO" || labelType == "NONE" ? -1 : computed("DL");
+    const bool labels = labelType == "AUTO" || otherScale >= 0 || (!labelType.empty() && labelType == (scale.empty() ? "PERCENT" : scale));
+    // A label type of a scale with no values beside the bins stays unread: the notes name it.
+    if (labels || labelType == "NONE") ctx.option(s, "datalabeltype");
     const std::optional<TextStyle> labelLook = labels ? dataLabelLook(ctx, s) : std::nullopt;
     std::vector<bool> drawn(keys.size(), false);  // the groups a bin is drawn for
     for (const int64_t r : bins) {
@@ -346,7 +347,10 @@ void BarPlots::histogram() {
         bar.role = ShapeRole::Bin;
         bar.standsOnBase = true;
         out.shapes.push_back(std::move(bar));
-        if (labels && h != 0) barLabel(AxisValue::num(m), 0, h, false, shownNumber(-1, h), false, labelLook);
+        if (labels && h != 0) {
+            const double l = otherScale >= 0 ? ctx.cellNumber(otherScale, r) : h;
+            if (!isMissing(l)) barLabel(AxisValue::num(m), 0, h, false, shownNumber(-1, l), false, labelLook);
+        }
     }
     // binaxis=true: the X axis ticks at the bins' midpoints (endlabels=true: at their edges).
     if (upperText(ctx.word(ctx.option(s, "binaxis"))) == "TRUE")

@@ -8,6 +8,7 @@
 #include "minihost/data/table.h"
 #include "minihost/output/draw/plots/fill_pattern.h"
 #include "minihost/output/draw/plots/plot_builder.h"
+#include "minihost/output/draw/texts/text_look.h"
 #include "minihost/output/draw/values/value_text.h"
 
 namespace minihost::output::draw::plots {
@@ -58,6 +59,7 @@ struct BoxPlots::Box {
     std::string cat, group;
     std::map<std::string, double> stats;
     std::vector<std::pair<double, bool>> outliers;  // value, far out
+    std::vector<int64_t> outlierRows;               // the computed row of each outlier
 
     std::optional<double> get(const std::string& k) const {
         auto it = stats.find(k);
@@ -83,6 +85,9 @@ struct BoxPlots::Look {
     bool weighted = false;
     // Where statistics are written: beyond the data on the value axis.
     double dataLow = 0, dataHigh = 0;
+    // DataLabel=: each outlier labelled with the value its row carries (-1: no labels).
+    int labelColumn = -1;
+    std::optional<TextStyle> labelLook;
 };
 
 // A box's slot within its category: its centre, half its width, the share of the category.
@@ -172,9 +177,10 @@ std::vector<BoxPlots::Box> BoxPlots::readBoxes(int st, int yc, int xc, int gc) c
         // Outliers: a status led by a blank (as computed) or reading OUTLIER (as merged from
         // panels); a computed FAROUT marks the far-out ones.
         const std::string kind = upperText(status);
-        if (status[0] == ' ' || kind.rfind("OUTLIER", 0) == 0 || kind.rfind("FAROUT", 0) == 0)
+        if (status[0] == ' ' || kind.rfind("OUTLIER", 0) == 0 || kind.rfind("FAROUT", 0) == 0) {
             it->outliers.push_back({v, kind.find("FAROUT") != std::string::npos});
-        else if (auto [at, fresh] = it->stats.try_emplace(kind, v); !fresh)
+            it->outlierRows.push_back(r);
+        } else if (auto [at, fresh] = it->stats.try_emplace(kind, v); !fresh)
             // A box met again is another panel's (the whole graph read at once, as for the
             // shared axis range): its whiskers' ends widen the box's, so the range holds them all.
             at->second = kind == "MIN" ? std::min(at->second, v) : kind == "MAX" ? std::max(at->second, v) : v;
@@ -218,6 +224,15 @@ BoxPlots::Look BoxPlots::lookOf(const GroupKeys& keys, const std::vector<Box>& b
     look.connectStat = connectOption ? upperText(ctx.word(connectOption)) : displays("CONNECT") ? "MEAN" : "";
     look.statsShown = shownStatistics(ctx, ctx.option(s, "displaystats"));
     look.weighted = ctx.roleColumn(s, "weight") >= 0;
+    // DataLabel= (the analysed variable, or another): the statistics carry each outlier's value
+    // of it. Labels are asked even where no box has outliers: none is then the whole answer.
+    // Without those values (a label column the statistics could not read) the option stays
+    // unread, and the notes say it is not drawn.
+    if (tmpl::peekOption(s.items, "datalabel") && computed("DL") >= 0) {
+        ctx.option(s, "datalabel");
+        look.labelColumn = computed("DL");
+        look.labelLook = dataLabelLook(ctx, s);
+    }
     bool anyData = false;
     for (const Box& b : boxes) {
         auto take = [&](double v) {
@@ -300,7 +315,8 @@ void BoxPlots::box(const Box& b, const Look& look, const Slot& slot, const Style
     // A far-out point lies beyond 3 IQR from the box: marked so when computed, or told from the
     // box's own statistics when merged from panels (where every such point reads OUTLIER).
     const double farReach = 3 * (*q3 - *q1);
-    for (const auto& [v, marked] : b.outliers) {
+    for (std::size_t k = 0; k < b.outliers.size(); ++k) {
+        const auto& [v, marked] = b.outliers[k];
         if (!look.showOutliers) break;
         const bool far = marked || v < *q1 - farReach || v > *q3 + farReach;
         Shape m;
@@ -310,8 +326,29 @@ void BoxPlots::box(const Box& b, const Look& look, const Slot& slot, const Style
         m.style.symbol = far ? "asterisk" : "circle";
         m.filled = false;
         m.role = ShapeRole::BoxOutlier;
+        const double markerSize = m.style.markerSize;
         out.shapes.push_back(std::move(m));
+        if (look.labelColumn >= 0 && k < b.outlierRows.size()) outlierLabel(look, slot, v, b.outlierRows[k], markerSize);
     }
+}
+
+// An outlier's data label: beside its marker, up and to the right of upright boxes (clear of
+// the outliers above and below it on the box's line), above it beside lying boxes. Labels
+// meeting another step away, or are left out (and named) where no room is found.
+void BoxPlots::outlierLabel(const Look& look, const Slot& slot, double v, int64_t row, double markerSize) {
+    if (ctx.cellMissing(look.labelColumn, row)) return;
+    std::string text = ctx.shownText(look.labelColumn, row);
+    if (text.empty()) return;
+    Shape t;
+    t.kind = Shape::Text;
+    t.points = {slot.at(0, v)};
+    t.text = std::move(text);
+    t.style = *styleElement(ctx, "GraphDataText");
+    t.look = look.labelLook;
+    t.place = look.horiz ? TextPlace::Top : TextPlace::TopRight;
+    t.placeGap = markerSize / 2 + 1;
+    t.role = ShapeRole::DataLabel;
+    out.shapes.push_back(std::move(t));
 }
 
 // The statistics asked for: one row each under the boxes (beside them, horizontal boxes).

@@ -16,6 +16,7 @@
 #include "minihost/output/table/computed_names.h"
 #include "minihost/output/draw/plots/plot_builder.h"
 #include "minihost/output/draw/texts/text_look.h"
+#include "minihost/output/draw/values/display_text.h"
 #include "minihost/output/draw/values/value_text.h"
 
 namespace minihost::output::draw::plots {
@@ -132,6 +133,25 @@ void StripPlots::axisTable() {
     }
 }
 
+BlockLabel blockLabelOf(const DrawContext& ctx, const tmpl::Statement& block) {
+    BlockLabel out;
+    const Value* display = ctx.option(block, "display");
+    if (!display || upperText(tmpl::toText(*display)).find("LABEL") == std::string::npos) return out;
+    if (const Value* given = ctx.option(block, "label")) {
+        out.text = drawer::displayText(ctx.word(given));
+    } else if (const int bc = ctx.roleColumn(block, "block"); bc >= 0) {
+        const TableColumn& c = ctx.table().columns()[static_cast<std::size_t>(bc)];
+        out.text = drawer::displayText(c.label.empty() ? c.name : c.label);
+    }
+    if (out.text.empty()) return out;
+    out.atEnd = upperText(ctx.word(ctx.option(block, "labelposition"))) == "RIGHT";
+    TextStyle base;
+    base.size = 8;
+    base.colour = styleElement(ctx, "GraphLabelText")->color;
+    out.look = textLookOver(ctx, ctx.option(block, "labelattrs"), base);
+    return out;
+}
+
 // Runs of equal block= values along x as bands of alternating shades, each labelled.
 void StripPlots::blocks() {
     const int xc = ctx.roleColumn(s, "x"), bc = ctx.roleColumn(s, "block");
@@ -234,6 +254,20 @@ void StripPlots::blocks() {
         band.look = valueLook;
         out.shapes.push_back(std::move(band));
     }
+    // The block's label in the plot area (a block in a margin has it beside its row): in the
+    // corner of the area at the start of the axis (labelPosition=right: its end), on the line
+    // the values leave free (the foot of the area under values at the top, else the top).
+    const tmpl::Statement* parent = ctx.parentOf(s);
+    if (!runs.empty() && !(parent && parent->keyword == Keyword::InnerMargin))
+        if (BlockLabel label = blockLabelOf(ctx, s); !label.text.empty()) {
+            Shape t = out.shapes.back();
+            t.role = ShapeRole::BlockLabel;
+            t.text = std::move(label.text);
+            t.look = label.look;
+            t.anchor = label.atEnd ? Anchor::End : Anchor::Start;
+            t.place = labelPlace == TextPlace::Bottom ? TextPlace::Top : TextPlace::Bottom;
+            out.shapes.push_back(std::move(t));
+        }
     // Legend entries: the block values with the fills their bands are drawn in, in order of
     // first appearance. With multicolor fills each value has its own colour; with alternating
     // shades a value drawn in both shades is listed once per shade, so that every band's fill

@@ -152,6 +152,19 @@ void drawXBand(Figure& fig, const Shape& s, const Scale& sx, const Box& plot) {
     fig.text(x, place == TextPlace::Bottom ? plot.y + plot.h - 3 : plot.y + 2 + st.size, displayText(s.text), st);
 }
 
+// A block's label in a corner of the plot area: at its left end (anchor End: its right end), its
+// foot a little above the area's foot, or its top a little below the area's top.
+void drawBlockLabel(Figure& fig, const Shape& s, const Box& plot) {
+    TextStyle st;
+    st.size = 8;
+    st.colour = s.style.color;
+    if (s.look) st = *s.look;
+    st.anchor = s.anchor;
+    const double x = s.anchor == Anchor::End ? plot.x + plot.w - 2 : plot.x + 2;
+    const double y = s.place == TextPlace::Top ? plot.y + 2 + st.size : plot.y + plot.h - 3 - std::max(0.0, st.size - 8) * 0.2;
+    fig.text(x, y, displayText(s.text), st);
+}
+
 // Where a line by its point and slope runs across the plot area: from its left edge to its
 // right edge, or, not extended, across the x range of the data only (left, right in pixels).
 std::pair<double, double> slopeSpan(const Shape& s, const Scale& sx, const Box& plot) {
@@ -507,7 +520,7 @@ void drawShape(const DrawingState& state, Figure& fig, const Shape& s, const Sca
         case Shape::ErrorBar: return drawErrorBar(fig, s, sx, sy);
         case Shape::RefX:
         case Shape::RefY: return drawReference(state, fig, s, sx, sy, plot);
-        case Shape::XBand: return drawXBand(fig, s, sx, plot);
+        case Shape::XBand: return s.role == ShapeRole::BlockLabel ? drawBlockLabel(fig, s, plot) : drawXBand(fig, s, sx, plot);
         case Shape::Slope: return drawSlope(fig, s, sx, sy, plot);
         case Shape::Fringe:
         case Shape::DropX:
