@@ -815,6 +815,11 @@ const char kData[] =
     "all,q,10,b1,1,k1\nall,q,11,b2,1,k1\nall,q,12,b3,1,k1\nall,q,13,b4,2,k2\nall,q,-20,low,2,k2\n";
 // Six values of H for the histograms: 1 1 1 2 2 3.
 const char kBins[] = "P,H\nall,1\nall,1\nall,1\nall,2\nall,2\nall,3\n";
+// A box of 1 to 8 with 16 beyond its whiskers (within three box heights: not far out) and 40
+// far out.
+const char kNearAndFar[] =
+    "P,C,Y,T\nall,p,1,v1\nall,p,2,v2\nall,p,3,v3\nall,p,4,v4\nall,p,5,v5\nall,p,6,v6\nall,p,7,v7\nall,p,8,v8\n"
+    "all,p,16,near\nall,p,40,far\n";
 
 struct LabelCase {
     const char* statements;
@@ -836,6 +841,10 @@ const std::vector<LabelCase> kCases = {
     {"histogram H / binstart=1 binwidth=1 scale=proportion datalabel=count;", "h", {"1", "2", "3"}},
     {"histogram H / binstart=1 binwidth=1 scale=count datalabel=count;", "h", {"1", "2", "3"}},
     {"histogram H / binstart=1 binwidth=1 datalabel=none;", "h", {}},
+    // LABELFAR keeps the labels to the far-out points.
+    {"vbox Y / category=C datalabel=T;", "n", {"far", "near"}},
+    {"vbox Y / category=C datalabel=T labelfar;", "n", {"far"}},
+    {"hbox Y / category=C datalabel labelfar;", "n", {"40"}},
 };
 
 TEST(LabelsAsAsked, OutliersBinsInAnotherScaleAndTheirLooksInBothProcedures) {
@@ -843,7 +852,7 @@ TEST(LabelsAsAsked, OutliersBinsInAnotherScaleAndTheirLooksInBothProcedures) {
         for (const LabelCase& c : kCases) {
             const bool panel = std::string(head).find("qvpanel") != std::string::npos;
             const std::string program = std::string(head) + c.data + ";" + (panel ? " panelby P;" : "") + " " + c.statements + " run;";
-            const Outcome run = runProgram(program, {{"d", kData}, {"h", kBins}});
+            const Outcome run = runProgram(program, {{"d", kData}, {"h", kBins}, {"n", kNearAndFar}});
             ASSERT_EQ(run.graphs.size(), 1u) << program << "\n" << run.log;
             const Graph& g = run.graphs[0];
             EXPECT_EQ(run.log.find("990/60"), std::string::npos) << program << "\n" << run.log;

@@ -88,6 +88,7 @@ struct BoxPlots::Look {
     // DataLabel=: each outlier labelled with the value its row carries (-1: no labels).
     int labelColumn = -1;
     std::optional<TextStyle> labelLook;
+    bool labelFarOnly = false;  // LabelFar=true: only the far-out ones labelled
 };
 
 // A box's slot within its category: its centre, half its width, the share of the category.
@@ -233,6 +234,8 @@ BoxPlots::Look BoxPlots::lookOf(const GroupKeys& keys, const std::vector<Box>& b
         look.labelColumn = computed("DL");
         look.labelLook = dataLabelLook(ctx, s);
     }
+    // LabelFar=true keeps the labels to the far-out points (without labels it asks nothing).
+    look.labelFarOnly = upperText(ctx.word(ctx.option(s, "labelfar"))) == "TRUE";
     bool anyData = false;
     for (const Box& b : boxes) {
         auto take = [&](double v) {
@@ -328,7 +331,8 @@ void BoxPlots::box(const Box& b, const Look& look, const Slot& slot, const Style
         m.role = ShapeRole::BoxOutlier;
         const double markerSize = m.style.markerSize;
         out.shapes.push_back(std::move(m));
-        if (look.labelColumn >= 0 && k < b.outlierRows.size()) outlierLabel(look, slot, v, b.outlierRows[k], markerSize);
+        if (look.labelColumn >= 0 && k < b.outlierRows.size() && (far || !look.labelFarOnly))
+            outlierLabel(look, slot, v, b.outlierRows[k], markerSize);
     }
 }
 
