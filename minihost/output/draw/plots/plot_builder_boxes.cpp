@@ -234,8 +234,9 @@ BoxPlots::Look BoxPlots::lookOf(const GroupKeys& keys, const std::vector<Box>& b
         look.labelColumn = computed("DL");
         look.labelLook = dataLabelLook(ctx, s);
     }
-    // LabelFar=true keeps the labels to the far-out points (without labels it asks nothing).
-    look.labelFarOnly = upperText(ctx.word(ctx.option(s, "labelfar"))) == "TRUE";
+    // LabelFar=true keeps the labels to the far-out points; without labels it is not read (and
+    // the notes say so).
+    if (look.labelColumn >= 0) look.labelFarOnly = upperText(ctx.word(ctx.option(s, "labelfar"))) == "TRUE";
     bool anyData = false;
     for (const Box& b : boxes) {
         auto take = [&](double v) {
