@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/figure/figure.h"
 #include "minihost/output/draw/check/text_check.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
@@ -69,6 +69,21 @@ Drawn drawnBy(const std::string& program, bool compactRows) {
     });
     minihost::tmpl::setCompactDrawRows(true);
     return d;
+}
+
+// A template compiled with its draw statements held as rows (or as statements) and drawn over
+// an empty table; `see` looks at the picture.
+void drawTemplate(const std::string& source, bool compactRows, const std::function<void(const draw::GraphPicture&)>& see) {
+    minihost::tmpl::setCompactDrawRows(compactRows);
+    const auto compiled = minihost::tmpl::compileTemplate(source);
+    minihost::tmpl::setCompactDrawRows(true);
+    ASSERT_TRUE(compiled);
+    draw::GraphInput input;
+    input.tree = &*compiled.tree;
+    input.table = std::make_shared<const minihost::output::OutputTable>();
+    const draw::GraphPicture picture(input);
+    EXPECT_EQ(picture.failure(), "");
+    see(picture);
 }
 
 draw::Paint look(uint32_t rgb, double width, const std::string& dash, double alpha) {
@@ -235,25 +250,18 @@ TEST(AnnotationRows, RowsOfAStatementNotDrawnAreNamedWithIt) {
         SCOPED_TRACE(c.source);
         std::vector<std::string> notes;
         std::vector<std::size_t> leftOut;
-        for (const bool compact : {true, false}) {
-            minihost::tmpl::setCompactDrawRows(compact);
-            const auto compiled = minihost::tmpl::compileTemplate(c.source);
-            minihost::tmpl::setCompactDrawRows(true);
-            ASSERT_TRUE(compiled);
-            draw::GraphInput input;
-            input.tree = &*compiled.tree;
-            input.table = std::make_shared<const minihost::output::OutputTable>();
-            const draw::GraphPicture picture(input);
-            EXPECT_EQ(picture.failure(), "");
-            notes.push_back(notesOf(picture.figure()));
-            std::size_t n = 0;
-            for (const auto& l : picture.figure().statementsLeftOut)
-                if (l.statement.rfind("Draw", 0) == 0) {
-                    ++n;
-                    EXPECT_EQ(c.source.substr(l.at, 4), "Draw");
-                }
-            leftOut.push_back(n);
-        }
+        for (const bool compact : {true, false})
+            drawTemplate(c.source, compact, [&](const draw::GraphPicture& picture) {
+                notes.push_back(notesOf(picture.figure()));
+                std::size_t n = 0;
+                for (const auto& l : picture.figure().statementsLeftOut)
+                    if (l.statement.rfind("Draw", 0) == 0) {
+                        ++n;
+                        EXPECT_EQ(c.source.substr(l.at, 4), "Draw");
+                    }
+                leftOut.push_back(n);
+            });
+        ASSERT_EQ(notes.size(), 2u);
         EXPECT_EQ(notes[0], notes[1]);
         EXPECT_EQ(leftOut, (std::vector<std::size_t>{c.leftOut, c.leftOut}));
         EXPECT_EQ(notes[0].find("statement not drawn: DrawText") != std::string::npos, c.leftOut > 0) << notes[0];
@@ -279,23 +287,16 @@ TEST(AnnotationRows, LongTextsLeftOutAreNamedByTheirStart) {
     source += "endgraph;end;";
     for (const bool compact : {true, false}) {
         SCOPED_TRACE(compact);
-        minihost::tmpl::setCompactDrawRows(compact);
-        const auto compiled = minihost::tmpl::compileTemplate(source);
-        minihost::tmpl::setCompactDrawRows(true);
-        ASSERT_TRUE(compiled);
-        draw::GraphInput input;
-        input.tree = &*compiled.tree;
-        input.table = std::make_shared<const minihost::output::OutputTable>();
-        const draw::GraphPicture picture(input);
-        EXPECT_EQ(picture.failure(), "");
-        const draw::Figure& f = picture.figure();
-        for (const draw::FigureOp& op : f.ops) EXPECT_FALSE(op.kind == draw::FigureOp::Text && op.text.size() >= kLength);
-        ASSERT_EQ(f.textsLeftOut.size(), static_cast<std::size_t>(kRows));
-        for (int i = 0; i < kRows; ++i) {
-            const std::string& name = f.textsLeftOut[static_cast<std::size_t>(i)];
-            EXPECT_LT(name.size(), draw::kLeftOutShown + 64);
-            EXPECT_NE(name.find("\"" + starts[static_cast<std::size_t>(i)] + "...\" (3000 bytes)"), std::string::npos) << name;
-        }
-        EXPECT_EQ(draw::textFaults(f, 100).size(), static_cast<std::size_t>(kRows));
+        drawTemplate(source, compact, [&](const draw::GraphPicture& picture) {
+            const draw::Figure& f = picture.figure();
+            for (const draw::FigureOp& op : f.ops) EXPECT_FALSE(op.kind == draw::FigureOp::Text && op.text.size() >= kLength);
+            ASSERT_EQ(f.textsLeftOut.size(), static_cast<std::size_t>(kRows));
+            for (int i = 0; i < kRows; ++i) {
+                const std::string& name = f.textsLeftOut[static_cast<std::size_t>(i)];
+                EXPECT_LT(name.size(), draw::kLeftOutShown + 64);
+                EXPECT_NE(name.find("\"" + starts[static_cast<std::size_t>(i)] + "...\" (3000 bytes)"), std::string::npos) << name;
+            }
+            EXPECT_EQ(draw::textFaults(f, 100).size(), static_cast<std::size_t>(kRows));
+        });
     }
 }
