@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "common/class_sort.h"
@@ -113,6 +115,36 @@ struct Stack {
         }
         if (positiveSum > *maximum) *maximum = positiveSum;
     }
+};
+
+// The text a numeric category with a format shows for the value in its slot. Such a category
+// may show several stored values as one (a weekday name, a month of a date): those are one bar.
+// Without a format (or for a character category) each stored value is its own category.
+class CategoryText {
+public:
+    CategoryText(DataSet* work, int32_t variable, const Slot& slot) : slot_(slot) {
+        VariableInfo* info = nullptr;
+        xvname(work, variable, &info);
+        if (info == nullptr || slot.character || info->formatName == nullptr || info->formatNameLength <= 0) return;
+        FormatInfo about{};
+        xfrname(controlBlock()->task->sessionEnv, info->formatName, info->formatNameLength, kFormatLookup, &about, &format_);
+        width_ = std::clamp<int32_t>(info->formatWidth > 0 ? info->formatWidth : about.defaultWidth, 1, kWidest);
+        decimals_ = info->formatDecimals > 0 ? info->formatDecimals : 0;
+    }
+    bool merges() const { return format_ != nullptr; }
+    std::string text() const {
+        if (wzmis(slot_.value) != 0) return std::string();
+        char buffer[kWidest + 1] = {};
+        xfxpn(width_, decimals_, format_, buffer, slot_.value);
+        const int32_t t = wzstrip(buffer, width_);
+        return std::string(buffer, static_cast<size_t>(t > 0 ? t : 0));
+    }
+
+private:
+    static constexpr int32_t kWidest = 256;
+    const Slot& slot_;
+    HostFormat* format_ = nullptr;
+    int32_t width_ = 1, decimals_ = 0;
 };
 
 enum class ChartEnd { Done, OpenFailed, NotDescribed };
@@ -244,6 +276,10 @@ private:
         xvgetd(list, response, 0, &responseSlot.value, 8, 8, 0, 0);
         xvgete(list);
 
+        // A numeric category with a format stands where its shown text does: values that format
+        // alike (the days of two weeks under a weekday format) are one category, one stack.
+        CategoryText shown(work, category, categorySlot);
+
         // e. the pair to widen
         Stack stack;
         choosePair(responseInfo, stack, status);
@@ -255,6 +291,12 @@ private:
         // f.-i. read, summing the stacks per category
         if (mode_ != kBarParmPanels) keyRemembered_ = false;
         bool categoryStarted = false;
+        // Stacks of shown categories several stored values fall in, within the current keys.
+        std::map<std::string, Stack> merged;
+        const auto flushMerged = [&] {
+            for (auto& [text, m] : merged) m.flush();
+            merged.clear();
+        };
         ReadHolder holder{};
         holder.dataSet = work;
         for (;;) {
@@ -269,6 +311,24 @@ private:
             if (wzmis(value) != 0) continue;
             if (std::any_of(classSlots.begin(), classSlots.end(), [](const Slot& c) { return c.missing(); })) continue;
 
+            if (shown.merges()) {
+                if (!keySlots.empty()) {
+                    if (!keyRemembered_) {
+                        rememberKeys(keySlots);
+                        keyRemembered_ = true;
+                    } else if (keyChanged(keySlots)) {
+                        rememberKeys(keySlots);
+                        flushMerged();
+                    }
+                }
+                auto [at, fresh] = merged.try_emplace(shown.text());
+                if (fresh) {
+                    at->second.minimum = stack.minimum;
+                    at->second.maximum = stack.maximum;
+                }
+                at->second.add(value);
+                continue;
+            }
             if (!keySlots.empty()) {
                 if (!keyRemembered_) {
                     rememberKeys(keySlots);
@@ -296,7 +356,8 @@ private:
                 categorySlot.remember();
             }
         }
-        stack.flush();
+        if (shown.merges()) flushMerged();
+        else stack.flush();
         xoclose(work, kCloseDataSet);
         return ChartEnd::Done;
     }

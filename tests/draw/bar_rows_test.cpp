@@ -77,6 +77,11 @@ TEST(BarRows, EveryBarEndsInsideItsAxisInBothProcedures) {
         {"bars of rows over BY groups on one scale",
          "proc qvplot data=barrows uniform=all; by Panel; vbarparm category=Cat response=Amt / datalabel; run;", false,
          {"4000", "3500"}, {"7000"}},
+        // Days of two weeks shown as one weekday are one category: their rows stack in one bar,
+        // and the range the procedure sends reaches its top.
+        {"panel stacks of days shown as one weekday",
+         "proc qvpanel data=barweekdays; panelby Panel; vbarparm category=Day response=Amt / group=Grp datalabel; run;", false,
+         {"8000"}, {}},
         {"stacks of rows over BY groups on one scale",
          "proc qvplot data=barrows uniform=all; by Panel; vbarparm category=Cat response=Amt / group=Grp datalabel; run;", false,
          {"7000"}, {}},
