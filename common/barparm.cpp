@@ -312,15 +312,7 @@ private:
             if (std::any_of(classSlots.begin(), classSlots.end(), [](const Slot& c) { return c.missing(); })) continue;
 
             if (shown.merges()) {
-                if (!keySlots.empty()) {
-                    if (!keyRemembered_) {
-                        rememberKeys(keySlots);
-                        keyRemembered_ = true;
-                    } else if (keyChanged(keySlots)) {
-                        rememberKeys(keySlots);
-                        flushMerged();
-                    }
-                }
+                if (newKeys(keySlots)) flushMerged();
                 auto [at, fresh] = merged.try_emplace(shown.text());
                 if (fresh) {
                     at->second.minimum = stack.minimum;
@@ -329,18 +321,12 @@ private:
                 at->second.add(value);
                 continue;
             }
-            if (!keySlots.empty()) {
-                if (!keyRemembered_) {
-                    rememberKeys(keySlots);
-                    keyRemembered_ = true;
-                } else if (keyChanged(keySlots)) {
-                    rememberKeys(keySlots);
-                    stack.flush();
-                    stack.restart(value);
-                    categorySlot.remember();
-                    categoryStarted = true;
-                    continue;
-                }
+            if (newKeys(keySlots)) {
+                stack.flush();
+                stack.restart(value);
+                categorySlot.remember();
+                categoryStarted = true;
+                continue;
             }
             if (!categoryStarted) {
                 categorySlot.remember();
@@ -360,6 +346,20 @@ private:
         else stack.flush();
         xoclose(work, kCloseDataSet);
         return ChartEnd::Done;
+    }
+
+    // Whether the row starts other keys than the rows before it (a new panel or BY group, a
+    // stack of its own); the first row's keys are remembered.
+    bool newKeys(const std::vector<Slot>& slots) {
+        if (slots.empty()) return false;
+        if (!keyRemembered_) {
+            rememberKeys(slots);
+            keyRemembered_ = true;
+            return false;
+        }
+        if (!keyChanged(slots)) return false;
+        rememberKeys(slots);
+        return true;
     }
 
     // The remembered keys outlive the chart in panel mode: the first observation of a later
