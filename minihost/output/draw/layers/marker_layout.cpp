@@ -11,6 +11,7 @@
 #include "minihost/output/draw/base/parallel.h"
 #include "minihost/output/draw/context/draw_context.h"
 #include "minihost/output/draw/layers/group_lookup.h"
+#include "minihost/support/large_buffer.h"
 
 namespace minihost::output::draw {
 
@@ -114,10 +115,10 @@ PlacedMarkers reducedMarkers(const Figure& fig, const MarkerLayer& L, double sca
     };
     // Whether a marker is the first of its style on its device pixel (markers off the picture
     // always are).
-    auto firstOnPixel = [&](PixelsShown& shown, const PlacedMarker& m) {
-        const double px = std::floor(m.x * scale), py = std::floor(m.y * scale);
+    auto firstOnPixel = [&](PixelsShown& shown, std::size_t style, double x, double y) {
+        const double px = std::floor(x * scale), py = std::floor(y * scale);
         if (!(px >= 0 && py >= 0 && px < gw && py < gh)) return true;
-        const uint64_t key = static_cast<uint64_t>(m.style) * cells + static_cast<uint64_t>(py * gw + px);
+        const uint64_t key = static_cast<uint64_t>(style) * cells + static_cast<uint64_t>(py * gw + px);
         if (!bitset) return shown.keys.insert(key).second;
         if (shown.bits.empty()) shown.bits.assign((cells * styles + 63) / 64, 0);
         uint64_t& word = shown.bits[key / 64];
@@ -129,15 +130,22 @@ PlacedMarkers reducedMarkers(const Figure& fig, const MarkerLayer& L, double sca
     // Long layers are read in parts at once, each keeping the first marker of each style on
     // each pixel among its rows; of those, the first in row order over all the parts is drawn
     // (styles never share a pixel: each style's are sifted on a thread). Each part keeps pixels
-    // of its own, so parts are only made while these are few.
+    // of its own, so parts are only made while these are few. A part keeps a marker's place
+    // and row only (its style is its list's, its size none): a dense layer's parts each keep
+    // nearly every pixel.
     const std::vector<int64_t> bounds =
         bitset && bits <= kMaxPartBits ? partBounds(read.rowSet(), rows, kRowsPerMarkerPart) : std::vector<int64_t>{0, rows};
     const std::size_t parts = bounds.size() - 1;
-    std::vector<std::vector<PlacedMarkers>> kept(parts);
+    struct Kept {
+        double x, y;
+        int64_t row;
+    };
+    using KeptRows = std::vector<Kept, support::LargeBufferAllocator<Kept>>;
+    std::vector<std::vector<KeptRows>> kept(parts);
     inParts(bounds, [&](int part, int64_t from, int64_t to) {
         GroupLookup groups = read.groups();
         PixelsShown shown;
-        std::vector<PlacedMarkers> own(styles);
+        std::vector<KeptRows> own(styles);
         if (styles == 1) {
             // At most a marker a row taken, and one a pixel.
             const int64_t taken = read.rowSet().countBelow(to) - read.rowSet().countBelow(from);
@@ -145,7 +153,7 @@ PlacedMarkers reducedMarkers(const Figure& fig, const MarkerLayer& L, double sca
         }
         for (const int64_t r : read.taken(from, to)) {
             const std::optional<PlacedMarker> m = read(groups, r);
-            if (m && firstOnPixel(shown, *m)) own[m->style].push_back(*m);
+            if (m && firstOnPixel(shown, m->style, m->x, m->y)) own[m->style].push_back({m->x, m->y, r});
         }
         kept[static_cast<std::size_t>(part)] = std::move(own);
     });
@@ -155,23 +163,23 @@ PlacedMarkers reducedMarkers(const Figure& fig, const MarkerLayer& L, double sca
             for (auto g = static_cast<std::size_t>(from); g < static_cast<std::size_t>(to); ++g) {
                 PixelsShown shown;
                 for (auto& part : kept) {
-                    PlacedMarkers& markers = part[g];
+                    KeptRows& rowsKept = part[g];
                     std::size_t stay = 0;
-                    for (const PlacedMarker& m : markers)
-                        if (firstOnPixel(shown, m)) markers[stay++] = m;
-                    markers.resize(stay);
+                    for (const Kept& k : rowsKept)
+                        if (firstOnPixel(shown, g, k.x, k.y)) rowsKept[stay++] = k;
+                    rowsKept.resize(stay);
                 }
             }
         });
     }
     std::size_t total = 0;
     for (const auto& part : kept)
-        for (const auto& markers : part) total += markers.size();
+        for (const auto& rowsKept : part) total += rowsKept.size();
     PlacedMarkers out;
     out.reserve(total);
     for (std::size_t g = 0; g < styles; ++g)
         for (auto& part : kept) {
-            out.insert(out.end(), part[g].begin(), part[g].end());
+            for (const Kept& k : part[g]) out.push_back(PlacedMarker{k.x, k.y, g, 0, k.row});
             part[g] = {};
         }
     return out;
