@@ -392,7 +392,7 @@ void drawMarkerLayer(cairo_t* cr, const MarkerLayer& L, std::size_t index, doubl
             std::vector<const SpriteStamper::Sprite*> looks;
             for (const StyleElement& st : L.styles) looks.push_back(&sprites.look(st, 0, L.filled, L.opacity));
             sprites.inBands([&](int from, int to) {
-                for (const PlacedMarker& m : *L.placed) sprites.blend(*looks[m.style], m.x, m.y, from, to);
+                L.placed->forEach([&](const PlacedMarker& m) { sprites.blend(*looks[m.style], m.x, m.y, from, to); });
             });
         } else {
             forEachMarker(fig, L, scale, [&](const PlacedMarker& m) {

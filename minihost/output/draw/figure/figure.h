@@ -98,8 +98,29 @@ struct PlacedMarker {
     double size = 0;
     int64_t row = 0;
 };
-// The markers of a layer as drawn: as many as the rows at most, so they live in a large buffer.
-using PlacedMarkers = std::vector<PlacedMarker, support::LargeBufferAllocator<PlacedMarker>>;
+// The markers of a reduced layer as drawn (one a device pixel and style): style by style, each
+// over the earlier ones, in row order within a style. A marker keeps its place and row only: its
+// style is that of its stretch, and a reduced layer's markers have no size of their own. As many
+// as the pixels at most, so they live in a large buffer.
+struct ReducedMarkers {
+    struct Marker {
+        double x = 0, y = 0;
+        int64_t row = 0;
+    };
+    std::vector<Marker, support::LargeBufferAllocator<Marker>> markers;
+    std::vector<std::size_t> styleEnds;  // per style: past its last marker
+
+    std::size_t size() const { return markers.size(); }
+    // Calls fn(const PlacedMarker&) for each marker in drawing order.
+    template <class F>
+    void forEach(F&& fn) const {
+        std::size_t from = 0;
+        for (std::size_t style = 0; style < styleEnds.size(); ++style) {
+            for (std::size_t i = from; i < styleEnds[style]; ++i) fn(PlacedMarker{markers[i].x, markers[i].y, style, 0, markers[i].row});
+            from = styleEnds[style];
+        }
+    }
+};
 
 // Diameter of a bubble of size value `v` when the largest size value is `largest`.
 inline double bubbleDiameter(double v, double largest) { return 6 + 24 * std::sqrt(std::fabs(v) / largest); }
@@ -124,7 +145,7 @@ struct MarkerLayer {
     Scale sx, sy;
     // The markers of a reduced layer at one device pixel per design pixel, once worked out
     // (placeMarkers): every picture at that scale draws them instead of reading the rows again.
-    std::shared_ptr<const PlacedMarkers> placed;
+    std::shared_ptr<const ReducedMarkers> placed;
     // Where data labels stand against their markers (nullopt: above them), and their look
     // (nullopt: 8 px in the data text's colour).
     std::optional<TextPlace> labelPlace;

@@ -100,7 +100,7 @@ private:
 // device pixel that already shows one of its style adds nothing. They come group by group
 // (each group over the earlier ones, as separate layers would be), which lets a group's
 // markers share one path, and in row order within a group.
-PlacedMarkers reducedMarkers(const Figure& fig, const MarkerLayer& L, double scale) {
+ReducedMarkers reducedMarkers(const Figure& fig, const MarkerLayer& L, double scale) {
     const MarkerReader read(L);
     const int64_t rows = read.rows();
     const std::size_t styles = L.styles.size();
@@ -136,10 +136,7 @@ PlacedMarkers reducedMarkers(const Figure& fig, const MarkerLayer& L, double sca
     const std::vector<int64_t> bounds =
         bitset && bits <= kMaxPartBits ? partBounds(read.rowSet(), rows, kRowsPerMarkerPart) : std::vector<int64_t>{0, rows};
     const std::size_t parts = bounds.size() - 1;
-    struct Kept {
-        double x, y;
-        int64_t row;
-    };
+    using Kept = ReducedMarkers::Marker;
     using KeptRows = std::vector<Kept, support::LargeBufferAllocator<Kept>>;
     std::vector<std::vector<KeptRows>> kept(parts);
     inParts(bounds, [&](int part, int64_t from, int64_t to) {
@@ -172,16 +169,23 @@ PlacedMarkers reducedMarkers(const Figure& fig, const MarkerLayer& L, double sca
             }
         });
     }
-    std::size_t total = 0;
-    for (const auto& part : kept)
-        for (const auto& rowsKept : part) total += rowsKept.size();
-    PlacedMarkers out;
-    out.reserve(total);
-    for (std::size_t g = 0; g < styles; ++g)
-        for (auto& part : kept) {
-            for (const Kept& k : part[g]) out.push_back(PlacedMarker{k.x, k.y, g, 0, k.row});
-            part[g] = {};
-        }
+    ReducedMarkers out;
+    // Each style's markers follow the earlier styles'.
+    std::size_t end = 0;
+    for (std::size_t g = 0; g < styles; ++g) {
+        for (const auto& part : kept) end += part[g].size();
+        out.styleEnds.push_back(end);
+    }
+    if (parts == 1 && styles == 1) {
+        out.markers = std::move(kept[0][0]);
+    } else {
+        out.markers.reserve(end);
+        for (std::size_t g = 0; g < styles; ++g)
+            for (auto& part : kept) {
+                out.markers.insert(out.markers.end(), part[g].begin(), part[g].end());
+                part[g] = {};
+            }
+    }
     return out;
 }
 
@@ -191,7 +195,7 @@ void placeMarkers(Figure& fig) {
     for (MarkerLayer& L : fig.layers) {
         if (!reduced(fig, L, 1)) continue;
         L.placed.reset();
-        L.placed = std::make_shared<PlacedMarkers>(reducedMarkers(fig, L, 1));
+        L.placed = std::make_shared<ReducedMarkers>(reducedMarkers(fig, L, 1));
     }
 }
 
@@ -213,11 +217,11 @@ std::vector<bool> stylesWithMarkers(const MarkerLayer& L) {
 
 void forEachMarker(const Figure& fig, const MarkerLayer& L, double scale, const std::function<void(const PlacedMarker&)>& fn) {
     if (L.placed && scale == 1) {
-        for (const PlacedMarker& m : *L.placed) fn(m);
+        L.placed->forEach(fn);
         return;
     }
     if (reduced(fig, L, scale)) {
-        for (const PlacedMarker& m : reducedMarkers(fig, L, scale)) fn(m);
+        reducedMarkers(fig, L, scale).forEach(fn);
         return;
     }
     const MarkerReader read(L);

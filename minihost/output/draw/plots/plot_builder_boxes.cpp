@@ -172,7 +172,7 @@ std::vector<BoxPlots::Box> BoxPlots::readBoxes(int st, int yc, int xc, int gc) c
         const std::string& cat = *category;
         const std::string grp = gc >= 0 ? ctx.cellText(gc, r) : std::string();
         const auto [known, fresh] = boxOf.try_emplace({cat, grp}, boxes.size());
-        if (fresh) boxes.push_back(Box{cat, grp, {}, {}});
+        if (fresh) boxes.push_back(Box{cat, grp, {}, {}, {}});
         Box* it = &boxes[known->second];
         const double v = ctx.cellNumber(yc, r);
         // Outliers: a status led by a blank (as computed) or reading OUTLIER (as merged from
