@@ -20,6 +20,7 @@
 #include "minihost/support/text_util.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/draw/figure/figure.h"
+#include "minihost/output/draw/fonts/text_measure.h"
 #include "minihost/output/draw/values/axis_text.h"
 #include "minihost/output/draw/pages/graph_drawer.h"
 #include "minihost/output/draw/context/panel_page.h"
@@ -373,6 +374,10 @@ void writeGraphPictures(int k, const draw::GraphInput& input, const objects::Tex
     const std::string folder = stepFolder();
     const RunOptions& options = runOptions();
     if (folder.empty() || (!options.writePng && !options.writeSvg)) return;
+    // The text engine is set up here, on the run's own thread, before any picture is laid out or
+    // drawn beside it (the step's budget left it the threads it starts); a step that draws
+    // nothing never loads it.
+    draw::startTextEngine();
     auto picture = std::make_unique<draw::GraphPicture>(input);
     // A graph the drawer failed on keeps its empty frame; the step fails.
     if (!picture->failure().empty()) stepPictureFailed("graph" + std::to_string(k), picture->failure());

@@ -9,7 +9,6 @@
 #include "minihost/data/data_sets.h"
 #include "minihost/data/table.h"
 #include "minihost/objects/kx_layer.h"
-#include "minihost/output/draw/fonts/text_measure.h"
 #include "minihost/output/picture_writer.h"
 #include "minihost/output/settings.h"
 #include "minihost/parser/step_text.h"
@@ -80,12 +79,13 @@ int StepScope::call(EntryFn entry) {
     // The threads the system lets the run start now bound the step's budget, so that the text
     // engine can always start its own: it cannot go on without them (the process would end). A
     // room too small for even one drawing thread is refused before the step writes anything.
+    // The engine itself is started on the run's own thread when the step's first picture is laid
+    // out (writeGraphPictures), not here: its libraries and fonts are not held while the data
+    // are read, when a large step needs its most memory.
     if (const std::optional<int> room = support::fitBudgetToSystem(); room && *room < support::kLeastThreadRoom) {
         logMessage(msg::m990_197, {*room, support::kLeastThreadRoom});
         return 112;
     }
-    // Set up on the run's own thread, before any work beside it.
-    output::draw::startTextEngine();
     int code = 0;
     {
         const output::PicturesInBackground background;
