@@ -176,16 +176,13 @@ ReducedMarkers reducedMarkers(const Figure& fig, const MarkerLayer& L, double sc
         for (const auto& part : kept) end += part[g].size();
         out.styleEnds.push_back(end);
     }
-    if (parts == 1 && styles == 1) {
-        out.markers = std::move(kept[0][0]);
-    } else {
-        out.markers.reserve(end);
-        for (std::size_t g = 0; g < styles; ++g)
-            for (auto& part : kept) {
-                out.markers.insert(out.markers.end(), part[g].begin(), part[g].end());
-                part[g] = {};
-            }
-    }
+    // Copied into a list of their own size: the parts made room for a marker a row.
+    out.markers.reserve(end);
+    for (std::size_t g = 0; g < styles; ++g)
+        for (auto& part : kept) {
+            out.markers.insert(out.markers.end(), part[g].begin(), part[g].end());
+            part[g] = {};
+        }
     return out;
 }
 
