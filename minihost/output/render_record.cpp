@@ -378,6 +378,9 @@ void writeGraphPictures(int k, const draw::GraphInput& input, const objects::Tex
     // drawn beside it (the step's budget left it the threads it starts); a step that draws
     // nothing never loads it.
     draw::startTextEngine();
+    // What reading and summarising the step's data left free is given back before the pictures
+    // take memory of their own.
+    giveBackFreeMemory();
     auto picture = std::make_unique<draw::GraphPicture>(input);
     // A graph the drawer failed on keeps its empty frame; the step fails.
     if (!picture->failure().empty()) stepPictureFailed("graph" + std::to_string(k), picture->failure());

@@ -123,24 +123,33 @@ std::size_t residentBytes() {
 }
 #endif
 
+}  // namespace
+
+void giveBackFreeMemory() {
+#ifdef __GLIBC__
+    // Only when the process holds much more than after the last time: giving pages back costs
+    // the whole machine a flush of its address translations, some milliseconds, which a program
+    // of thousands of small steps would pay at each (and counting the free memory walks all of
+    // it).
+    constexpr std::size_t kTrimFrom = std::size_t{64} << 20;
+    static std::size_t afterLastTrim = 0;
+    const std::size_t resident = residentBytes();
+    if (resident == 0 || resident >= afterLastTrim + kTrimFrom) {
+        malloc_trim(0);
+        afterLastTrim = residentBytes();
+    }
+#endif
+}
+
+namespace {
+
 // Host-owned object of each step whose release (at the end of the step) drops the state.
 struct StepAnchor : objects::HostObject {
     void onRelease() override {
         state().reset();
-#ifdef __GLIBC__
-        // The step's tables can run to hundreds of megabytes; hand the freed pages back now
-        // rather than keeping them for the rest of the run. Only when the process holds much
-        // more than after the last time: giving pages back costs the whole machine a flush of
-        // its address translations, some milliseconds, which a program of thousands of small
-        // steps would pay at each (and counting the free memory walks all of it).
-        constexpr std::size_t kTrimFrom = std::size_t{64} << 20;
-        static std::size_t afterLastTrim = 0;
-        const std::size_t resident = residentBytes();
-        if (resident == 0 || resident >= afterLastTrim + kTrimFrom) {
-            malloc_trim(0);
-            afterLastTrim = residentBytes();
-        }
-#endif
+        // The step's tables can run to hundreds of megabytes: their pages go back now rather
+        // than being kept for the rest of the run.
+        giveBackFreeMemory();
     }
 };
 

@@ -134,6 +134,10 @@ void stepFileFailed(const std::string& path, const std::string& reason);
 // Records that one of the step's pictures could not be drawn (its file holds the empty frame):
 // logs 990/130 naming the graph and the reason; the step fails.
 void stepPictureFailed(const std::string& graph, const std::string& reason);
+// Hands the heap's free pages back to the system when the process holds much more than after the
+// last time it did (the step's reading and summarising leave tens of megabytes free in a large
+// step, resident until then): before a step draws its pictures, and when it ends.
+void giveBackFreeMemory();
 // Closes the step's appended files; true when every file of the step was written.
 // Called once the step's procedure has ended and its pictures are written (finishPictures);
 // the next step starts afresh.
