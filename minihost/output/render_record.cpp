@@ -861,8 +861,9 @@ RenderResult render(const RenderRequest& request) {
 
     // The table the render yields: the data columns as given, each with its own row count, then
     // the columns the plots compute. Plots compute into a table of their own (the data columns
-    // without rows, then theirs: a few hundred rows), joined with the data rows once at the end.
-    // Without computed columns the table's rows are the data's own, shared.
+    // without rows, then theirs: a few hundred rows), which the render's table then reads beside
+    // the data's own rows, shared (never a copy of them). Without computed columns the table's
+    // rows are the data's own, shared.
     TableBuilder columns = renderTable(data);
     ComputedTable computed(columns);
 
