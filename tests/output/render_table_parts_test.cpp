@@ -262,4 +262,48 @@ TEST_F(RenderedParts, AHistogramOverManyRowsHoldsTheDataRowsOnce) {
     EXPECT_EQ(g["plots"][0]["reused"], true);
 }
 
+// A procedure reads an intermediate render's table back row by row (a panel merging its cells'
+// computed columns does): its table object and the table helper give every row's data values and
+// computed values, each part's values padded with its empty ones past its own rows.
+TEST_F(RenderedParts, ATableObjectOverTheTwoPartsReadsEveryRowWhole) {
+    zor::KxObject* m = manager();
+    zor::KxObject* compiled = compile("define statgraph t;begingraph;layout overlay;Histogram x;endlayout;endgraph;end;");
+    ASSERT_NE(compiled, nullptr);
+    for (const int rows : {3, 40}) {
+        const zor::TextHandle path = renderX(m, compiled, rows, true);
+        minihost::output::OutputItem* item = minihost::output::findItem(str(path));
+        ASSERT_TRUE(item && item->table);
+        const OutputTable& t = *item->table;
+        ASSERT_FALSE(t.onePart());
+        const int64_t bins = t.computedRows()->rows;
+        ASSERT_GT(bins, 0);
+        ASSERT_EQ(t.rows(), std::max<int64_t>(rows, bins));
+        zor::KxObject* table = minihost::output::itemTableObject(*item);
+        ASSERT_NE(table, nullptr);
+        std::vector<zor::HostColumnRecord*> records;
+        for (zor::HostColumnRecord* r = columns(table); r; r = r->next) records.push_back(r);
+        ASSERT_EQ(records.size(), t.columns().size());
+        zor::KxObject* reader = make("Qmt", "Table_helper");
+        std::vector<MethodArg> open{object(table, zor::A_dataItem)};
+        ASSERT_EQ(wobmth(reader, zor::M_openTable, open), 0);
+        std::vector<MethodArg> none;
+        for (int64_t i = 0; i < t.rows(); ++i) {
+            ASSERT_EQ(wobmth(reader, zor::M_next, none), 0) << "row " << i;
+            for (std::size_t k = 0; k < records.size(); ++k) {
+                double v, want;
+                std::memcpy(&v, records[k]->currentValue, 8);
+                std::memcpy(&want, t.cell(i, k), 8);
+                EXPECT_EQ(std::memcmp(&v, &want, 8), 0) << t.columns()[k].name << " row " << i;
+                const bool past = i >= (k == 0 ? rows : bins);
+                EXPECT_EQ(isMissing(v), past) << t.columns()[k].name << " row " << i;
+            }
+            double x;
+            std::memcpy(&x, records[0]->currentValue, 8);
+            if (i < rows) EXPECT_EQ(x, (i * 37) % 1000);
+        }
+        EXPECT_EQ(wobmth(reader, zor::M_next, none), zor::HOST_END_OF_ITERATION);
+        ASSERT_EQ(wobmth(reader, zor::M_closeTable, none), 0);
+    }
+}
+
 }  // namespace
