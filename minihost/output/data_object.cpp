@@ -49,7 +49,7 @@ DataObject::DataObject(std::shared_ptr<const OutputTable> snapshot) : snapshot_(
         r.formatDecimals = c.decimals;
         r.columnFlags = c.flags;
         r.rowOffset = c.offset;
-        if (snapshot_->rows() > 0) r.currentValue = const_cast<char*>(snapshot_->row(0) + c.offset);
+        if (snapshot_->rows() > 0) r.currentValue = const_cast<char*>(snapshot_->cell(0, c));
     }
     rowLength_ = snapshot_->rowLength();
 }

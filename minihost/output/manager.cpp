@@ -100,7 +100,7 @@ bool sameTable(const OutputTable& a, const OutputTable& b) {
         return x.rowLength() == y.rowLength() && sameAttributes(x.attributes(), y.attributes()) &&
                std::equal(x.columns().begin(), x.columns().end(), y.columns().begin(), y.columns().end(), sameColumn);
     };
-    return a.rows() == b.rows() && a.bytes().size() == b.bytes().size() && sameColumns(a, b) &&
+    return a.onePart() && b.onePart() && a.rows() == b.rows() && a.bytes().size() == b.bytes().size() && sameColumns(a, b) &&
            std::memcmp(a.bytes().data(), b.bytes().data(), a.bytes().size()) == 0;
 }
 
@@ -353,8 +353,15 @@ int32_t Manager::renderPages(Cells& cells) {
                                          support::equalsCaseBlind(x.name, y.name);
                               });
         };
-        if (samePlaces() && t->bytes().size() >= static_cast<std::size_t>(t->rows() * t->rowLength())) {
+        if (samePlaces() && t->onePart() && t->bytes().size() >= static_cast<std::size_t>(t->rows() * t->rowLength())) {
             support::appendValues(rows, t->bytes().data(), static_cast<std::size_t>(t->rows() * t->rowLength()));
+            at += t->rows();
+            continue;
+        }
+        if (samePlaces() && !t->onePart()) {  // a render's table: its data rows and computed rows, row by row
+            const std::size_t from = rows.size();
+            rows.resize(from + static_cast<std::size_t>(t->rows() * t->rowLength()));  // every byte written now
+            t->copyRows(rows.data() + from);
             at += t->rows();
             continue;
         }
@@ -367,7 +374,7 @@ int32_t Manager::renderPages(Cells& cells) {
                 const TableColumn& u = united.columns()[k];
                 writeEmptyValue(dest + u.offset, u.type, u.length);
                 if (from[k])
-                    convertValue(dest + u.offset, u.type, u.length, t->row(i) + from[k]->offset, from[k]->type, from[k]->length);
+                    convertValue(dest + u.offset, u.type, u.length, t->cell(i, *from[k]), from[k]->type, from[k]->length);
             }
         }
     }

@@ -15,7 +15,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "minihost/support/resident_memory.h"
 #include "minihost/data/table.h"
 #include "minihost/support/text_util.h"
 #include "minihost/objects/text_handles.h"
@@ -90,7 +89,7 @@ void writeRows(const OutputTable& t, std::size_t columns, int64_t count, std::st
         out += '[';
         for (std::size_t k = 0; k < columns; ++k) {
             if (k > 0) out += ',';
-            writeValue(t.row(i) + t.columns()[k].offset, t.columns()[k], out);
+            writeValue(t.cell(i, k), t.columns()[k], out);
         }
         out += ']';
     }
@@ -99,7 +98,7 @@ void writeRows(const OutputTable& t, std::size_t columns, int64_t count, std::st
 
 // True for a value the render's table pads short columns with (missing, blank text).
 bool emptyValue(const OutputTable& t, int64_t row, const TableColumn& c) {
-    const char* v = t.row(row) + c.offset;
+    const char* v = t.cell(row, c);
     if (isTextType(c.type)) return textValue(v, c.type, c.length).empty();
     if (isNumericType(c.type)) return isMissing(numericValue(v, c.type, c.length));
     return false;
@@ -126,44 +125,11 @@ void writeComputed(const OutputTable& t, std::size_t dataColumns, std::string& o
         out += ",\"values\":[";
         for (int64_t i = 0; i < count; ++i) {
             if (i > 0) out += ',';
-            writeValue(t.row(i) + c.offset, c, out);
+            writeValue(t.cell(i, c), c, out);
         }
         out += "]}";
     }
     out += ']';
-}
-
-// The render's table from the data rows and the computed columns: `computed` holds the data
-// columns (without their rows) followed by the computed ones. Rows: the larger count; short
-// columns padded with their empty value.
-void joinComputed(const OutputTable& data, const TableBuilder& computed, TableBuilder& table) {
-    table.setLayout(computed.columns(), computed.rowLength());
-    const int64_t count = std::max(data.rows(), computed.rows());
-    const int32_t rowLength = computed.rowLength();
-    const auto bytes = static_cast<std::size_t>(count * rowLength);
-    RowBytes rows;
-    rows.reserve(bytes);
-    support::makeResident(rows.data(), bytes);
-    rows.resize(bytes);  // left unset: every byte of every row is written below
-    // A row past the computed ones: the data row, then the computed columns' empty values (and
-    // zero padding) after it, the same in every such row; made once and copied.
-    const std::size_t dataLength = static_cast<std::size_t>(data.rowLength());
-    std::vector<char> emptyTail(static_cast<std::size_t>(rowLength), 0);
-    const std::vector<TableColumn>& columns = table.columns();
-    for (std::size_t k = data.columns().size(); k < columns.size(); ++k)
-        writeEmptyValue(emptyTail.data() + columns[k].offset, columns[k].type, columns[k].length);
-    const std::size_t tailLength = static_cast<std::size_t>(rowLength) - dataLength;
-    for (int64_t i = 0; i < count; ++i) {
-        char* row = rows.data() + i * rowLength;
-        if (i < computed.rows()) {
-            std::memcpy(row, computed.row(i), static_cast<std::size_t>(rowLength));
-            if (i < data.rows()) std::memcpy(row, data.row(i), dataLength);
-        } else {
-            std::memcpy(row, data.row(i), dataLength);
-            std::memcpy(row + dataLength, emptyTail.data() + dataLength, tailLength);
-        }
-    }
-    table.setRows(count, std::move(rows));
 }
 
 const char* typeName(int32_t type) {
@@ -462,7 +428,8 @@ public:
         }
         return *table_;
     }
-    const TableBuilder* table() const { return table_.get(); }
+    // The computed rows, taken; empty when no plot computed.
+    std::unique_ptr<TableBuilder> take() { return std::move(table_); }
 
 private:
     const TableBuilder& shape_;
@@ -782,12 +749,15 @@ GraphParts graphParts(const Statement& graph, const Dynamics& dyn, const OutputT
     return out;
 }
 
-// Builds the render's table from its columns: the data rows joined with the computed columns when
-// plots computed some; else the data's own rows (and what is kept worked out from them), shared.
-std::shared_ptr<const OutputTable> fillRows(const OutputTable& data, const TableBuilder* computed, TableBuilder table) {
+// Builds the render's table from its columns: when plots computed columns, the data columns read
+// the data's own rows and the computed ones their own rows beside them (nothing is copied: the
+// data may be millions of rows, the computed ones a few hundred); else the data's own rows (and
+// what is kept worked out from them), shared.
+std::shared_ptr<const OutputTable> fillRows(const OutputTable& data, std::unique_ptr<TableBuilder> computed,
+                                            TableBuilder table) {
     if (computed && computed->columns().size() > data.columns().size()) {
-        joinComputed(data, *computed, table);
-        return std::make_shared<const OutputTable>(std::move(table).build());
+        computed->attributes = std::move(table.attributes);
+        return std::make_shared<const OutputTable>(std::move(*computed).buildBeside(data, data.columns().size()));
     }
     return std::make_shared<const OutputTable>(std::move(table).buildSharing(data));
 }
@@ -888,7 +858,10 @@ RenderResult render(const RenderRequest& request) {
         result.status = zor::HOST_RENDER_ERROR;
         return result;
     }
-    const OutputTable& data = *request.data;
+    // The rows of an earlier render's table (a group's data) are read row by row by the
+    // statistics: its computed columns are joined to its rows first.
+    const std::shared_ptr<const OutputTable> dataRows = inOnePart(request.data);
+    const OutputTable& data = *dataRows;
     const tmpl::TemplateTree& tree = compiled->tree();
     const Dynamics dyn(tree, request.dynamics);
     const std::vector<DynamicValue> resolvedDynamics = dyn.resolvedValues();
@@ -896,8 +869,9 @@ RenderResult render(const RenderRequest& request) {
 
     // The table the render yields: the data columns as given, each with its own row count, then
     // the columns the plots compute. Plots compute into a table of their own (the data columns
-    // without rows, then theirs: a few hundred rows), joined with the data rows once at the end.
-    // Without computed columns the table's rows are the data's own, shared.
+    // without rows, then theirs: a few hundred rows), which the render's table then reads beside
+    // the data's own rows, shared (never a copy of them). Without computed columns the table's
+    // rows are the data's own, shared.
     TableBuilder columns = renderTable(data);
     ComputedTable computed(columns);
 
@@ -911,7 +885,7 @@ RenderResult render(const RenderRequest& request) {
     GraphParts parts = graphParts(*graph, dyn, data, attributeVars, resolvedDynamics, computed, step, compiled->origins());
 
     // From here on the rows are read through the table only.
-    std::shared_ptr<const OutputTable> table = fillRows(data, computed.table(), std::move(columns));
+    std::shared_ptr<const OutputTable> table = fillRows(data, computed.take(), std::move(columns));
     const std::size_t dataColumns = data.columns().size();
 
     if (result.intermediate) {

@@ -17,6 +17,9 @@ int32_t TableHelper::openTable(Cells& cells) {
     rows_ = table->snapshot();
     emptyRow_.assign(static_cast<std::size_t>(std::max(rows_->rowLength(), 8)), 0);
     for (const TableColumn& c : rows_->columns()) writeEmptyValue(emptyRow_.data() + c.offset, c.type, c.length);
+    cells_.clear();
+    if (!rows_->onePart() && records_.size() == rows_->columns().size())
+        for (std::size_t k = 0; k < records_.size(); ++k) cells_.push_back(rows_->cells(k));
     load(0);
     fresh_ = true;
     return zor::kStatusOk;
@@ -24,6 +27,12 @@ int32_t TableHelper::openTable(Cells& cells) {
 
 void TableHelper::load(int64_t row) {
     row_ = row;
+    if (!cells_.empty()) {
+        for (std::size_t k = 0; k < records_.size(); ++k)
+            records_[k]->currentValue =
+                const_cast<char*>(row < rows_->rows() ? cells_[k].at(row) : emptyRow_.data() + records_[k]->rowOffset);
+        return;
+    }
     const char* base = row < rows_->rows() ? rows_->row(row) : emptyRow_.data();
     for (zor::HostColumnRecord* r : records_) r->currentValue = const_cast<char*>(base + r->rowOffset);
 }
@@ -50,6 +59,7 @@ int32_t TableHelper::closeTable(Cells&) {
     table_ = nullptr;
     records_.clear();
     rows_.reset();
+    cells_.clear();
     fresh_ = false;
     row_ = 0;
     return zor::kStatusOk;

@@ -37,6 +37,9 @@ private:
     std::vector<zor::HostColumnRecord*> records_;  // the table's column records, read per row
     std::shared_ptr<const OutputTable> rows_;
     std::vector<char> emptyRow_;
+    // Where each column's cells lie, for a table of two parts (a render's table with computed
+    // columns), whose rows are read cell by cell; empty for a table of one part.
+    std::vector<ColumnCells> cells_;
     int64_t row_ = 0;
     bool fresh_ = false;
 };

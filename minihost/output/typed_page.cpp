@@ -93,7 +93,7 @@ json levelJson(const Level& l) { return panelValueJson(panelValue(l)); }
 // value, the one standing for their level.
 Level levelAt(const OutputTable& t, int64_t row, const TableColumn& c, const draw::FormattedLevels* levels) {
     Level l;
-    const char* v = t.row(row) + c.offset;
+    const char* v = t.cell(row, c);
     if (isNumericType(c.type)) {
         l.numeric = true;
         l.number = numericValue(v, c.type, c.length);

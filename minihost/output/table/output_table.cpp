@@ -15,12 +15,12 @@ int32_t alignTo8(int32_t n) { return (n + 7) / 8 * 8; }
 namespace {
 
 std::shared_ptr<const ClassRuns> findRuns(const OutputTable& table, const std::vector<int>& columns) {
-    std::vector<std::pair<int32_t, int32_t>> parts;  // offset and length of each class value
+    std::vector<std::pair<ColumnCells, int32_t>> parts;  // cells and length of each class value
     for (int c : columns) {
         if (c < 0 || c >= static_cast<int>(table.columns().size())) continue;
         const TableColumn& column = table.columns()[static_cast<std::size_t>(c)];
         const int32_t length = std::min(valueLength(column.type, column.length), table.rowLength() - column.offset);
-        if (length > 0) parts.emplace_back(column.offset, length);
+        if (length > 0) parts.emplace_back(table.cells(static_cast<std::size_t>(c)), length);
     }
     auto out = std::make_shared<ClassRuns>();
     std::unordered_map<std::string, int32_t> keys;
@@ -28,8 +28,8 @@ std::shared_ptr<const ClassRuns> findRuns(const OutputTable& table, const std::v
     // A row continues the run when its class values are the bytes of the run's first row; the
     // key text is made only where a run starts.
     const auto sameKey = [&](int64_t a, int64_t b) {
-        for (const auto& [offset, length] : parts)
-            if (!sameValueBytes(table.row(a) + offset, table.row(b) + offset, static_cast<std::size_t>(length))) return false;
+        for (const auto& [cells, length] : parts)
+            if (!sameValueBytes(cells.at(a), cells.at(b), static_cast<std::size_t>(length))) return false;
         return true;
     };
     for (int64_t r = 0; r < table.rows(); ++r) {
@@ -38,7 +38,7 @@ std::shared_ptr<const ClassRuns> findRuns(const OutputTable& table, const std::v
             continue;
         }
         key.clear();
-        for (const auto& [offset, length] : parts) key.append(table.row(r) + offset, static_cast<std::size_t>(length));
+        for (const auto& [cells, length] : parts) key.append(cells.at(r), static_cast<std::size_t>(length));
         auto [it, added] = keys.try_emplace(key, static_cast<int32_t>(out->keyFirstRow.size()));
         if (added) out->keyFirstRow.push_back(r);
         out->runs.push_back({r, r + 1, it->second});
@@ -60,6 +60,50 @@ std::shared_ptr<const ClassRuns> classRuns(const OutputTable& table, const std::
 }
 
 OutputTable::OutputTable() : OutputTable(std::make_shared<const TableShape>(), std::make_shared<const SharedRows>(), 0) {}
+
+std::size_t OutputTable::indexOf(const TableColumn& column) const {
+    const std::vector<TableColumn>& columns = shape_->columns;
+    if (columns.empty() || &column < columns.data() || &column >= columns.data() + columns.size())
+        throw std::logic_error("a cell read by a column the table does not hold");
+    return static_cast<std::size_t>(&column - columns.data());
+}
+
+void OutputTable::noWholeRows() {
+    throw std::logic_error("whole rows read from a table whose computed columns lie apart from its data rows");
+}
+
+void OutputTable::copyRows(char* dest) const {
+    const auto length = static_cast<std::size_t>(shape_->rowLength);
+    if (!computed_) {
+        if (rows_ > 0) std::memcpy(dest, shared_->bytes.data(), static_cast<std::size_t>(rows_) * length);
+        return;
+    }
+    // Each row: the data part's bytes (the data row, or every data column's empty value past the
+    // data rows), then the computed part's bytes after them (its row, or the computed columns'
+    // empty values past its rows).
+    const ComputedRows& computed = *computed_;
+    const auto first = static_cast<std::size_t>(firstLength_);
+    const char* empty = computed.emptyRow.data();
+    for (int64_t i = 0; i < rows_; ++i) {
+        char* row = dest + static_cast<std::size_t>(i) * length;
+        std::memcpy(row, i < firstRows_ ? shared_->bytes.data() + static_cast<std::size_t>(i) * first : empty, first);
+        const char* tail = i < computed.rows ? computed.bytes.data() + static_cast<std::size_t>(i) * length : empty;
+        std::memcpy(row + first, tail + first, length - first);
+    }
+}
+
+std::shared_ptr<const OutputTable> inOnePart(std::shared_ptr<const OutputTable> table) {
+    if (!table || table->onePart()) return table;
+    TableBuilder one;
+    one.attributes = table->attributes();
+    one.setLayout(table->columns(), table->rowLength());
+    const int64_t count = table->rows();
+    RowBytes bytes;
+    bytes.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(table->rowLength()));  // every byte written below
+    table->copyRows(bytes.data());
+    one.setRows(count, std::move(bytes));
+    return std::make_shared<const OutputTable>(std::move(one).build());
+}
 
 void TableBuilder::setLayout(std::vector<TableColumn> columns, int32_t rowLength) {
     assert(rows_ == 0 && "a layout set for rows already there");
@@ -111,7 +155,27 @@ OutputTable TableBuilder::buildSharing(const OutputTable& from) && {
                                   });
     if (!alike) throw std::invalid_argument("rows shared between tables whose columns lie apart");
     bytes_ = {};
-    return OutputTable(takeShape(), from.sharedRows(), from.rows());
+    return OutputTable(takeShape(), from.shared_, from.firstRows_, from.firstLength_, from.computed_);
+}
+
+OutputTable TableBuilder::buildBeside(const OutputTable& data, std::size_t dataColumns) && {
+    const bool alike = data.onePart() && dataColumns == data.columns().size() && dataColumns <= columns_.size() &&
+                       data.rowLength() <= rowLength_ &&
+                       std::equal(data.columns().begin(), data.columns().end(), columns_.begin(),
+                                  [&](const TableColumn& a, const TableColumn& b) {
+                                      return a.offset == b.offset && a.type == b.type && a.length == b.length &&
+                                             a.offset + valueLength(a.type, a.length) <= data.rowLength();
+                                  });
+    if (!alike) throw std::invalid_argument("computed rows set beside data rows whose columns lie apart");
+    auto computed = std::make_shared<ComputedRows>();
+    computed->rows = rows_;
+    computed->rowLength = rowLength_;
+    computed->firstColumn = dataColumns;
+    computed->bytes = std::move(bytes_);
+    bytes_ = {};
+    computed->emptyRow.assign(static_cast<std::size_t>(std::max(rowLength_, 8)), 0);
+    for (const TableColumn& c : columns_) writeEmptyValue(computed->emptyRow.data() + c.offset, c.type, c.length);
+    return OutputTable(takeShape(), data.shared_, data.rows(), data.rowLength(), std::move(computed));
 }
 
 int ColumnIndex::find(const std::vector<TableColumn>& columns, std::string_view name) const {
@@ -297,15 +361,16 @@ namespace {
 
 // The values of a numeric or fixed-length text column of an output table as a data set column.
 void fillColumn(const OutputTable& table, const TableColumn& c, data::Column& col) {
+    const ColumnCells cells = table.cells(static_cast<std::size_t>(&c - table.columns().data()));
     if (isNumericType(c.type)) {
         col.numbers.resize(static_cast<std::size_t>(table.rows()));
         for (int64_t i = 0; i < table.rows(); ++i)
-            col.numbers[static_cast<std::size_t>(i)] = numericValue(table.row(i) + c.offset, c.type, c.length);
+            col.numbers[static_cast<std::size_t>(i)] = numericValue(cells.at(i), c.type, c.length);
     } else {
         // Text of a fixed length: copied as it is, row by row.
         col.chars.assign(static_cast<std::size_t>(table.rows() * col.length), ' ');
         const auto length = static_cast<std::size_t>(std::max(c.length, 0));
-        for (int64_t i = 0; i < table.rows(); ++i) std::memcpy(col.chars.data() + i * col.length, table.row(i) + c.offset, length);
+        for (int64_t i = 0; i < table.rows(); ++i) std::memcpy(col.chars.data() + i * col.length, cells.at(i), length);
     }
     col.deferred = false;
 }
@@ -341,7 +406,7 @@ std::shared_ptr<data::Table> toDataTable(const std::shared_ptr<const OutputTable
             texts.reserve(static_cast<std::size_t>(table.rows()));
             int32_t longest = 1;
             for (int64_t i = 0; i < table.rows(); ++i) {
-                texts.push_back(textValue(table.row(i) + c.offset, c.type, c.length));
+                texts.push_back(textValue(table.cell(i, c), c.type, c.length));
                 longest = std::max(longest, static_cast<int32_t>(texts.back().size()));
             }
             col.length = longest;

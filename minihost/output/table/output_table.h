@@ -1,6 +1,7 @@
 // Produced tables: the snapshot an output item holds (columns with their attributes, rows of
 // fixed layout) and the value rules of output columns.
 #pragma once
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -148,6 +149,31 @@ struct SharedRows {
     TableMemo memo;
 };
 
+// The rows of a render's computed columns, kept beside the data's rows instead of joined to them:
+// rows of their own (mostly few: fit points, bins, statistics) holding the table's columns from
+// `firstColumn` on, at the offsets the table gives them. What is kept worked out from a table of
+// both parts lives here: an entry may read a computed column, so it belongs to the pair, never to
+// the data's rows alone.
+struct ComputedRows {
+    RowBytes bytes;
+    int64_t rows = 0;
+    int32_t rowLength = 0;
+    std::size_t firstColumn = 0;
+    std::vector<char> emptyRow;  // every column's empty value at its offset (rowLength bytes)
+    TableMemo memo;
+};
+
+// Where the cells of one column lie: row i's value at base + i * stride while i < count; from
+// count up to the table's rows, the column's empty value at `empty` (only in a table of two
+// parts, whose shorter part's columns are padded so).
+struct ColumnCells {
+    const char* base = nullptr;
+    int64_t stride = 0;
+    int64_t count = 0;
+    const char* empty = nullptr;
+    const char* at(int64_t i) const { return i < count ? base + i * stride : empty; }
+};
+
 // The columns of a built table, its own attributes and its row length: shared by its copies, never
 // changed.
 struct TableShape {
@@ -163,6 +189,11 @@ class TableBuilder;
 // holds is read only: a table has no member that changes it, and cannot be assigned to. Copies
 // share its columns, attributes and rows (and what is kept worked out from them). Tables are made
 // by a TableBuilder.
+//
+// A render's table whose plots computed columns has two parts: the data's rows, shared, hold the
+// data columns, and rows of its own (ComputedRows) hold the computed ones; a column's cells past
+// its part's rows are its empty value. Such a table is read cell by cell (cell(), cells()): it
+// has no whole rows to hand out, and row() and bytes() throw.
 class OutputTable {
 public:
     // No columns, no rows.
@@ -175,28 +206,73 @@ public:
     const std::vector<TableColumn>& columns() const { return shape_->columns; }
     int32_t rowLength() const { return shape_->rowLength; }
     int64_t rows() const { return rows_; }
-    // rows() * rowLength() bytes.
-    const RowBytes& bytes() const { return shared_->bytes; }
+    // Whether every column lies in one run of rows (not a render's table of two parts).
+    bool onePart() const { return !computed_; }
+    // rows() * rowLength() bytes; only of a table of one part.
+    const RowBytes& bytes() const {
+        if (computed_) noWholeRows();
+        return shared_->bytes;
+    }
+    // Row i; only of a table of one part.
     const char* row(int64_t i) const {
         assert(i >= 0 && i <= rows_ && "a row read past the end of the table");
+        if (computed_) noWholeRows();
         return shared_->bytes.data() + i * shape_->rowLength;
     }
+    // Where the cells of column k (an index into columns()) lie.
+    ColumnCells cells(std::size_t k) const {
+        assert(k < shape_->columns.size() && "cells of a column the table does not have");
+        const int32_t offset = shape_->columns[k].offset;
+        if (computed_ && k >= computed_->firstColumn)
+            return {computed_->bytes.data() + offset, computed_->rowLength, computed_->rows, computed_->emptyRow.data() + offset};
+        return {shared_->bytes.data() + offset, firstLength_, firstRows_,
+                computed_ ? computed_->emptyRow.data() + offset : nullptr};
+    }
+    // The value of column k in row i (i < rows()).
+    const char* cell(int64_t i, std::size_t k) const {
+        assert(i >= 0 && i < rows_ && "a cell read past the end of the table");
+        if (!computed_) return shared_->bytes.data() + i * shape_->rowLength + shape_->columns[k].offset;
+        return cells(k).at(i);
+    }
+    // The value of `column` (one of columns(), not a copy) in row i.
+    const char* cell(int64_t i, const TableColumn& column) const { return cell(i, indexOf(column)); }
+    // Writes the table's rows whole, rows() * rowLength() bytes at `dest`, as a table of one part
+    // would hold them (the only way to have whole rows of a table of two parts).
+    void copyRows(char* dest) const;
     // Case-blind; -1 when absent.
     int findColumn(std::string_view name) const { return shape_->index.find(shape_->columns, name); }
-    // What is kept worked out from the rows (shared by every table holding them).
-    const TableMemo& memo() const { return shared_->memo; }
-    // The rows, shared.
+    // What is kept worked out from the rows (shared by every table holding them; for a table of
+    // two parts, by every table holding both).
+    const TableMemo& memo() const { return computed_ ? computed_->memo : shared_->memo; }
+    // The rows of the first part (every row of a table of one part), shared.
     std::shared_ptr<const SharedRows> sharedRows() const { return shared_; }
+    // The computed rows of a table of two parts; empty for a table of one.
+    std::shared_ptr<const ComputedRows> computedRows() const { return computed_; }
 
 private:
     friend class TableBuilder;
     OutputTable(std::shared_ptr<const TableShape> shape, std::shared_ptr<const SharedRows> rows, int64_t count)
-        : shape_(std::move(shape)), shared_(std::move(rows)), rows_(count) {}
+        : shape_(std::move(shape)), shared_(std::move(rows)), rows_(count), firstRows_(count),
+          firstLength_(shape_->rowLength) {}
+    OutputTable(std::shared_ptr<const TableShape> shape, std::shared_ptr<const SharedRows> rows, int64_t firstRows,
+                int32_t firstLength, std::shared_ptr<const ComputedRows> computed)
+        : shape_(std::move(shape)), shared_(std::move(rows)),
+          rows_(computed ? std::max(firstRows, computed->rows) : firstRows), firstRows_(firstRows),
+          firstLength_(firstLength), computed_(std::move(computed)) {}
+    std::size_t indexOf(const TableColumn& column) const;
+    [[noreturn]] static void noWholeRows();
 
     const std::shared_ptr<const TableShape> shape_;
     const std::shared_ptr<const SharedRows> shared_;
     const int64_t rows_ = 0;
+    // The rows of the first part and their length.
+    const int64_t firstRows_ = 0;
+    const int32_t firstLength_ = 0;
+    const std::shared_ptr<const ComputedRows> computed_;
 };
+
+// The same table in one part (a copy of its rows) when it has two; else the table itself.
+std::shared_ptr<const OutputTable> inOnePart(std::shared_ptr<const OutputTable> table);
 
 // A table being made: columns added, rows appended, set or written, attributes set. Building gives
 // the table, read only from then on; the builder is left empty.
@@ -238,6 +314,10 @@ public:
     // kept worked out from them): its columns must lie where this one's do. Rows given here are
     // not kept.
     OutputTable buildSharing(const OutputTable& from) &&;
+    // The table of the columns and attributes given in two parts: the first `dataColumns` columns
+    // read the rows of `data` (a table of one part whose columns lie where these do), shared; the
+    // others the rows given here. Rows: the larger count of the two.
+    OutputTable buildBeside(const OutputTable& data, std::size_t dataColumns) &&;
 
 private:
     std::shared_ptr<const TableShape> takeShape();

@@ -318,14 +318,14 @@ std::string DrawContext::cellText(int col, int64_t row) const {
     if (col < 0 || row >= table_->rows()) return {};
     const TableColumn& c = table_->columns()[static_cast<std::size_t>(col)];
     if (isNumericType(c.type)) {
-        double v = numericValue(table_->row(row) + c.offset, c.type, c.length);
+        double v = numericValue(table_->cell(row, c), c.type, c.length);
         if (isMissing(v)) return {};
         // Values that format alike are one value: the one standing for their level.
         if (!c.format.empty())
             if (const std::shared_ptr<const FormattedLevels> levels = formattedLevels(*table_, col)) v = levels->representative(v);
         return keyText(v);
     }
-    return textValue(table_->row(row) + c.offset, c.type, c.length);
+    return textValue(table_->cell(row, c), c.type, c.length);
 }
 
 ValueFormat DrawContext::columnFormat(int col) const {
@@ -362,7 +362,7 @@ std::optional<std::string_view> DrawContext::textView(int col, int64_t row) cons
     if (col < 0 || row >= table_->rows()) return std::nullopt;
     const TableColumn& c = table_->columns()[static_cast<std::size_t>(col)];
     if (!isTextType(c.type)) return std::nullopt;
-    return support::trimTrailingBlanks(std::string_view(table_->row(row) + c.offset, static_cast<std::size_t>(std::max(c.length, 0))));
+    return support::trimTrailingBlanks(std::string_view(table_->cell(row, c), static_cast<std::size_t>(std::max(c.length, 0))));
 }
 
 int64_t DrawContext::rowsOf(int col) const {

@@ -24,28 +24,41 @@
 
 namespace minihost::output::draw {
 
-// Reads a column's numbers row by row without looking the column up for each cell; missing for
-// text columns, rows past the end and no column.
+// Reads a column's numbers row by row without looking the column up for each cell: where its
+// cells lie (a base, a stride and their count) is found once; missing for text columns, rows past
+// the end and no column. Rows past the cells of a column shorter than the table (a computed
+// column beside the data rows, or the data beside more computed rows) read its empty value.
 class NumberColumn {
 public:
-    NumberColumn(const OutputTable& table, int col)
-        : table_(table), column_(col >= 0 && static_cast<std::size_t>(col) < table.columns().size() ? &table.columns()[static_cast<std::size_t>(col)] : nullptr) {
-        numeric_ = column_ && isNumericType(column_->type);
-        plain_ = numeric_ && column_->type == zor::kColumnDouble && column_->length == 8;
+    NumberColumn(const OutputTable& table, int col) : rows_(table.rows()) {
+        const TableColumn* column =
+            col >= 0 && static_cast<std::size_t>(col) < table.columns().size() ? &table.columns()[static_cast<std::size_t>(col)] : nullptr;
+        numeric_ = column && isNumericType(column->type);
+        if (!numeric_) return;
+        type_ = column->type;
+        length_ = column->length;
+        plain_ = type_ == zor::kColumnDouble && length_ == 8;
+        cells_ = table.cells(static_cast<std::size_t>(col));
+        count_ = static_cast<uint64_t>(cells_.count);
+        if (cells_.count < rows_) past_ = numericValue(cells_.empty, type_, length_);
     }
     bool numeric() const { return numeric_; }
     double operator()(int64_t row) const {
-        if (!numeric_ || row < 0 || row >= table_.rows()) return missingDouble();
-        const char* cell = table_.row(row) + column_->offset;
-        if (!plain_) return numericValue(cell, column_->type, column_->length);
+        if (static_cast<uint64_t>(row) >= count_) [[unlikely]]
+            return numeric_ && row >= 0 && row < rows_ ? past_ : missingDouble();
+        const char* cell = cells_.base + row * cells_.stride;
+        if (!plain_) return numericValue(cell, type_, length_);
         double v;
         std::memcpy(&v, cell, sizeof v);
         return v;
     }
 
 private:
-    const OutputTable& table_;
-    const TableColumn* column_;
+    ColumnCells cells_;
+    uint64_t count_ = 0;  // 0 for a column that is not numeric: every row reads as missing
+    int64_t rows_ = 0;
+    double past_ = missingDouble();
+    int32_t type_ = 0, length_ = 0;
     bool numeric_ = false, plain_ = false;
 };
 

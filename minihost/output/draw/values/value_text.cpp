@@ -148,8 +148,9 @@ std::shared_ptr<const FormattedLevels> formattedLevels(const OutputTable& table,
         auto levels = std::make_shared<FormattedLevels>();
         uint64_t last = 0;
         bool any = false;
+        const ColumnCells cells = table.cells(static_cast<std::size_t>(col));
         for (int64_t r = 0; r < table.rows(); ++r) {
-            const double v = numericValue(table.row(r) + c.offset, c.type, c.length);
+            const double v = numericValue(cells.at(r), c.type, c.length);
             if (isMissing(v)) continue;
             const uint64_t bits = bitsOf(v);
             if (any && bits == last) continue;  // runs of one value: looked up once
