@@ -2,9 +2,9 @@
 // row order, the codes of a column's rows, the rows an output captures, a figure's ops and a
 // polyline run's points (an annotation data set's rows); the host's pool blocks of this size
 // (a template's text) are placed alike by the pools. From kLargeBufferFrom
-// bytes on, a buffer is placed on huge-page boundaries with the advice to back it with huge
-// pages: one fault and one clearing per 2 MiB instead of per 4 KiB, which on a virtual machine is
-// most of what touching fresh memory costs. A smaller buffer is plain malloc. Every other
+// bytes on, a buffer is a mapping of its own (given back whole when freed), placed on huge-page
+// boundaries with the advice to back it with huge pages: one fault and one clearing per 2 MiB
+// instead of per 4 KiB, which on a virtual machine is most of what touching fresh memory costs. A smaller buffer is plain malloc. Every other
 // allocation of the process keeps the library's own allocator.
 #pragma once
 #include <algorithm>
@@ -26,9 +26,9 @@ inline constexpr std::size_t kLargeBufferFrom = std::size_t{4} << 20;
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 // A buffer of `bytes` (never NULL: std::bad_alloc when there is no memory), released with
-// freeLargeBuffer. Contents are not cleared.
+// freeLargeBuffer given the same size. Contents are not cleared.
 void* allocateLargeBuffer(std::size_t bytes);
-void freeLargeBuffer(void* buffer) noexcept;
+void freeLargeBuffer(void* buffer, std::size_t bytes) noexcept;
 
 // The allocator of those buffers for standard containers: values are made as the standard
 // allocator makes them.
@@ -42,7 +42,7 @@ struct LargeBufferAllocator {
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
         return static_cast<T*>(allocateLargeBuffer(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t) noexcept { freeLargeBuffer(p); }
+    void deallocate(T* p, std::size_t n) noexcept { freeLargeBuffer(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const LargeBufferAllocator<U>&) const noexcept {
         return true;
@@ -119,7 +119,8 @@ void shrinkValues(UnclearedVector<T>& values) {
 
 // A buffer of `n` values of a trivial type, not cleared, released with its owner.
 struct LargeBufferFree {
-    void operator()(void* buffer) const noexcept { freeLargeBuffer(buffer); }
+    std::size_t bytes = 0;  // as allocated
+    void operator()(void* buffer) const noexcept { freeLargeBuffer(buffer, bytes); }
 };
 template <class T>
 using LargeArray = std::unique_ptr<T[], LargeBufferFree>;
@@ -127,7 +128,7 @@ template <class T>
 LargeArray<T> makeLargeArray(std::size_t n) {
     static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    return LargeArray<T>(static_cast<T*>(allocateLargeBuffer(n * sizeof(T))));
+    return LargeArray<T>(static_cast<T*>(allocateLargeBuffer(n * sizeof(T))), LargeBufferFree{n * sizeof(T)});
 }
 
 }  // namespace minihost::support

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,9 @@ std::string mappingFlags(const void* p) {
 }
 
 TEST(LargeBuffers, FromTheThresholdOnABufferStartsOnAHugePageAdvisedSo) {
+    // A block freed once raises the size the library's allocator serves from its own heap to
+    // it: large buffers must not come from there even so.
+    std::free(std::malloc(24 << 20));
     for (const std::size_t bytes : {kLargeBufferFrom, kLargeBufferFrom + 1, 3 * kLargeBufferFrom + 12345}) {
         void* p = allocateLargeBuffer(bytes);
         ASSERT_NE(p, nullptr);
@@ -58,7 +62,10 @@ TEST(LargeBuffers, FromTheThresholdOnABufferStartsOnAHugePageAdvisedSo) {
             EXPECT_NE(flags.find(" hg"), std::string::npos) << bytes << ": " << flags;
         }
 #endif
-        freeLargeBuffer(p);
+        freeLargeBuffer(p, bytes);
+        // Given back whole: no mapping holds it any more (a buffer in the library's heap would
+        // stay, and leave a gap the heap cannot hand out again).
+        EXPECT_TRUE(mappingFlags(p).empty()) << bytes;
     }
 }
 
@@ -67,7 +74,7 @@ TEST(LargeBuffers, SmallBuffersArePlainAndImpossibleSizesFail) {
         void* p = allocateLargeBuffer(bytes);
         ASSERT_NE(p, nullptr);
         std::memset(p, 1, bytes);
-        freeLargeBuffer(p);
+        freeLargeBuffer(p, bytes);
     }
     EXPECT_THROW(allocateLargeBuffer(static_cast<std::size_t>(-1) - 16), std::bad_alloc);
     minihost::support::LargeBufferAllocator<double> doubles;

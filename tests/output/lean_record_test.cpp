@@ -13,20 +13,12 @@ namespace {
 using namespace outtest;
 using nlohmann::json;
 
-class LeanRecords : public OutputTest {
+class LeanRecords : public ComputingOutputTest {
 protected:
     minihost::RunOptions options() override {
         minihost::RunOptions o;
         if (!recordRows_.empty()) o.text["RECORDROWS"] = recordRows_;
         return o;
-    }
-    void SetUp() override {
-        OutputTest::SetUp();
-        minihost::output::setComputedColumnHook(&minihost::stats::computeColumns);
-    }
-    void TearDown() override {
-        minihost::output::setComputedColumnHook(nullptr);
-        OutputTest::TearDown();
     }
 
     // Renders rows (x, y) through a data object as a driver does and returns graph1.json.

@@ -19,6 +19,9 @@
 #include "minihost/objects/kx_layer.h"
 #include "minihost/objects/text_handles.h"
 #include "minihost/output/manager.h"
+#include "minihost/output/render_record.h"
+#include "minihost/output/table/output_table.h"
+#include "minihost/stats/computed_columns.h"
 #include "minihost/supervisor/host.h"
 #include "minihost/supervisor/services_decl.h"
 #include "zor/kx.h"
@@ -192,5 +195,27 @@ protected:
     std::filesystem::path out_;
     zor::KxObject* root_ = nullptr;
 };
+
+// OutputTest with the statistics computing the plots' columns, as in a run.
+class ComputingOutputTest : public OutputTest {
+protected:
+    void SetUp() override {
+        OutputTest::SetUp();
+        minihost::output::setComputedColumnHook(&minihost::stats::computeColumns);
+    }
+    void TearDown() override {
+        minihost::output::setComputedColumnHook(nullptr);
+        OutputTest::TearDown();
+    }
+};
+
+// A column of a table being made: its name, type and value length.
+inline minihost::output::TableColumn column(const char* name, int32_t type, int32_t length) {
+    minihost::output::TableColumn c;
+    c.name = name;
+    c.type = type;
+    c.length = length;
+    return c;
+}
 
 }  // namespace outtest

@@ -19,16 +19,8 @@ const char* kPanelTemplate =
     "layout prototype / __QVPROC;BoxPlot Y=y / NAME=\"B\";RegressionPlot X=x Y=y / clm=\"CLM\" cli=\"CLI\" NAME=\"R\";"
     "HeatMap X=x Y=y / NAME=\"H\";endlayout;endlayout;endgraph;end;";
 
-class PanelReadBack : public OutputTest {
+class PanelReadBack : public ComputingOutputTest {
 protected:
-    void SetUp() override {
-        OutputTest::SetUp();
-        minihost::output::setComputedColumnHook(&minihost::stats::computeColumns);
-    }
-    void TearDown() override {
-        minihost::output::setComputedColumnHook(nullptr);
-        OutputTest::TearDown();
-    }
     struct Row {
         double g, x, y;
     };

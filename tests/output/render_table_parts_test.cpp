@@ -27,14 +27,6 @@ using minihost::output::textValue;
 using minihost::output::draw::NumberColumn;
 using nlohmann::json;
 
-TableColumn column(const char* name, int32_t type, int32_t length) {
-    TableColumn c;
-    c.name = name;
-    c.type = type;
-    c.length = length;
-    return c;
-}
-
 void put(char* row, const TableColumn& c, double v) { std::memcpy(row + c.offset, &v, 8); }
 void put(char* row, const TableColumn& c, int32_t v) { std::memcpy(row + c.offset, &v, 4); }
 void put(char* row, const TableColumn& c, const std::string& text) { std::memcpy(row + c.offset, text.data(), text.size()); }
@@ -195,16 +187,8 @@ TEST(RenderTableParts, ComputedRowsSetBesideDataOfAnotherLayoutAreRefused) {
 }
 
 // Renders through the output manager as a driver does, with the statistics computing columns.
-class RenderedParts : public OutputTest {
+class RenderedParts : public ComputingOutputTest {
 protected:
-    void SetUp() override {
-        OutputTest::SetUp();
-        minihost::output::setComputedColumnHook(&minihost::stats::computeColumns);
-    }
-    void TearDown() override {
-        minihost::output::setComputedColumnHook(nullptr);
-        OutputTest::TearDown();
-    }
     // One render of `rows` rows of x through a data object; the item's path.
     zor::TextHandle renderX(zor::KxObject* m, zor::KxObject* compiled, int rows, bool intermediate) {
         zor::KxObject* d = dataObject(m);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "minihost/output/table/output_table.h"
+#include "output_harness.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ using minihost::output::RowBytes;
 using minihost::output::SharedRows;
 using minihost::output::TableBuilder;
 using minihost::output::TableColumn;
+using outtest::column;
 
 // ---- what may be done to a table, asked of a type ----
 template <class T> concept AddsColumns = requires(T& t, TableColumn c) { t.addColumn(c); };
@@ -56,14 +58,6 @@ static_assert(!std::is_copy_assignable_v<OutputTable> && !std::is_move_assignabl
 static_assert(std::is_copy_constructible_v<OutputTable> && std::is_nothrow_move_constructible_v<OutputTable>);
 static_assert(std::is_same_v<decltype(std::declval<const OutputTable&>().row(0)), const char*>);
 static_assert(std::is_same_v<decltype(std::declval<OutputTable&>().sharedRows()), std::shared_ptr<const SharedRows>>);
-
-TableColumn column(const char* name, int32_t type, int32_t length) {
-    TableColumn c;
-    c.name = name;
-    c.type = type;
-    c.length = length;
-    return c;
-}
 
 // A table of a text column "g" and a number "x": rows ("a", 1), ("b", 2), ...
 TableBuilder groupsAndNumbers(int rows) {
