@@ -39,7 +39,10 @@ void* allocateLargeBuffer(std::size_t bytes) {
         ::munmap(reinterpret_cast<void*>(end), start + span - end);
     void* p = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-    ::madvise(p, rounded, MADV_HUGEPAGE);  // advice only: ignored where huge pages are off
+    // Huge pages for the whole ones the buffer fills; its last part stays in small pages, resident
+    // only as far as it is written (a huge page there would be resident whole, up to 2 MiB more).
+    // Advice only: ignored where huge pages are off.
+    if (const std::size_t whole = bytes / kHugePageBytes * kHugePageBytes; whole > 0) ::madvise(p, whole, MADV_HUGEPAGE);
 #endif
     return p;
 #else
