@@ -135,7 +135,8 @@ TEST_P(RenderTableParts, EveryReaderSeesTheDataAndComputedCellsPaddedWithEmptyVa
         read->ensureValues(k);
         const auto& a = direct->columns[k].numbers;
         const auto& b = read->columns[k].numbers;  // missing values compared by their bits
-        EXPECT_TRUE(a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0) << t.columns()[k].name;
+        EXPECT_TRUE(a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0))
+            << t.columns()[k].name;
         EXPECT_EQ(direct->columns[k].chars, read->columns[k].chars) << t.columns()[k].name;
     }
 }
