@@ -1,7 +1,5 @@
 #include "minihost/supervisor/pools.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -59,32 +57,24 @@ void* refused() {
     return nullptr;
 }
 
-// The mapped size of a large heap block: whole huge pages.
-std::size_t mappedBytes(std::size_t n) {
-    const std::size_t page = minihost::support::kHugePageBytes;
-    return (n + page - 1) / page * page;
-}
-
-// A heap block, cleared as calloc clears. A large one is fresh memory of the system, on huge
-// pages where they are to be had: it comes cleared without being touched, so a block a module
-// fills bit by bit (a template's text taken from its stream, which lets go of it as it goes)
-// is resident only as far as it is filled.
+// A heap block, cleared as calloc clears. A large one is a large buffer: fresh memory of the
+// system, on huge pages where they are to be had, cleared without being touched, so a block a
+// module fills bit by bit (a template's text taken from its stream, which lets go of it as it
+// goes) is resident only as far as it is filled.
 void* newHeapBlock(int64_t bytes) {
     const auto n = static_cast<std::size_t>(bytes);
     if (n < minihost::support::kLargeBufferFrom) return std::calloc(1, n);
-    if (n > static_cast<std::size_t>(-1) - minihost::support::kHugePageBytes) return nullptr;
-    void* block = ::mmap(nullptr, mappedBytes(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-    ::madvise(block, mappedBytes(n), MADV_HUGEPAGE);  // advice only: ignored where huge pages are off
-#endif
-    return block;
+    try {
+        return minihost::support::allocateLargeBuffer(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void freeHeapBlock(void* block, int64_t bytes) {
     const auto n = static_cast<std::size_t>(bytes);
     if (n < minihost::support::kLargeBufferFrom) std::free(block);
-    else ::munmap(block, mappedBytes(n));
+    else minihost::support::freeLargeBuffer(block, n);
 }
 
 int64_t roundUp8(int64_t n) { return (std::max<int64_t>(n, 0) + 7) & ~int64_t{7}; }

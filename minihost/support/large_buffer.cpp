@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -48,6 +49,7 @@ void* allocateLargeBuffer(std::size_t bytes) {
 #else
     void* p = std::aligned_alloc(kHugePageBytes, rounded);
     if (p == nullptr) throw std::bad_alloc();
+    std::memset(p, 0, rounded);  // cleared, as a fresh mapping is
     return p;
 #endif
 }

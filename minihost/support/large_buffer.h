@@ -26,7 +26,8 @@ inline constexpr std::size_t kLargeBufferFrom = std::size_t{4} << 20;
 inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 // A buffer of `bytes` (never NULL: std::bad_alloc when there is no memory), released with
-// freeLargeBuffer given the same size. Contents are not cleared.
+// freeLargeBuffer given the same size. A smaller buffer's contents are not cleared; from
+// kLargeBufferFrom on, it is fresh memory of the system, cleared.
 void* allocateLargeBuffer(std::size_t bytes);
 void freeLargeBuffer(void* buffer, std::size_t bytes) noexcept;
 
